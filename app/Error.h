@@ -1,0 +1,48 @@
+// The error kinds of Loamwick. Every failure is an exception derived from
+// lw::Error whose message text is the text users see (and tests pin).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace lw {
+
+// Base of every exception the program raises on purpose.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Input that cannot be parsed; the message names the file and the line.
+class ParseError : public Error {
+public:
+    ParseError(const std::string& message, std::string file = {}, int64_t line = 0, int64_t column = 0)
+        : Error(message), File(std::move(file)), Line(line), Column(column) {}
+    std::string File;
+    int64_t Line = 0;
+    int64_t Column = 0;
+};
+
+// A value that cannot be converted; the message names the value.
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+// A file-system failure (open, read, write, create folder).
+class IoError : public Error {
+public:
+    using Error::Error;
+};
+
+// A failure reported by a database; the message is the database's own text.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const std::string& message, std::string sqlState = {}, int64_t nativeCode = 0)
+        : Error(message), SqlState(std::move(sqlState)), NativeCode(nativeCode) {}
+    std::string SqlState;
+    int64_t NativeCode = 0;
+};
+
+}  // namespace lw

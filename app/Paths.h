@@ -1,0 +1,41 @@
+// Per-user locations on Linux (XDG base directories) and small file helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lw {
+
+std::string HomeDir();
+// $XDG_DATA_HOME (default ~/.local/share) joined with name and a trailing
+// "/", created when missing; raises IoError "Cannot create \"<folder>\"".
+std::string AppDataDir(const std::string& name);
+// $XDG_CONFIG_HOME/loamwick (default ~/.config/loamwick), created when missing.
+std::string ConfigDir();
+// $XDG_DOCUMENTS_DIR, or ~/Documents.
+std::string DocumentsDir();
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its parents; false on failure.
+bool ForceDirectories(const std::string& path);
+// The whole file as bytes; raises IoError naming the file.
+std::string ReadFileBytes(const std::string& path);
+// Writes the file through a temporary file and a rename, so a failure never
+// leaves a half-written file in place of the old one. Raises IoError.
+void WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+// Last-write time at full resolution and size: the key of every file cache.
+struct FileStamp {
+    int64_t mtimeNs = 0;
+    int64_t size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp GetFileStamp(const std::string& path);  // size -1 when missing
+
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileDir(const std::string& path);
+std::string ExtractFileExt(const std::string& path);  // with the dot
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+}  // namespace lw

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "app/IniFile.h"
+TEST(IniFile, Placeholder) { SUCCEED(); }
