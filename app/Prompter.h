@@ -1,0 +1,27 @@
+// Questions and messages to the user go through one prompter, so that the
+// engine and controllers run headless (command line, tests) and the desktop
+// window installs a prompter that shows dialogs.
+#pragma once
+
+#include <string>
+
+namespace lw {
+
+class TPrompter {
+public:
+    virtual ~TPrompter() = default;
+    // A yes/no (OK/Cancel) question; true for yes/OK.
+    virtual bool Confirm(const std::string& question) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+    // False when nobody can be asked (command line): callers refuse what
+    // would need a confirmation.
+    virtual bool CanAsk() const = 0;
+};
+
+// The prompter in use; by default a headless one that answers no and writes
+// messages to standard error. Not owned.
+TPrompter& Prompter();
+void SetPrompter(TPrompter* prompter);  // nullptr restores the headless one
+
+}  // namespace lw
