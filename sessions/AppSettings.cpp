@@ -1,0 +1,17 @@
+#include "sessions/AppSettings.h"
+
+#include "app/SettingsStore.h"
+
+namespace lw {
+
+bool TAppSettings::ShowLaunch = true;
+
+void TAppSettings::LoadShowLaunch() {
+    ShowLaunch = !TSettingsStore::ReadRegBool(kLoamwickKey, "NotShowLaunch");
+}
+
+void TAppSettings::SaveShowLaunch() {
+    TSettingsStore::WriteRegString(kLoamwickKey, "NotShowLaunch", ShowLaunch ? "0" : "-1");
+}
+
+}  // namespace lw
