@@ -58,10 +58,18 @@ private:
     std::unique_ptr<FILE, FileCloser> file_;
     int64_t position_ = 0;
     int64_t blockSize_ = kBlockSize;
-    std::vector<std::string> lines_;
+    // The decoded block (with the line carried from the previous block in
+    // front) and the spans of its lines.
+    struct Span {
+        size_t offset;
+        size_t length;
+    };
+    std::string block_;
+    std::vector<Span> lines_;
     size_t lineIndex_ = 0;
     size_t lineCount_ = 0;
     bool lastLineIncomplete_ = false;
+    bool pendingLineFeed_ = false;
     bool firstBlock_ = true;
 };
 

@@ -1,0 +1,124 @@
+#include "text/LineCounter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "app/Paths.h"
+#include "text/Encoding.h"
+
+namespace lw {
+
+namespace {
+
+constexpr size_t kPiece = 67108864;  // 64 MiB
+
+size_t CountByte(const char* p, size_t n, char c) {
+    size_t count = 0;
+    const char* end = p + n;
+    while (p < end) {
+        const void* hit = std::memchr(p, c, size_t(end - p));
+        if (!hit) break;
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+// Pairs hi,lo at even offsets of the piece.
+size_t CountPairs(const char* p, size_t n, char first, char second) {
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < n; i += 2)
+        count += (p[i] == first) & (p[i + 1] == second);
+    return count;
+}
+
+}  // namespace
+
+int64_t TTxtFileLineCounter::CountLines() const { return CountLines(FileName); }
+
+int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
+    std::string encoding = DetectEncodingName(fileName);
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool le = encoding == kEncUnicode, be = encoding == kEncUnicodeBE;
+    std::vector<char> buf(kPiece);
+    int64_t count = 0;
+    size_t lastRead = 0;
+    char last2[2] = {0, 0};
+    size_t tailBytes = 0;  // bytes seen so far, capped at 2
+    char beforeLast = 0;
+    for (;;) {
+        // Fill one whole piece (short reads from pipes or signals do not end the file).
+        size_t got = 0;
+        while (got < kPiece) {
+            ssize_t n = ::read(fd, buf.data() + got, kPiece - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        lastRead = got;
+        if (got == 0) break;
+        if (le) count += int64_t(CountPairs(buf.data(), got, '\n', '\0'));
+        else if (be) count += int64_t(CountPairs(buf.data(), got, '\0', '\n'));
+        else count += int64_t(CountByte(buf.data(), got, '\n'));
+        beforeLast = got >= 2 ? buf[got - 2] : last2[1];
+        last2[0] = beforeLast;
+        last2[1] = buf[got - 1];
+        tailBytes = std::min<size_t>(2, tailBytes + got);
+        if (got < kPiece) break;
+    }
+    ::close(fd);
+    if (tailBytes == 0) return count;
+    (void)lastRead;
+    if (le || be) {
+        bool endsLF = tailBytes >= 2 && (le ? (last2[0] == '\n' && last2[1] == '\0') : (last2[0] == '\0' && last2[1] == '\n'));
+        if (!endsLF) ++count;
+    } else if (last2[1] != '\n') {
+        // A single 00 byte after a final line feed adds nothing.
+        bool nulAfterLF = last2[1] == '\0' && (tailBytes == 1 || last2[0] == '\n');
+        if (!nulAfterLF) ++count;
+    }
+    return count;
+}
+
+namespace {
+struct CacheEntry {
+    FileStamp stamp;
+    int64_t count = 0;
+};
+std::mutex& CacheLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, CacheEntry>& Cache() {
+    static std::map<std::string, CacheEntry> c;
+    return c;
+}
+}  // namespace
+
+int64_t TFileLineCountCache::GetLineCount(const std::string& fileName) {
+    FileStamp stamp = GetFileStamp(fileName);
+    {
+        std::lock_guard<std::mutex> lock(CacheLock());
+        auto it = Cache().find(fileName);
+        if (it != Cache().end() && it->second.stamp == stamp) return it->second.count;
+    }
+    int64_t count = TTxtFileLineCounter::CountLines(fileName);
+    std::lock_guard<std::mutex> lock(CacheLock());
+    Cache()[fileName] = {stamp, count};
+    return count;
+}
+
+void TFileLineCountCache::Clear() {
+    std::lock_guard<std::mutex> lock(CacheLock());
+    Cache().clear();
+}
+
+}  // namespace lw
