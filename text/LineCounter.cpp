@@ -1,6 +1,7 @@
 #include "text/LineCounter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,11 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
     if (fd < 0) return 0;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     bool le = encoding == kEncUnicode, be = encoding == kEncUnicodeBE;
-    std::vector<char> buf(kPiece);
+    // Small files need no 64 MiB buffer.
+    struct stat st;
+    size_t piece = kPiece;
+    if (::fstat(fd, &st) == 0 && size_t(st.st_size) < kPiece) piece = size_t(st.st_size) + 1;
+    std::vector<char> buf(piece);
     int64_t count = 0;
     size_t lastRead = 0;
     char last2[2] = {0, 0};
@@ -57,8 +62,8 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
     for (;;) {
         // Fill one whole piece (short reads from pipes or signals do not end the file).
         size_t got = 0;
-        while (got < kPiece) {
-            ssize_t n = ::read(fd, buf.data() + got, kPiece - got);
+        while (got < piece) {
+            ssize_t n = ::read(fd, buf.data() + got, piece - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += size_t(n);
@@ -72,7 +77,7 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
         last2[0] = beforeLast;
         last2[1] = buf[got - 1];
         tailBytes = std::min<size_t>(2, tailBytes + got);
-        if (got < kPiece) break;
+        if (got < piece) break;
     }
     ::close(fd);
     if (tailBytes == 0) return count;
