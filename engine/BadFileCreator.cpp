@@ -1,0 +1,117 @@
+#include "engine/BadFileCreator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/Error.h"
+#include "app/Log.h"
+#include "app/Paths.h"
+
+namespace lw {
+
+namespace {
+// True when the file can be created or appended to. Never truncates what is
+// already there: an earlier bad-row file is kept for the backup.
+bool CanWrite(const std::string& path, std::string& failure) {
+    bool existed = FileExists(path);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failure = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed) ::unlink(path.c_str());
+    return true;
+}
+}  // namespace
+
+TBadFileCreator::TBadFileCreator() : writer_(std::make_unique<TTxtWriter>()) {
+    writer_->SetEncoding("UTF-8 + BOM");
+}
+
+TBadFileCreator::~TBadFileCreator() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TBadFileCreator::Setup(TDataReader* reader) {
+    reader_ = reader;
+    path_ = reader->BadFileName();
+    writer_->SetDelimiter(",");
+    writer_->SetQuoteChar('"');
+    writer_->SetHeader(reader->HasFieldNames());
+    columnCount_ = reader->FieldCount();
+    std::vector<std::string> names;
+    for (int i = 0; i < columnCount_; ++i) names.push_back(reader->FieldName(i));
+    writer_->SetFieldNames(names);
+    writer_->SetSourceFields(names);
+}
+
+void TBadFileCreator::OpenIfNeeded() {
+    if (opened_) return;
+    written_ = false;
+    try {
+        std::string failure;
+        if (!CanWrite(path_, failure)) {
+            std::string folder = DocumentsDir() + "/Loamwick";
+            if (!DirectoryExists(folder)) ForceDirectories(folder);
+            path_ = folder + "/" + ExtractFileName(path_);
+        }
+        writer_->SetFileName(path_);
+        writer_->BeforeWork();
+        opened_ = true;
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Create bad file error: ") + e.what());
+    }
+}
+
+void TBadFileCreator::Close() {
+    if (!opened_) return;
+    try {
+        writer_->AfterWork();
+        opened_ = false;
+    } catch (const std::exception& e) {
+        opened_ = false;
+        TLog::Global().Debug(std::string("Close bad file error: ") + e.what());
+    }
+}
+
+void TBadFileCreator::WriteCurrentRecord() {
+    try {
+        OpenIfNeeded();
+        if (!opened_) return;
+        writer_->BeginRow();
+        for (int i = 0; i < columnCount_; ++i) writer_->SetValue(i, reader_->FieldValue(i));
+        writer_->Write();
+        written_ = true;
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
+    }
+}
+
+void TBadFileCreator::WriteText(const std::string& text) {
+    try {
+        OpenIfNeeded();
+        if (!opened_) return;
+        writer_->WriteText(text + "\r\n");
+        written_ = true;
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
+    }
+}
+
+void TBadFileCreator::Finish() {
+    Close();
+    if (!written_ && !path_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+}
+
+}  // namespace lw

@@ -1,0 +1,56 @@
+// The row source contract. A reader exposes its current record column by
+// column as texts, indexes from 0 to FieldCount() - 1; record numbers count
+// from 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/RttiUtil.h"
+
+namespace lw {
+
+class TDataReader : public TObject {
+    LW_CLASS(TDataReader)
+public:
+    // The current record number, counting from 1.
+    virtual int64_t RecNo() const { return recNo_; }
+    // " Row " + the record number: the position named in messages.
+    virtual std::string RowPositionText() const;
+    // The source's first line or structure carries field names.
+    virtual bool HasFieldNames() const { return hasFieldNames_; }
+    // "DataReader class " + class name + "\r\n" + " Desc: " + SourceDesc().
+    virtual std::string Description() const;
+    // Opens the source and positions on the first record.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool Reopen();
+    // The opening used for taking a sample; by default Open.
+    virtual void OpenSample(int maxRows);
+    // Positions on record n (from 1).
+    virtual void GotoIndex(int64_t n) = 0;
+    // A current record is available.
+    virtual bool HasNext() = 0;
+    virtual void Next() = 0;
+    virtual std::string FieldName(int index) const = 0;
+    // The raw text of a column of the current record.
+    virtual std::string FieldValue(int index) const = 0;
+    // The value the converter writes; by default FieldValue.
+    virtual std::string FilteredValue(int index) const { return FieldValue(index); }
+    // Number of records, or -1 when unknown.
+    virtual int64_t RecordCount() const = 0;
+    virtual int FieldCount() const = 0;
+    // The reader cannot seek and its count may be an estimate.
+    virtual bool IsForwardOnly() const { return false; }
+    virtual std::string SourceDesc() const = 0;
+    // Path of the bad-row file for this source.
+    virtual std::string BadFileName() const = 0;
+
+    void SetHasFieldNames(bool value) { hasFieldNames_ = value; }
+
+protected:
+    bool hasFieldNames_ = false;
+    int64_t recNo_ = 0;
+};
+
+}  // namespace lw

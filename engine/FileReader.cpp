@@ -1,0 +1,60 @@
+#include "engine/FileReader.h"
+
+#include "app/Error.h"
+#include "app/Paths.h"
+#include "text/FileFacts.h"
+#include "text/LineCounter.h"
+
+namespace lw {
+
+std::string TDataReader::RowPositionText() const { return " Row " + std::to_string(RecNo()); }
+
+std::string TDataReader::Description() const {
+    return std::string("DataReader class ") + ClassName() + "\r\n" + " Desc: " + SourceDesc();
+}
+
+bool TDataReader::Reopen() {
+    Open();
+    return true;
+}
+
+void TDataReader::OpenSample(int /*maxRows*/) { Open(); }
+
+void TFileReader::SetFileName(const std::string& name) {
+    FileStamp stamp = GetFileStamp(name);
+    if (stamp.size < 0 || DirectoryExists(name)) throw IoError("Can not find file: " + name);
+    if (stamp.size == 0) throw IoError("The file is empty: " + name);
+    fileName_ = name;
+    lineCount_ = NeedLineCount() ? TFileLineCountCache::GetLineCount(name) : 0;
+}
+
+std::string TFileReader::FieldName(int index) const {
+    int names = static_cast<int>(columnNames_.size());
+    if (index >= 0 && index < names) return columnNames_[index];
+    if (addFileNameColumn_ && index == names) return "FileName";
+    throw Error("Column index out of range: " + std::to_string(index));
+}
+
+std::string TFileReader::FieldValue(int index) const {
+    int names = static_cast<int>(columnNames_.size());
+    if (addFileNameColumn_ && index == names) {
+        std::string name = ExtractFileName(fileName_);
+        return stripFileNameExtension_ ? ChangeFileExt(name, "") : name;
+    }
+    if (index < 0 || index > names) throw Error("Column index out of range: " + std::to_string(index));
+    return ReadValue(index);
+}
+
+int TFileReader::FieldCount() const { return static_cast<int>(columnNames_.size()) + (addFileNameColumn_ ? 1 : 0); }
+
+std::string TFileReader::SourceDesc() const { return "From File: " + fileName_; }
+
+std::string TFileReader::BadFileName() const {
+    std::string ext = ExtractFileExt(fileName_);
+    std::string suffix = (ext == ".txt" || ext == ".xls" || ext == ".xlsx") ? "_bad.csv" : "_bad.txt";
+    return ChangeFileExt(fileName_, "") + suffix;
+}
+
+void TFileReader::LogFileDetailOnce() const { LogFileInfo(fileName_, NeedLineCount(), LogFileDetail()); }
+
+}  // namespace lw

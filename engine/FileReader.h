@@ -1,0 +1,58 @@
+// The base of readers over one file: the file name with its checks, the
+// column names, the line count, and the optional extra last column
+// "FileName" holding the file's name without folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/DataReader.h"
+
+namespace lw {
+
+class TFileReader : public TDataReader {
+    LW_CLASS(TFileReader)
+public:
+    // Raises "Can not find file: " + name when the file does not exist and
+    // "The file is empty: " + name when its size is 0; takes the line count
+    // from the line-count cache when NeedLineCount().
+    void SetFileName(const std::string& name);
+    const std::string& FileName() const { return fileName_; }
+    int64_t LineCount() const { return lineCount_; }
+
+    void SetAddFileNameColumn(bool value) { addFileNameColumn_ = value; }
+    void SetStripFileNameExtension(bool value) { stripFileNameExtension_ = value; }
+    bool AddFileNameColumn() const { return addFileNameColumn_; }
+    bool StripFileNameExtension() const { return stripFileNameExtension_; }
+
+    std::string FieldName(int index) const override;
+    std::string FieldValue(int index) const override;
+    // The column names, plus one with the file-name column.
+    int FieldCount() const override;
+    // "From File: " + file name.
+    std::string SourceDesc() const override;
+    // The file name without extension + "_bad.csv" for ".txt", ".xls" and
+    // ".xlsx" (exact), else + "_bad.txt".
+    std::string BadFileName() const override;
+
+    virtual bool LogFileDetail() const { return true; }
+    virtual bool NeedLineCount() const { return true; }
+
+protected:
+    // The value of an ordinary column of the current record.
+    virtual std::string ReadValue(int index) const = 0;
+    // Writes the file's diagnostic block to the debug log, once per file name
+    // per process.
+    void LogFileDetailOnce() const;
+
+    std::vector<std::string> columnNames_;
+
+private:
+    std::string fileName_;
+    int64_t lineCount_ = 0;
+    bool addFileNameColumn_ = false;
+    bool stripFileNameExtension_ = false;
+};
+
+}  // namespace lw

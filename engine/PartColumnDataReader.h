@@ -1,0 +1,51 @@
+// Column selection over an inner reader: column i of this reader is column
+// Columns[i] of the inner one; a mapped number of -1 reads as the empty text.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/FilterDataReader.h"
+
+namespace lw {
+
+class TPartColumnDataReader : public TFilterDataReader {
+    LW_CLASS(TPartColumnDataReader)
+public:
+    TPartColumnDataReader(TDataReader* inner, std::vector<int> columns)
+        : TFilterDataReader(inner), columns_(std::move(columns)) {}
+    const std::vector<int>& Columns() const { return columns_; }
+
+    int FieldCount() const override { return static_cast<int>(columns_.size()); }
+    std::string FieldName(int index) const override {
+        int c = columns_.at(index);
+        return c < 0 ? std::string() : inner_->FieldName(c);
+    }
+    std::string FieldValue(int index) const override {
+        int c = columns_.at(index);
+        return c < 0 ? std::string() : inner_->FieldValue(c);
+    }
+    std::string FilteredValue(int index) const override {
+        int c = columns_.at(index);
+        return c < 0 ? std::string() : inner_->FilteredValue(c);
+    }
+
+private:
+    std::vector<int> columns_;
+};
+
+// Owns at most one column selection; asking for a new one frees the previous.
+class TPartColumnDataReaderAdapter {
+public:
+    TPartColumnDataReader* GetReader(TDataReader* inner, std::vector<int> columns) {
+        reader_.reset();
+        reader_ = std::make_unique<TPartColumnDataReader>(inner, std::move(columns));
+        return reader_.get();
+    }
+    void Reset() { reader_.reset(); }
+
+private:
+    std::unique_ptr<TPartColumnDataReader> reader_;
+};
+
+}  // namespace lw
