@@ -2,6 +2,9 @@
 
 namespace lw {
 
+TTableStruct::TTableStruct() = default;
+TTableStruct::~TTableStruct() = default;
+
 void TTableStruct::Clear() {
     DateFormats.Clear();
     NullIfs.Clear();

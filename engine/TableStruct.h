@@ -79,7 +79,10 @@ private:
     int SampleColumn(const std::string& operation, const std::string& name, const TSampleRows& rows) const;
 
     std::string dbType_;
-    std::unique_ptr<TDateFormatParser> parser_;
+    // The parser is created by the class registry; held as its root class so
+    // that this header needs only the parser's name.
+    std::unique_ptr<TObject> parserObject_;
+    TDateFormatParser* parser_ = nullptr;
 };
 
 }  // namespace lw
