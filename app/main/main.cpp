@@ -1,8 +1,38 @@
+// Program entry: registrations, the diagnostic log, the application object.
 #include <cstdio>
-#include <cstring>
-#include "app/Version.h"
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/Log.h"
+#include "app/main/App.h"
+#include "app/main/ClassInit.h"
+
+namespace {
+void LogUnhandled() {
+    std::string message = "unknown exception";
+    if (auto current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+        }
+    }
+    lw::TLog::Global().Error("Unhandled exception: " + message);
+    std::fprintf(stderr, "loamwick: unhandled exception: %s\n", message.c_str());
+    std::abort();
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) { std::printf("loamwick %s\n", LOAMWICK_VERSION); return 0; }
-    std::printf("usage: loamwick\n");
-    return argc > 1 ? 0 : 2;
+    std::set_terminate(LogUnhandled);
+    lw::RegisterAllClasses();
+    lw::TDebugHelper::Attach();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    lw::TLoamwick* app = lw::TLoamwick::Instance(args, argv[0]);
+    if (!app) return 1;
+    int status = app->Run();
+    delete app;
+    return status;
 }

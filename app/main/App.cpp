@@ -1,0 +1,235 @@
+#include "app/main/App.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/Error.h"
+#include "app/Paths.h"
+#include "app/Prompter.h"
+#include "app/RttiUtil.h"
+#include "app/StrUtil.h"
+#include "app/main/CommandLine.h"
+
+namespace lw {
+
+TApp* TApp::instance_ = nullptr;
+
+namespace {
+
+std::string BaseName(const std::string& exePath) {
+    std::string name = ExtractFileName(exePath);
+    if (EndsText(".exe", name)) name.resize(name.size() - 4);
+    return name.empty() ? "loamwick" : name;
+}
+
+std::string OperatingSystemText() {
+    std::string pretty;
+    std::ifstream os("/etc/os-release");
+    for (std::string line; std::getline(os, line);)
+        if (line.rfind("PRETTY_NAME=", 0) == 0) {
+            pretty = line.substr(12);
+            if (pretty.size() >= 2 && pretty.front() == '"' && pretty.back() == '"') pretty = pretty.substr(1, pretty.size() - 2);
+        }
+    struct utsname u;
+    std::string kernel;
+    if (::uname(&u) == 0) kernel = std::string(u.sysname) + " " + u.release + " " + u.machine;
+    if (pretty.empty()) return kernel;
+    return pretty + " (" + kernel + ")";
+}
+
+// The locale the user asked for: LC_ALL, then LC_MESSAGES, then LANG.
+std::string UserLocaleName(const char* category) {
+    for (const char* var : {"LC_ALL", category, "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return "C";
+}
+
+std::string LanguageDisplayName(const std::string& locale) {
+    static const std::pair<const char*, const char*> languages[] = {
+        {"en", "English"}, {"de", "German"}, {"fr", "French"}, {"es", "Spanish"}, {"it", "Italian"},
+        {"nl", "Dutch"}, {"pt", "Portuguese"}, {"sv", "Swedish"}, {"da", "Danish"}, {"nb", "Norwegian"},
+        {"fi", "Finnish"}, {"pl", "Polish"}, {"cs", "Czech"}, {"ru", "Russian"}, {"ja", "Japanese"},
+        {"zh", "Chinese"}, {"ko", "Korean"}, {"tr", "Turkish"}, {"el", "Greek"}, {"hu", "Hungarian"}};
+    static const std::pair<const char*, const char*> regions[] = {
+        {"US", "United States"}, {"GB", "United Kingdom"}, {"DE", "Germany"}, {"AT", "Austria"},
+        {"CH", "Switzerland"}, {"FR", "France"}, {"CA", "Canada"}, {"ES", "Spain"}, {"IT", "Italy"},
+        {"NL", "Netherlands"}, {"BE", "Belgium"}, {"BR", "Brazil"}, {"PT", "Portugal"}, {"AU", "Australia"},
+        {"IN", "India"}, {"JP", "Japan"}, {"CN", "China"}};
+    if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return "English (POSIX)";
+    std::string code = locale.substr(0, locale.find_first_of(".@"));
+    std::string lang = code.substr(0, code.find('_'));
+    std::string region = code.find('_') == std::string::npos ? "" : code.substr(code.find('_') + 1);
+    std::string name = code;
+    for (auto& [k, v] : languages)
+        if (lang == k) name = v;
+    if (name == code) return code;
+    for (auto& [k, v] : regions)
+        if (region == k) return name + " (" + v + ")";
+    return region.empty() ? name : name + " (" + region + ")";
+}
+
+std::string DecimalSeparator() {
+    locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (!loc) return ".";
+    std::string sep = ::nl_langinfo_l(RADIXCHAR, loc);
+    ::freelocale(loc);
+    return sep.empty() ? "." : sep;
+}
+
+}  // namespace
+
+TApp::TApp(std::vector<std::string> args, const std::string& exePath) : AppName(BaseName(exePath)), args_(std::move(args)) {}
+
+TApp::~TApp() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+TApp& TApp::Instance() {
+    if (!instance_) throw Error("TApp not create.");
+    return *instance_;
+}
+
+bool TApp::Exists() { return instance_ != nullptr; }
+
+bool TApp::IsCommandLineMode() const { return !args_.empty(); }
+
+int TApp::RunCommandLine() { return 0; }
+
+int TApp::Run() {
+    TLog::Global().Debug("Start " + AppName);
+    if (IsCommandLineMode()) {
+        try {
+            return RunCommandLine();
+        } catch (const std::exception& e) {
+            // The run failed: the log gets the message, and so does the user.
+            TLog::Global().Debug(e.what());
+            std::fprintf(stderr, "loamwick: %s\n", e.what());
+            return 1;
+        }
+    }
+    InteractiveMode = true;
+    errorLogFile_ = std::make_unique<TFileLogAppender>(AppDataDir(AppName) + "exception.log");
+    errorLogFile_->Threshold = llError;
+    errorMemoryLog_ = std::make_unique<TMemoryLogAppender>(1024);
+    errorMemoryLog_->Threshold = llError;
+    TLog::Global().AddAppender(errorLogFile_.get());
+    TLog::Global().AddAppender(errorMemoryLog_.get());
+    int status = RunGUI();
+    TLog::Global().RemoveAppender(errorLogFile_.get());
+    TLog::Global().RemoveAppender(errorMemoryLog_.get());
+    errorLogFile_.reset();
+    errorMemoryLog_.reset();
+    return status;
+}
+
+std::string TApp::GetSystemInfo() const {
+    return OperatingSystemText() + "\r\n" + "System Language: " + LanguageDisplayName(UserLocaleName("LC_MESSAGES")) +
+           "\r\n" + "System Decimal Separator: " + DecimalSeparator();
+}
+
+void TApp::HandleException(const std::string& message) {
+    TLog::Global().Error(message);
+    if (InteractiveMode) Prompter().ShowError("Exception: " + message + "\r\n\r\n" + "System Info: " + GetSystemInfo());
+    if (errorMemoryLog_) errorMemoryLog_->Clear();
+}
+
+void TApp::CheckErrorLog(const std::string& caption) {
+    if (!errorMemoryLog_ || !errorMemoryLog_->HasText()) return;
+    Prompter().ShowError(caption + "\r\n" + errorMemoryLog_->GetText());
+    errorMemoryLog_->Clear();
+}
+
+TConvertApp::TConvertApp(std::vector<std::string> args, const std::string& exePath) : TApp(std::move(args), exePath) {}
+
+TConvertApp& TConvertApp::Instance() {
+    auto* app = dynamic_cast<TConvertApp*>(instance_);
+    if (!app) throw Error("TConvertApp not create.");
+    return *app;
+}
+
+bool TConvertApp::Construct() {
+    instance_ = this;
+    try {
+        CreateSessionObjectFactory();
+        CreateDBObjects();
+        return true;
+    } catch (const std::exception& e) {
+        TLog::Global().Error(e.what());
+        Prompter().ShowError(e.what());
+        instance_ = nullptr;
+        return false;
+    }
+}
+
+int TConvertApp::Run() {
+    int status = TApp::Run();
+    FreeDBObjects();
+    return status;
+}
+
+TDBConvertApp& TDBConvertApp::Instance() {
+    auto* app = dynamic_cast<TDBConvertApp*>(instance_);
+    if (!app) throw Error("TDBConvertApp not create.");
+    return *app;
+}
+
+void TDBConvertApp::InitSourceDBType() {
+    std::string name = ConversionName();
+    size_t to = name.find("To");
+    SourceDBType = DBTypeFromConversionPrefix(to == std::string::npos ? name : name.substr(0, to));
+}
+
+void TDBConvertApp::InitDestDBType() {
+    std::string name = ConversionName();
+    size_t to = name.find("To");
+    DestDBType = DBTypeFromConversionPrefix(to == std::string::npos ? "" : name.substr(to + 2));
+}
+
+void TDBConvertApp::CreateDBObjects() {
+    InitSourceDBType();
+    InitDestDBType();
+}
+
+void TDBConvertApp::FreeDBObjects() {}
+
+int TDBConvertApp::RunCommandLine() { return RunCommandLineArgs(args_, AppName); }
+
+std::string TDBConvertApp::GetSystemInfo() const { return TApp::GetSystemInfo(); }
+
+int TLoamframe::RunGUI() {
+    // The desktop window is built by its own issue; until then the program
+    // without parameters explains how to use it.
+    std::fputs(UsageText(AppName).c_str(), stderr);
+    return 2;
+}
+
+void TLoamframe::CreateSessionObjectFactory() {}
+
+void TLoamframe::InitSourceDBType() { SourceDBType.clear(); }
+
+void TLoamframe::InitDestDBType() { DestDBType = "DB2"; }
+
+TLoamwick* TLoamwick::Instance(const std::vector<std::string>& args, const std::string& exePath) {
+    if (instance_) return dynamic_cast<TLoamwick*>(instance_);
+    auto* app = new TLoamwick(args, exePath);
+    if (!app->Construct()) {
+        delete app;
+        return nullptr;
+    }
+    return app;
+}
+
+TLoamwick& TLoamwick::Instance() {
+    auto* app = dynamic_cast<TLoamwick*>(instance_);
+    if (!app) throw Error("TApp not create.");
+    return *app;
+}
+
+}  // namespace lw

@@ -1,0 +1,7 @@
+#include "app/main/ClassInit.h"
+
+namespace lw {
+
+void RegisterAllClasses() {}
+
+}  // namespace lw

@@ -1,0 +1,68 @@
+#include "app/main/CommandLine.h"
+
+#include <cstdio>
+
+#include "app/Log.h"
+#include "app/StrUtil.h"
+#include "app/Version.h"
+
+namespace lw {
+
+std::string UsageText(const std::string& appName) {
+    return "Usage: " + appName + " [name=value ...]\n"
+           "       " + appName + " --help | --version\n"
+           "\n"
+           "Imports RDF files (Turtle, N3, N-Triples, N-Quads, RDF/XML, JSON-LD) into\n"
+           "database tables. Without parameters the desktop window opens.\n"
+           "\n"
+           "Unattended runs (name=value parameters, names in any letter case):\n"
+           "  session=FILE        replay a saved import session (.rif, .rin)\n"
+           "  workspace=FILE      replay every session file listed in FILE, one per line\n"
+           "  sql=FILE            run an SQL script against the database\n"
+           "  dest_sql=FILE       run an SQL script against the destination database\n"
+           "  logfile=FILE        write the run's log to FILE\n"
+           "\n"
+           "Options:\n"
+           "  --help              show this text and exit\n"
+           "  --version           show the version and exit\n"
+           "\n"
+           "Exit status: 0 when everything succeeded, 1 when the logon, a session or an\n"
+           "item failed, 2 when the parameters are unusable.\n";
+}
+
+int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName) {
+    if (args.empty()) {
+        std::fputs(UsageText(appName).c_str(), stderr);
+        return kExitUsage;
+    }
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") {
+        std::fputs(UsageText(appName).c_str(), stdout);
+        return kExitOk;
+    }
+    if (first == "--version") {
+        std::printf("%s %s\n", appName.c_str(), LOAMWICK_VERSION);
+        return kExitOk;
+    }
+    if (first.rfind("--", 0) == 0 || first.find('=') == std::string::npos) {
+        std::fprintf(stderr, "%s: unknown option or parameter '%s'\nTry '%s --help' for more information.\n",
+                     appName.c_str(), first.c_str(), appName.c_str());
+        return kExitUsage;
+    }
+    // name=value parameters: the unattended session runner is not part of
+    // this build yet. Log what was asked so a scheduled run leaves a trace.
+    std::string logFile;
+    for (auto& a : args) {
+        size_t eq = a.find('=');
+        if (eq != std::string::npos && SameText(Trim(a.substr(0, eq)), "logfile")) logFile = Trim(a.substr(eq + 1));
+    }
+    TFileLogAppender appender(logFile);
+    appender.Threshold = llInfo;
+    ScopedAppender attach(TLog::GetLogger("cmdline"), appender);
+    std::string text = "Session runs are not available in this build of " + appName + ".";
+    TLog::GetLogger("cmdline").Error(text);
+    std::fprintf(stderr, "%s: %s\n", appName.c_str(), text.c_str());
+    return kExitFailed;
+}
+
+}  // namespace lw
