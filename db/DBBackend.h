@@ -1,0 +1,66 @@
+// The contract between the connection and query classes and a database
+// backend (native SQLite, ODBC). Internal to db/: callers use TDBConnection,
+// TDBQuery, TDBMetaData and TDBScript.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/DBMetaData.h"
+#include "db/DBParam.h"
+#include "db/FieldType.h"
+
+namespace lw::dbi {
+
+struct TColumnInfo {
+    std::string Name;
+    TFieldType Type = ftUnknown;
+    int64_t Size = 0;
+};
+
+using TRow = std::vector<std::optional<std::string>>;
+
+// A prepared statement with positional "?" parameters.
+class TStatement {
+public:
+    virtual ~TStatement() = default;
+    // Binds every parameter (one per "?", in order) and runs the statement.
+    virtual void Execute(const std::vector<const TDBParam*>& params) = 0;
+    virtual int64_t RowsAffected() = 0;
+    // The columns of the result of the last Execute (empty when none).
+    virtual const std::vector<TColumnInfo>& Columns() = 0;
+    // Next row of the result; false at its end.
+    virtual bool Fetch(TRow& row) = 0;
+    // Ends the result; the statement stays prepared.
+    virtual void Close() = 0;
+};
+
+// An open connection.
+class TSession {
+public:
+    virtual ~TSession() = default;
+    virtual std::unique_ptr<TStatement> Prepare(const std::string& positionalSql) = 0;
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+
+    virtual std::vector<std::string> Schemas() = 0;
+    virtual std::vector<std::string> Tables(const std::string& schema, const std::string& tableType) = 0;
+    virtual std::vector<TColumnMeta> Columns(const std::string& schema, const std::string& table) = 0;
+    virtual std::vector<TIndexMeta> Indexes(const std::string& schema, const std::string& table) = 0;
+    virtual std::vector<std::string> PrimaryKey(const std::string& schema, const std::string& table) = 0;
+};
+
+// Opens a SQLite database file, creating it when it does not exist.
+std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName);
+// Opens an ODBC connection with a full connection text. secret (the password)
+// is replaced by "***" in every error text.
+std::unique_ptr<TSession> OpenOdbcSession(const std::string& connectionText, const std::string& secret);
+
+// Splits "decimal(10,2)" into the type name and its figures.
+void ParseDeclaredType(const std::string& declared, std::string& name, int64_t& first, int64_t& second, int& count);
+
+}  // namespace lw::dbi

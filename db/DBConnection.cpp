@@ -1,0 +1,140 @@
+#include "db/DBConnection.h"
+
+#include "app/Error.h"
+#include "app/SettingsStore.h"
+#include "db/DB2ConnectionText.h"
+#include "db/DBBackend.h"
+
+namespace lw {
+
+TDBConnection::TDBConnection() = default;
+
+TDBConnection::~TDBConnection() { Disconnect(); }
+
+std::string TDBConnection::Option(const std::string& name, const std::string& def) const {
+    auto it = options_.find(name);
+    return it == options_.end() ? def : it->second;
+}
+
+bool TDBConnection::OptionBool(const std::string& name, bool def) const {
+    auto it = options_.find(name);
+    if (it == options_.end()) return def;
+    bool value = def;
+    return TSettingsStore::TextToBool(it->second, value) ? value : def;
+}
+
+bool TDBConnection::UsesOdbc() const {
+    return !Trim(Option("ConnectionString")).empty() || !SameText(providerName_, "SQLite");
+}
+
+std::string TDBConnection::OdbcConnectionText(bool maskPassword) const {
+    std::string text = Trim(Option("ConnectionString"));
+    if (!text.empty()) {
+        if (!text.empty() && text.back() != ';') text += ';';
+        if (!username_.empty() && !ContainsText(text, "UID=")) text += "UID=" + OdbcValue(username_) + ";";
+        if (!password_.empty() && !ContainsText(text, "PWD=")) text += "PWD=" + (maskPassword ? std::string("***") : OdbcValue(password_)) + ";";
+        return text;
+    }
+    if (SameText(providerName_, "DB2")) return DB2ConnectionText(*this, maskPassword);
+    throw DatabaseError("No database access for the provider \"" + providerName_ +
+                        "\": give an ODBC connection text in the option \"ConnectionString\".");
+}
+
+std::string TDBConnection::MaskedConnectionText() const {
+    if (!UsesOdbc()) return "SQLite file " + database_;
+    try {
+        return OdbcConnectionText(true);
+    } catch (const Error& e) {
+        return e.what();
+    }
+}
+
+std::string TDBConnection::Description() const {
+    std::string desc;
+    if (!username_.empty()) desc += username_ + "@";
+    if (!server_.empty()) desc += server_ + ":";
+    if (port_ > 0) desc += std::to_string(port_) + ":";
+    desc += database_;
+    if (!desc.empty() && desc.back() == ':') desc.pop_back();
+    return desc;
+}
+
+void TDBConnection::Connect() {
+    Disconnect();
+    if (UsesOdbc()) {
+        session_ = dbi::OpenOdbcSession(OdbcConnectionText(false), password_);
+    } else {
+        if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
+        session_ = dbi::OpenSqliteSession(database_);
+    }
+    ++generation_;
+}
+
+void TDBConnection::Disconnect() noexcept {
+    if (!session_) return;
+    if (inTransaction_) {
+        try {
+            session_->Rollback();
+        } catch (...) {
+        }
+        inTransaction_ = false;
+    }
+    session_.reset();
+}
+
+dbi::TSession& TDBConnection::Session() {
+    if (!session_) throw DatabaseError("Connection is not open.");
+    return *session_;
+}
+
+void TDBConnection::StartTransaction() {
+    if (inTransaction_) throw DatabaseError("A transaction is already active.");
+    Session().Begin();
+    inTransaction_ = true;
+}
+
+void TDBConnection::Commit() {
+    if (!inTransaction_) throw DatabaseError("No transaction is active.");
+    Session().Commit();
+    inTransaction_ = false;
+}
+
+void TDBConnection::Rollback() {
+    if (!inTransaction_) throw DatabaseError("No transaction is active.");
+    inTransaction_ = false;
+    Session().Rollback();
+}
+
+TDBTransaction::TDBTransaction(TDBConnection& connection) : connection_(connection) {
+    connection_.StartTransaction();
+    active_ = true;
+}
+
+TDBTransaction::~TDBTransaction() {
+    if (!active_) return;
+    try {
+        connection_.Rollback();
+    } catch (...) {
+        // The error that unwound the scope is the one that matters.
+    }
+}
+
+void TDBTransaction::Commit() {
+    if (!active_) throw DatabaseError("No transaction is active.");
+    active_ = false;
+    connection_.Commit();
+}
+
+void TDBTransaction::Rollback() {
+    if (!active_) throw DatabaseError("No transaction is active.");
+    active_ = false;
+    connection_.Rollback();
+}
+
+std::string OdbcValue(const std::string& value) {
+    bool plain = value.find_first_of(";{}=") == std::string::npos && value == Trim(value);
+    if (plain) return value;
+    return "{" + ReplaceAll(value, "}", "}}") + "}";
+}
+
+}  // namespace lw

@@ -1,0 +1,114 @@
+// A database connection of the data-access layer. The provider name picks the
+// dialect and the backend: "SQLite" opens the database file named by
+// Database with the native library (the file is created when missing);
+// "DB2" goes through ODBC to IBM's CLI driver (see DB2ConnectionText). The
+// option "ConnectionString" (an ODBC connection text) sends any provider
+// through ODBC with that text, the provider still choosing the dialect.
+// The password never appears in a description, a log line or an error text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/StrUtil.h"
+
+namespace lw {
+
+namespace dbi {
+class TSession;
+}
+
+class TDBConnection {
+public:
+    TDBConnection();
+    ~TDBConnection();
+    TDBConnection(const TDBConnection&) = delete;
+    TDBConnection& operator=(const TDBConnection&) = delete;
+
+    const std::string& ProviderName() const { return providerName_; }
+    void SetProviderName(std::string v) { providerName_ = std::move(v); }
+    const std::string& Server() const { return server_; }
+    void SetServer(std::string v) { server_ = std::move(v); }
+    int Port() const { return port_; }
+    void SetPort(int v) { port_ = v; }
+    const std::string& Database() const { return database_; }
+    void SetDatabase(std::string v) { database_ = std::move(v); }
+    const std::string& Username() const { return username_; }
+    void SetUsername(std::string v) { username_ = std::move(v); }
+    const std::string& Password() const { return password_; }
+    void SetPassword(std::string v) { password_ = std::move(v); }
+    bool LoginPrompt() const { return loginPrompt_; }
+    void SetLoginPrompt(bool v) { loginPrompt_ = v; }
+
+    // Provider options such as "UseUnicode" ("True"/"False"); names compare
+    // without regard to case.
+    void SetOption(const std::string& name, const std::string& value) { options_[name] = value; }
+    std::string Option(const std::string& name, const std::string& def = "") const;
+    bool HasOption(const std::string& name) const { return options_.count(name) != 0; }
+    // The option read as a boolean ("True", "-1", "1"...); def when absent.
+    bool OptionBool(const std::string& name, bool def = false) const;
+
+    // Opens the connection (closing it first when open). Raises DatabaseError.
+    void Connect();
+    void Disconnect() noexcept;
+    bool Connected() const { return session_ != nullptr; }
+    // Increases on every Connect: prepared queries of an older session re-prepare.
+    uint64_t Generation() const { return generation_; }
+
+    // Transactions: one at a time. Commit and Rollback without one raise.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // True when the connection goes through ODBC.
+    bool UsesOdbc() const;
+    // The ODBC connection text with the password replaced by "***".
+    std::string MaskedConnectionText() const;
+    // user@server:port:database without a password, for logs.
+    std::string Description() const;
+
+    // The open session; raises DatabaseError "Connection is not open." when closed.
+    dbi::TSession& Session();
+
+private:
+    std::string OdbcConnectionText(bool maskPassword) const;
+
+    std::string providerName_;
+    std::string server_;
+    int port_ = 0;
+    std::string database_;
+    std::string username_;
+    std::string password_;
+    bool loginPrompt_ = false;
+    std::map<std::string, std::string, TextLess> options_;
+    std::unique_ptr<dbi::TSession> session_;
+    uint64_t generation_ = 0;
+    bool inTransaction_ = false;
+};
+
+// A transaction that rolls back unless committed. A failing rollback in the
+// destructor is swallowed, so it never hides the error that unwound the scope.
+class TDBTransaction {
+public:
+    explicit TDBTransaction(TDBConnection& connection);
+    ~TDBTransaction();
+    TDBTransaction(const TDBTransaction&) = delete;
+    TDBTransaction& operator=(const TDBTransaction&) = delete;
+    void Commit();
+    void Rollback();
+    bool Active() const { return active_; }
+
+private:
+    TDBConnection& connection_;
+    bool active_ = false;
+};
+
+// An ODBC connection-text value, wrapped in braces when it holds ";", "{",
+// "}", "=" or blanks at its ends ("}" doubled inside), so that no value can
+// add keywords of its own.
+std::string OdbcValue(const std::string& value);
+
+}  // namespace lw
