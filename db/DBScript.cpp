@@ -11,8 +11,9 @@ namespace lw {
 namespace {
 bool IsMacroChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// Text with comments removed, for the "is there anything to run" test.
-bool HasCode(const std::string& sql) {
+// The position of the first character that is neither blank nor part of a
+// comment; npos when there is none.
+size_t CodeStart(const std::string& sql) {
     size_t i = 0;
     while (i < sql.size()) {
         if (sql.compare(i, 2, "--") == 0) {
@@ -24,10 +25,10 @@ bool HasCode(const std::string& sql) {
         } else if (std::isspace(static_cast<unsigned char>(sql[i]))) {
             ++i;
         } else {
-            return true;
+            return i;
         }
     }
-    return false;
+    return std::string::npos;
 }
 }  // namespace
 
@@ -37,16 +38,13 @@ std::vector<TScriptStatement> TDBScript::SplitStatements(const std::string& text
     int line = 1, startLine = 1;
     auto flush = [&](size_t end) {
         std::string piece = text.substr(start, end - start);
-        if (HasCode(piece)) {
-            // The statement starts at its first non-blank character.
-            int l = startLine;
-            size_t k = 0;
-            while (k < piece.size() && std::isspace(static_cast<unsigned char>(piece[k]))) {
-                if (piece[k] == '\n') ++l;
-                ++k;
-            }
-            out.push_back({Trim(piece), l});
-        }
+        // Leading comments are left out: some drivers refuse a ";" in them.
+        size_t code = CodeStart(piece);
+        if (code == std::string::npos) return;
+        int l = startLine;
+        for (size_t k = 0; k < code; ++k)
+            if (piece[k] == '\n') ++l;
+        out.push_back({Trim(piece.substr(code)), l});
     };
     size_t i = 0;
     const size_t n = text.size();

@@ -354,6 +354,16 @@ public:
             c.TypeName = row[5].value_or("");
             c.Length = c.Precision = Number(row[6]);
             c.Scale = Number(row[8]);
+            if (c.TypeName.find('(') != std::string::npos) {
+                // Some drivers give the declared text ("decimal(10,2)"): its figures win.
+                std::string name;
+                int64_t a = 0, b = 0;
+                int count = 0;
+                ParseDeclaredType(c.TypeName, name, a, b, count);
+                c.TypeName = name;
+                if (count >= 1) c.Length = c.Precision = a;
+                if (count >= 2) c.Scale = b;
+            }
             c.Nullable = Number(row[10]) != SQL_NO_NULLS;
             c.HasDefault = row[12].has_value();
             c.Default = row[12].value_or("");
