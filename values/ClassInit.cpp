@@ -1,0 +1,13 @@
+#include "values/ClassInit.h"
+
+#include "app/RttiUtil.h"
+#include "values/DB2DateFormatParser.h"
+
+namespace lw {
+
+void RegisterValuesClasses() {
+    TRttiUtil::RegisterClass<TDateFormatParser>();
+    TRttiUtil::RegisterClass<TDB2DateFormatParser>();
+}
+
+}  // namespace lw

@@ -1,0 +1,238 @@
+#include "values/DateFormatParser.h"
+
+#include <charconv>
+
+#include "app/Error.h"
+
+namespace lw {
+
+namespace {
+
+const TDateTime kNoDate{};  // 1900-01-01 00:00:00
+
+[[noreturn]] void InvalidDate(std::string_view value) {
+    throw ConversionError("'" + std::string(value) + "' is not a valid date and time");
+}
+
+bool IsDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int ToInt(std::string_view digits) {
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc() && ptr == digits.data() + digits.size() ? value : -1;
+}
+
+// Nanoseconds of a decimal fraction written with any number of digits.
+int FractionNanos(std::string_view digits) {
+    int nanos = 0;
+    for (size_t i = 0; i < 9; ++i) nanos = nanos * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+    return nanos;
+}
+
+// A spreadsheet serial: digits, optionally one decimal mark ("." or the
+// locale's) and more digits, an optional leading minus. False otherwise.
+bool ReadSerial(std::string_view text, const std::string& separator, double& out) {
+    std::string plain(Trim(text));
+    if (!separator.empty() && separator != ".") {
+        size_t pos = plain.find(separator);
+        if (pos != std::string::npos) plain.replace(pos, separator.size(), ".");
+    }
+    if (plain.empty()) return false;
+    size_t digits = 0, marks = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        char c = plain[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++marks;
+        else if (!(c == '-' && i == 0)) return false;
+    }
+    if (digits == 0 || marks > 1) return false;
+    auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), out);
+    return ec == std::errc() && ptr == plain.data() + plain.size();
+}
+
+}  // namespace
+
+TDateFormatParser::TDateFormatParser() : TDateFormatParser(TUserLocale::Current()) {}
+
+TDateFormatParser::TDateFormatParser(const TUserLocale& locale)
+    : detector_(std::make_unique<TDateFormatDetector>()),
+      translator_(std::make_unique<TDateLocaleTranslator>(locale)),
+      decimalSeparator_(locale.DecimalSeparator) {
+    Initialize();
+}
+
+TDateFormatParser::~TDateFormatParser() = default;
+
+void TDateFormatParser::Initialize() {
+    dbNames_.clear();
+    nativeFormats_.clear();
+    choices_.clear();
+    for (size_t i = 0; i < detector_->Count(); ++i) {
+        const std::string& name = detector_->Entry(i).Name;
+        dbNames_.emplace(ToDBFormatName(name), name);
+    }
+    InitNativeFormats();
+    choices_.push_back(kAutoDetect);
+    for (size_t i = 0; i < detector_->Count(); ++i) choices_.push_back(ToDBFormatName(detector_->Entry(i).Name));
+}
+
+std::string TDateFormatParser::DetectFormat(std::string_view value) {
+    ResetCaches();
+    return detector_->Detect(value);
+}
+
+void TDateFormatParser::ResetCaches() {
+    monthFormats_.clear();
+    amPmFormats_.clear();
+}
+
+std::string TDateFormatParser::ToDBFormatName(std::string_view name) const { return std::string(name); }
+
+std::string TDateFormatParser::DefaultDBFormat() const { return ToDBFormatName("yyyy-mm-dd hh24:mi:ss"); }
+
+std::string TDateFormatParser::DetectDBFormat(std::string_view value) {
+    std::string format = DetectFormat(value);
+    if (UpperCase(format) == "CANNOT DETECT") return DefaultDBFormat();
+    return ToDBFormatName(format);
+}
+
+std::string TDateFormatParser::ToDBFormat(std::string_view storedFormat, int /*fieldType*/) const {
+    return std::string(storedFormat);
+}
+
+std::string TDateFormatParser::CatalogueNameOf(std::string_view dbForm) const {
+    auto it = dbNames_.find(dbForm);
+    return it == dbNames_.end() ? std::string() : it->second;
+}
+
+std::string TDateFormatParser::ResolveFormat(std::string_view format) const {
+    auto it = dbNames_.find(format);
+    return it == dbNames_.end() ? std::string(format) : it->second;
+}
+
+std::string TDateFormatParser::NormalizeValue(std::string_view value, std::string_view format) {
+    if (value.empty()) return {};
+    value_ = TDateFormatDetector::Unwrap(value);
+    if (value_.empty()) return {};
+    givenFormat_ = std::string(format);
+    if (LowerCase(format) == kDetectPerRecord)
+        effectiveFormat_ = detector_->Detect(value_);
+    else
+        effectiveFormat_ = ResolveFormat(format);
+    if (nativeFormats_.count(effectiveFormat_))
+        ConvertNative();
+    else if (effectiveFormat_ == "Excel DateTime" || effectiveFormat_ == "Excel Date" || effectiveFormat_ == "Excel Time")
+        ConvertSerial();
+    AdjustValue();
+    return value_;
+}
+
+void TDateFormatParser::ConvertSerial() {
+    double serial = 0;
+    if (!ReadSerial(value_, decimalSeparator_, serial)) return;
+    const TDateTime moment = TDateTime::FromSerial(serial);
+    const bool hasFraction = value_.find('.') != std::string::npos ||
+                             (!decimalSeparator_.empty() && value_.find(decimalSeparator_) != std::string::npos);
+    if (serial < 1)
+        value_ = moment.TimeText();
+    else if (hasFraction)
+        value_ = moment.ToText();
+    else
+        value_ = moment.DateText();
+}
+
+TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_view format) {
+    const std::string text = TDateFormatDetector::Unwrap(value);
+    const TDateFormatEntry* entry = nullptr;
+    if (LowerCase(format) == kDetectPerRecord) {
+        int index = detector_->DetectIndex(text);
+        if (index >= 0) entry = &detector_->Entry(static_cast<size_t>(index));
+    } else {
+        entry = detector_->Find(ResolveFormat(format));
+    }
+    if (!entry) return kNoDate;
+    // Matching runs on the upper-cased text, so that "T", "Z" and month
+    // words match in any letter case; parts are read from the text itself
+    // (ASCII upper-casing keeps every offset).
+    const std::string upper = UpperCase(text);
+    TRegexMatch& match = detector_->Scratch();
+    if (!entry->Regex.Search(upper, match)) return kNoDate;
+
+    if (entry->IsSerial) {
+        double serial = 0;
+        if (!ReadSerial(text, decimalSeparator_, serial)) return kNoDate;
+        return TDateTime::FromSerial(serial);
+    }
+
+    TDateTime result;
+    int century = -1, year2 = -1, amPm = 0;
+    for (size_t i = 0; i < entry->Parts.size(); ++i) {
+        const int group = static_cast<int>(i) + 1;
+        if (!match.Matched(group)) continue;
+        const std::string part = Trim(match.Group(text, group));
+        const bool digits = IsDigits(part);
+        switch (entry->Parts[i]) {
+            case TDatePart::Century: century = ToInt(part); break;
+            case TDatePart::Year4: if (digits) result.Year = ToInt(part); break;
+            case TDatePart::Year2: if (digits) year2 = ToInt(part); break;
+            case TDatePart::Month: if (digits) result.Month = ToInt(part); break;
+            case TDatePart::MonthWord: {
+                int month = translator_->MonthWordToNumber(part);
+                if (month == 0) InvalidDate(value);
+                result.Month = month;
+                break;
+            }
+            case TDatePart::Day: if (digits) result.Day = ToInt(part); break;
+            case TDatePart::Hour: if (digits) result.Hour = ToInt(part); break;
+            case TDatePart::Minute: if (digits) result.Minute = ToInt(part); break;
+            case TDatePart::Second: if (digits) result.Second = ToInt(part); break;
+            case TDatePart::Fraction: if (digits) result.Nanosecond = FractionNanos(part); break;
+            case TDatePart::AmPm:
+                if (!part.empty()) {
+                    amPm = translator_->AmPmKind(part);
+                    if (amPm == 0) InvalidDate(value);
+                }
+                break;
+            default: break;
+        }
+    }
+    if (year2 >= 0) result.Year = (century >= 0 ? century : 20) * 100 + year2;
+    if (amPm != 0 && result.Hour <= 12) {
+        if (amPm == 2 && result.Hour < 12) result.Hour += 12;
+        if (amPm == 1 && result.Hour == 12) result.Hour = 0;
+    }
+    if (!result.IsValid()) InvalidDate(value);
+    return result;
+}
+
+std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, size_t column) {
+    const std::string defaultFormat = DefaultDBFormat();
+    std::string result = defaultFormat;
+    if (rows.empty() || rows.front().size() < column + 1) return result;
+    for (const auto& row : rows) {
+        if (column >= row.size()) continue;
+        const std::string& value = row[column];
+        if (value.empty() || UpperCase(value) == "N/A") continue;
+        result = DetectFormat(value);
+    }
+    if (SameText(result, TDateFormatDetector::kCannotDetect)) result = defaultFormat;
+    if (result != defaultFormat) result = ToDBFormatName(result);
+    return result;
+}
+
+std::string TDateFormatParser::DetectColumnFormatRaw(const TSampleRows& rows, size_t column) {
+    std::string result = "CANNOT DETECT";
+    if (rows.empty() || rows.front().size() < column + 1) return result;
+    for (const auto& row : rows) {
+        if (column >= row.size()) continue;
+        if (!row[column].empty()) result = DetectFormat(row[column]);
+    }
+    return result;
+}
+
+}  // namespace lw

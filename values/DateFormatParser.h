@@ -1,0 +1,141 @@
+// TDateFormatParser: names the layout of a date value out of the catalogue
+// (detection), rewrites the value so the database's conversion function can
+// read it (normalisation), turns a layout name into the format text that
+// goes into the SQL (DB format), and parses a value into a TDateTime.
+//
+// The base class serves destinations without a date dialect: a layout's DB
+// form is its name and values are only converted from spreadsheet serials.
+// TDB2DateFormatParser adds DB2's rules. The parser is created by class
+// name through the class registry ("UDB2DateFormatParser.TDB2DateFormatParser");
+// it is used by one conversion at a time and is not safe for concurrent use.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/RttiUtil.h"
+#include "app/StrUtil.h"
+#include "values/DateFormatDetector.h"
+#include "values/DateLocaleTranslator.h"
+#include "values/DateTime.h"
+#include "values/UserLocale.h"
+
+namespace lw {
+
+// Sample rows of a source: rows of texts in source column order.
+using TSampleRows = std::vector<std::vector<std::string>>;
+
+class TDateFormatParser : public TObject {
+    LW_CLASS(TDateFormatParser)
+
+public:
+    static constexpr const char* kAutoDetect = "Auto Detect";
+    static constexpr const char* kDetectPerRecord = "detect per record";
+
+    // Reads the locale texts from TUserLocale::Current().
+    TDateFormatParser();
+    explicit TDateFormatParser(const TUserLocale& locale);
+    ~TDateFormatParser() override;
+
+    // "Auto Detect" followed by the DB form of every layout, in catalogue
+    // order (89 entries).
+    const std::vector<std::string>& DateFormatChoices() const { return choices_; }
+
+    // Empties the month and AM/PM caches, then names the value's layout, or
+    // "Cannot Detect".
+    std::string DetectFormat(std::string_view value);
+    // Empties the caches of formats found to carry local month names or
+    // AM/PM designators.
+    void ResetCaches();
+
+    // The DB form of a layout name.
+    virtual std::string ToDBFormatName(std::string_view name) const;
+    // ToDBFormatName("yyyy-mm-dd hh24:mi:ss").
+    std::string DefaultDBFormat() const;
+    // The DB form of the value's layout, DefaultDBFormat() when undetectable.
+    virtual std::string DetectDBFormat(std::string_view value);
+    // The format text the SQL builder places next to the value in the
+    // database's conversion call. fieldType is the destination column's field
+    // type (ordinal of the data-access layer's enumeration); not consulted by
+    // this class or by DB2. The base returns the stored format unchanged.
+    virtual std::string ToDBFormat(std::string_view storedFormat, int fieldType = 0) const;
+
+    // The value rewritten for the database. format is a layout name, a DB
+    // form, "detect per record" or any other text. The value is first
+    // trimmed of white space and of enclosing quotes; an empty value gives
+    // "". Spreadsheet serials become "hh:nn:ss", "yyyy-mm-dd" or
+    // "yyyy-mm-dd hh:nn:ss"; a serial out of range raises ConversionError
+    // "'<number>' is not a valid date and time"; a serial layout given for a
+    // value that is not a number keeps the value (the database reports it).
+    std::string NormalizeValue(std::string_view value, std::string_view format);
+
+    // The date and time the value denotes in the given layout (a layout
+    // name, its DB form, or "detect per record" to detect the layout of each
+    // value). A layout that is unknown or does not match the value gives
+    // 1900-01-01 00:00:00. A value whose parts name no real moment (31 April,
+    // hour 25, an unknown month word or AM/PM text) raises ConversionError
+    // "'<value>' is not a valid date and time". Decided cases:
+    //  - "yyyymmdd": the year is the century group and the two digits (19991231
+    //    is 1999-12-31); other two-digit years are 2000 + yy;
+    //  - fractions of 1, 2, 3, 6, 7 or 9 digits are the decimal fraction of
+    //    the second ("ss.ff" 30.12 is 120 ms, "ss.fffffff" keeps 100 ns steps);
+    //  - "Excel Date", "Excel Time", "Excel DateTime": the serial counts days
+    //    from 1899-12-30, rounded to the millisecond;
+    //  - 12-hour layouts: 12 AM is hour 0, 1..11 PM add 12, 12 PM stays 12;
+    //  - a time-zone offset is not applied: the result is the wall-clock time
+    //    as written, as the normalised text sent to the database is.
+    TDateTime ParseDateTime(std::string_view value, std::string_view format);
+
+    // Column detection over sample rows: the DB form of the last detectable
+    // non-empty value other than "N/A"; DefaultDBFormat() when there is none.
+    std::string DetectColumnFormat(const TSampleRows& rows, size_t column);
+    // The layout name of the last non-empty value ("N/A" included), "Cannot
+    // Detect" for an undetectable one, "CANNOT DETECT" when nothing was looked at.
+    std::string DetectColumnFormatRaw(const TSampleRows& rows, size_t column);
+
+    // The catalogue name of a DB form (ASCII case ignored), "" when unknown.
+    std::string CatalogueNameOf(std::string_view dbForm) const;
+
+    TDateFormatDetector& Detector() { return *detector_; }
+    const TDateLocaleTranslator& Translator() const { return *translator_; }
+    const std::set<std::string>& MonthFormatCache() const { return monthFormats_; }
+    const std::set<std::string>& AmPmFormatCache() const { return amPmFormats_; }
+
+protected:
+    // Fills the name lists and the choices; each constructor of a class that
+    // overrides ToDBFormatName calls it again so that its DB forms are used.
+    void Initialize();
+    // Hooks in slot order.
+    virtual void InitNativeFormats() {}
+    virtual void ConvertNative() {}
+    virtual void AdjustValue() {}
+
+    // State of the value being normalised.
+    std::string& ValueText() { return value_; }
+    const std::string& EffectiveFormat() const { return effectiveFormat_; }
+    const std::string& GivenFormat() const { return givenFormat_; }
+    std::set<std::string>& MonthFormats() { return monthFormats_; }
+    std::set<std::string>& AmPmFormats() { return amPmFormats_; }
+    std::set<std::string, TextLess>& NativeFormats() { return nativeFormats_; }
+
+private:
+    void ConvertSerial();
+    // The catalogue name for a layout name or DB form, else the text itself.
+    std::string ResolveFormat(std::string_view format) const;
+
+    std::map<std::string, std::string, TextLess> dbNames_;  // DB form -> catalogue name
+    std::set<std::string, TextLess> nativeFormats_;
+    std::set<std::string> monthFormats_;
+    std::set<std::string> amPmFormats_;
+    std::string givenFormat_, effectiveFormat_, value_;
+    std::unique_ptr<TDateFormatDetector> detector_;
+    std::unique_ptr<TDateLocaleTranslator> translator_;
+    std::string decimalSeparator_;
+    std::vector<std::string> choices_;
+};
+
+}  // namespace lw
