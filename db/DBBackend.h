@@ -11,7 +11,7 @@
 
 #include "db/DBMetaData.h"
 #include "db/DBParam.h"
-#include "db/FieldType.h"
+#include "engine/FieldType.h"
 
 namespace lw::dbi {
 

@@ -32,14 +32,4 @@ bool IsDateTimeType(TFieldType t) {
     return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp || t == ftTimeStampOffset;
 }
 
-bool IsNumericType(TFieldType t) {
-    switch (t) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency:
-    case ftBCD: case ftAutoInc: case ftLargeint: case ftShortint:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace lw

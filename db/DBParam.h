@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "db/FieldType.h"
+#include "engine/FieldType.h"
 
 namespace lw {
 
@@ -59,6 +59,5 @@ private:
 bool IsTextLargeObjectType(TFieldType t);    // ftMemo, ftFmtMemo, ftOraClob, ftWideMemo
 bool IsBinaryLargeObjectType(TFieldType t);  // ftVarBytes, ftBlob, ftGraphic, ftOraBlob
 bool IsDateTimeType(TFieldType t);           // ftDate, ftTime, ftDateTime, ftTimeStamp, ftTimeStampOffset
-bool IsNumericType(TFieldType t);            // ftSmallint .. ftShortint of the numeric class
 
 }  // namespace lw

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/DBParam.h"
-#include "db/FieldType.h"
+#include "engine/FieldType.h"
 
 namespace lw {
 
