@@ -1,7 +1,13 @@
 #include "app/main/ClassInit.h"
 
+#include "values/ClassInit.h"
+
 namespace lw {
 
-void RegisterAllClasses() {}
+// Order: a library's classes may look up the classes of the libraries
+// registered before it, never after.
+void RegisterAllClasses() {
+    RegisterValuesClasses();
+}
 
 }  // namespace lw
