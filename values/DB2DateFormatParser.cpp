@@ -140,8 +140,9 @@ void TDB2DateFormatParser::AdjustValue() {
             if (close != std::string::npos) value = value.substr(from, close - from);
         }
     }
-    if (iso || format.find("TZR") != std::string::npos) {
-        CutZone(value);
+    if (iso || format.find("TZR") != std::string::npos) CutZone(value);
+    if (iso || format.find("TZR") != std::string::npos || format.find("GMT") != std::string::npos ||
+        format.find("UTC") != std::string::npos) {
         for (const char* word : {"GMT", "UTC"}) {
             if (value.size() >= 3 && value.compare(value.size() - 3, 3, word) == 0) {
                 value.erase(value.find(word));

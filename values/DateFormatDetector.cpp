@@ -129,8 +129,22 @@ const std::string& TokenPattern(std::string_view token) {
     return none;
 }
 
-std::string ExpandLayout(std::string_view layout) {
-    static const std::string zone = "[+|-]?" + TokenPattern("HOUR_REG") + ":?" + TokenPattern("MINUTE_REG") + "?";
+// Group patterns of the relaxed layouts: the digit count of each part
+// without its range.
+const std::vector<std::pair<std::string, std::string>> kRelaxedTokens = {
+    {"MONTH_D_REG", R"((\d{1,2}))"},  {"MONTH_D_2_REG", R"((\d{2}))"}, {"DAY_REG", R"((\d{1,2}))"},
+    {"DAY_2_REG", R"((\d{2}))"},      {"HOUR_REG", R"((\d{1,2}))"},    {"MINUTE_REG", R"((\d{1,2}))"},
+    {"SECOND_REG", R"((\d{1,2}))"},
+};
+
+std::string ExpandLayout(std::string_view layout, bool relaxed = false) {
+    auto group = [relaxed](std::string_view token) -> const std::string& {
+        if (relaxed)
+            for (const auto& [name, pattern] : kRelaxedTokens)
+                if (name == token) return pattern;
+        return TokenPattern(token);
+    };
+    const std::string zone = "[+|-]?" + group("HOUR_REG") + ":?" + group("MINUTE_REG") + "?";
     static const std::string ampm = R"(([^\d\s]*))";
     std::string out;
     size_t i = 0;
@@ -140,7 +154,7 @@ std::string ExpandLayout(std::string_view layout) {
             std::string_view name = layout.substr(i + 1, end - i - 1);
             if (name == "ZONE") out += zone;
             else if (name == "AMPM") out += ampm;
-            else out += TokenPattern(name);
+            else out += group(name);
             i = end + 1;
         } else {
             out += layout[i++];
@@ -215,7 +229,7 @@ struct TCatalogue {
         Entries.reserve(std::size(kLayouts));
         for (const auto& [name, layout] : kLayouts) {
             std::string pattern = ExpandLayout(layout);
-            TDateFormatEntry e{name, pattern, TRegex(pattern), GroupTexts(pattern), {}, 0, 0, false};
+            TDateFormatEntry e{name, pattern, TRegex(pattern), TRegex(ExpandLayout(layout, true)), GroupTexts(pattern), {}, 0, 0, false};
             AssignParts(e);
             ByName.emplace(e.Name, Entries.size());
             Entries.push_back(std::move(e));

@@ -42,6 +42,10 @@ struct TDateFormatEntry {
     std::string Name;
     std::string Pattern;
     TRegex Regex;
+    // The same layout with every number group widened to its digit count
+    // ("(\d{1,2})" for a month): a value that matches it but not Regex has
+    // the layout's shape with a part out of range (month 13, hour 25).
+    TRegex RelaxedRegex;
     std::vector<std::string> Groups;  // the parenthesised group texts, in order
     std::vector<TDatePart> Parts;     // the part each group supplies (same order)
     int ZoneHourGroup = 0;            // 1-based group number of the zone hour; 0: no zone

@@ -159,15 +159,16 @@ TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_v
     // Matching runs on the upper-cased text, so that "T", "Z" and month
     // words match in any letter case; parts are read from the text itself
     // (ASCII upper-casing keeps every offset).
-    const std::string upper = UpperCase(text);
-    TRegexMatch& match = detector_->Scratch();
-    if (!entry->Regex.Search(upper, match)) return kNoDate;
-
     if (entry->IsSerial) {
+        // Any serial number, so that one beyond the date range raises
+        // rather than passing as "no date".
         double serial = 0;
         if (!ReadSerial(text, decimalSeparator_, serial)) return kNoDate;
         return TDateTime::FromSerial(serial);
     }
+    const std::string upper = UpperCase(text);
+    TRegexMatch& match = detector_->Scratch();
+    if (!entry->Regex.Search(upper, match) && !entry->RelaxedRegex.Search(upper, match)) return kNoDate;
 
     TDateTime result;
     int century = -1, year2 = -1, amPm = 0;
