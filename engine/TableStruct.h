@@ -13,15 +13,14 @@
 #include "app/StrUtil.h"
 #include "engine/FieldType.h"
 #include "engine/NameValueList.h"
+#include "values/DateFormatMatcher.h"
 
 namespace lw {
 
-class TDateFormatParser;
+// Sample rows (values/DateFormatParser.h): a list of rows, each a list of
+// texts in source column order.
 
-// Sample rows: a list of rows, each a list of texts in source column order.
-using TSampleRows = std::vector<std::vector<std::string>>;
-
-class TTableStruct : public TObject {
+class TTableStruct : public TObject, public TDateFieldSource {
     LW_CLASS(TTableStruct)
 public:
     TTableStruct();
@@ -40,6 +39,10 @@ public:
     const std::string& DBType() const { return dbType_; }
     // The date parser; created for the empty type on first use.
     TDateFormatParser& DateParser();
+    // The date-field questions of the date format matchers.
+    TDateFormatParser* DateFormatParser() const override;
+    // ftDate, ftTime, ftDateTime, ftTimeStamp, ftOraTimeStamp or ftTimeStampOffset.
+    bool IsDateFieldType(const std::string& fieldName) const override;
 
     // The selected fields become a copy of the list.
     void SetFieldNames(const std::vector<std::string>& names) { SelectedFields = names; }
@@ -76,13 +79,12 @@ private:
     // The raw detection of the date format of one column, in DB form; empty
     // when the column is no date column.
     std::string DetectDateColumn(const TSampleRows& rows, int column);
-    int SampleColumn(const std::string& operation, const std::string& name, const TSampleRows& rows) const;
+    // Raises "TTableStruct." + operation + ", FieldName: ..." when the
+    // position is beyond the sample's columns.
+    static void CheckColumn(const std::string& operation, const std::string& name, int position, const TSampleRows& rows);
 
     std::string dbType_;
-    // The parser is created by the class registry; held as its root class so
-    // that this header needs only the parser's name.
-    std::unique_ptr<TObject> parserObject_;
-    TDateFormatParser* parser_ = nullptr;
+    std::unique_ptr<TDateFormatParser> parser_;
 };
 
 }  // namespace lw

@@ -1,0 +1,74 @@
+#include "engine/ConvertOutputer.h"
+
+#include "app/Log.h"
+
+namespace lw {
+
+void TOutputer::Output(const std::string& text) {
+    if (LogFile.empty()) return;
+    try {
+        WriteLogLine(LogFile, text);
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Cannot write the log file: ") + e.what());
+    }
+}
+
+void TConvertOutputer::BindStatus(TConvertStatus& status) {
+    status_ = &status;
+    status.OnError = [this](TConvertStatus& s) { OnError(s); };
+    status.OnStopMessage = [this](TConvertStatus& s) { OnStopMessage(s); };
+    status.OnStart = [this](TConvertStatus& s) { OnStart(s); };
+    status.OnEnd = [this](TConvertStatus& s) { OnEnd(s); };
+    status.OnProgress = [this](TConvertStatus& s) { OnProgress(s); };
+}
+
+std::string LogSummaryLine(const TConvertStatus& status) {
+    std::string line = std::to_string(status.ConvertedRows) + " records" + "    Elapsed: " +
+                       ElapsedText(status.EndTick - status.StartTick);
+    if (status.ErrorCount > 0) line += ".  " + std::to_string(status.ErrorCount) + " rows can not convert.";
+    return line;
+}
+
+void TLogConvertOutputer::OnEnd(TConvertStatus& status) {
+    if (!status.ReaderDesc.empty() && !status.WriterDesc.empty()) {
+        Output(status.ReaderDesc);
+        Output(status.WriterDesc);
+    }
+    Output(LogSummaryLine(status));
+}
+
+void TProgressConvertOutputer::OnStart(TConvertStatus& status) {
+    monitor_.SetStartTick(status.StartTick);
+    monitor_.SetMax(status.TotalRows);
+    monitor_.SetUpdateStep(ProgressUpdateStep(status.TotalRows));
+    monitor_.SetPosition(0);
+}
+
+void TProgressConvertOutputer::OnEnd(TConvertStatus& status) {
+    monitor_.SetMax(status.TotalRows);
+    monitor_.SetFinished(status.ConvertedRows);
+    std::string message = std::to_string(status.ConvertedRows) + " records" + ",    Elapsed: " +
+                          ElapsedText(status.EndTick - status.StartTick);
+    if (!status.ReaderDesc.empty() && !status.WriterDesc.empty())
+        message += ".    " + status.ReaderDesc + ",    " + status.WriterDesc;
+    message += ".    ";
+    if (status.ErrorCount > 0) message += std::to_string(status.ErrorCount) + " rows can not convert.";
+    monitor_.SetMessage(message);
+    Output(message);
+    std::string error;
+    if (!status.LastError.empty()) error = "Error, please see log.    ";
+    error += status.StopMessage;
+    if (!error.empty()) monitor_.SetErrorText(error);
+}
+
+void TProgressConvertOutputer::Output(const std::string& text) {
+    TOutputer::Output(text);
+    if (appendLine_) appendLine_(text);
+}
+
+void TProgressConvertOutputer::Clear() {
+    if (clearLines_) clearLines_();
+    monitor_.Reset();
+}
+
+}  // namespace lw

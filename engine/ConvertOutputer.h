@@ -1,0 +1,87 @@
+// Line sinks of a run that also listen to the converter's status: the log
+// outputer of the command line and the progress outputer of the output
+// window; the batch outputer contract fills one row per item.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/ConvertStatus.h"
+#include "engine/ProgressMonitor.h"
+
+namespace lw {
+
+class TOutputer {
+public:
+    virtual ~TOutputer() = default;
+    virtual void BindStatus(TConvertStatus& status) = 0;
+    virtual void Clear() {}
+    // Appends the text as one timestamped line to the log file when one is
+    // set. A log file that cannot be written is reported at debug level and
+    // does not stop the run.
+    virtual void Output(const std::string& text);
+
+    std::string LogFile;
+};
+
+class TConvertOutputer : public TOutputer {
+public:
+    // Routes the status's events to the virtual handlers below.
+    void BindStatus(TConvertStatus& status) override;
+    virtual void OnError(TConvertStatus& /*status*/) {}
+    virtual void OnStopMessage(TConvertStatus& /*status*/) {}
+    virtual void OnStart(TConvertStatus& /*status*/) {}
+    virtual void OnEnd(TConvertStatus& /*status*/) {}
+    virtual void OnProgress(TConvertStatus& /*status*/) {}
+
+protected:
+    TConvertStatus* status_ = nullptr;
+};
+
+// The end-of-item summary line: converted rows + " records" +
+// "    Elapsed: " + elapsed text, then ".  " + errors + " rows can not
+// convert." when errors were counted.
+std::string LogSummaryLine(const TConvertStatus& status);
+
+class TLogConvertOutputer : public TConvertOutputer {
+public:
+    void OnError(TConvertStatus& status) override { Output(status.LastError); }
+    void OnStopMessage(TConvertStatus& status) override { Output(status.StopMessage); }
+    // The reader and writer descriptions (when both are set), then the summary line.
+    void OnEnd(TConvertStatus& status) override;
+};
+
+class TProgressConvertOutputer : public TConvertOutputer {
+public:
+    // The monitor (not owned) and the output window's text area.
+    explicit TProgressConvertOutputer(TGUIProgressMonitor& monitor, std::function<void(const std::string&)> appendLine = {},
+                                      std::function<void()> clearLines = {})
+        : monitor_(monitor), appendLine_(std::move(appendLine)), clearLines_(std::move(clearLines)) {}
+
+    void OnError(TConvertStatus& status) override { Output(status.LastError); }
+    void OnStart(TConvertStatus& status) override;
+    void OnEnd(TConvertStatus& status) override;
+    void OnProgress(TConvertStatus& status) override { monitor_.SetPosition(status.ConvertedRows); }
+    void Output(const std::string& text) override;
+    void Clear() override;
+
+private:
+    TGUIProgressMonitor& monitor_;
+    std::function<void(const std::string&)> appendLine_;
+    std::function<void()> clearLines_;
+};
+
+class TBatchOutputer {
+public:
+    virtual ~TBatchOutputer() = default;
+    virtual void SetSourceName(const std::string& text) = 0;
+    virtual void SetStatus(const std::string& text) = 0;
+    virtual void SetRecordCount(int64_t n) = 0;
+    virtual void SetDestName(const std::string& text) = 0;
+    virtual void Reset() = 0;
+    virtual void SetItemCount(int64_t n) = 0;
+    virtual void SetTotalRecords(int64_t n) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+}  // namespace lw

@@ -1,0 +1,141 @@
+#include "engine/ConvertSessionExecutor.h"
+
+#include <cstdio>
+
+#include "app/Log.h"
+#include "app/StrUtil.h"
+
+namespace lw {
+
+void TConvertSessionExecutor::SetSession(TConvertSession* session) {
+    TSessionExecutor::SetSession(session);
+    converter_.SetConvertItem(session ? &session->Item() : nullptr);
+}
+
+void TConvertSessionExecutor::Stop() {
+    stopped_ = true;
+    converter_.Stop();
+    if (outputer_) outputer_->Output("Stopped");
+}
+
+void TConvertSessionExecutor::OutputLine(const std::string& text) {
+    if (outputer_) outputer_->Output(text);
+    TLog::Global().Debug(text);
+}
+
+bool TConvertSessionExecutor::Execute() {
+    if (BeforeRun && session_) BeforeRun(*session_);
+    try {
+        itemCount_ = session_->ItemCount();
+        if (batch_) {
+            batch_->Reset();
+            batch_->SetItemCount(itemCount_);
+        }
+        if (convertOutputer_) convertOutputer_->BindStatus(converter_.Status());
+        ExecuteItems();
+    } catch (const std::exception& e) {
+        if (outputer_) outputer_->Output(e.what());
+        TLog::Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void TConvertSessionExecutor::ExecuteItems() {
+    std::string noun = SetTypeNoun(session_->TypeOptions().SourceType);
+    total_ = 0;
+    failed_.clear();
+    succeeded_.clear();
+    std::vector<std::string> convertedFiles;
+    TConvertItem& item = session_->Item();
+    item.ResetBatch();
+    OutputLine("Start Convert");
+    int i = 0;
+    for (; i < itemCount_ && !stopped_; ++i) {
+        std::string name;
+        try {
+            session_->ConfigOne(i);
+            name = session_->SourceSet().SourceOptions().SourceDesc();
+        } catch (const std::exception& e) {
+            ItemFailed(e.what(), "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+            if (name.empty()) name = "Item on index: " + std::to_string(i);
+            failed_.push_back(name);
+            continue;
+        }
+        if (session_->IsItemEnabled()) {
+            try {
+                converter_.Execute();
+            } catch (const std::exception& e) {
+                std::string reason = converter_.StepName().empty() ? e.what() : converter_.StepName();
+                char buf[1024];
+                std::snprintf(buf, sizeof buf, "MaybeExceptReason: %s , DataIndex: %lld. ", reason.c_str(),
+                              static_cast<long long>(converter_.Rounds()));
+                TLog::Global().Debug(buf);
+                ItemFailed(e.what(), "GridDataConverter.Execute");
+                failed_.push_back(name);
+                continue;
+            }
+        }
+        try {
+            session_->AfterConvertOne(i);
+        } catch (const std::exception& e) {
+            TLog::Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) + "): " + e.what());
+        }
+        TConvertStatus& status = converter_.Status();
+        total_ += status.ConvertedRows;
+        std::string itemStatus;
+        if (converter_.IsStopped() || status.ErrorCount > 0) {
+            itemStatus = "Partly";
+            failed_.push_back(name);
+        } else {
+            itemStatus = "Success";
+            succeeded_.push_back(name);
+            convertedFiles.push_back(session_->SourceSet().SourceOptions().GetSourceFile());
+        }
+        BatchItemDone(itemStatus);
+    }
+    // A batch whose last item failed or was never reached still finishes its writer.
+    try {
+        item.FinishWork();
+    } catch (const std::exception& e) {
+        OutputLine(e.what());
+        TLog::Global().Error(std::string("In ConvertItem.FinishWork, ") + e.what());
+    }
+    stopped_ = false;
+    OutputLine("Total Convert Records: " + std::to_string(total_));
+    OutputLine("End Convert");
+    if (itemCount_ > 1) {
+        int failed = static_cast<int>(failed_.size());
+        OutputLine("Total " + std::to_string(itemCount_) + " " + noun);
+        OutputLine("Converted " + std::to_string(i) + " " + noun);
+        OutputLine("Succeeded " + std::to_string(i - failed) + " " + noun);
+        OutputLine("Failed (partly) " + std::to_string(failed) + " " + noun);
+        if (failed > 0) {
+            OutputLine("Failed (partly) " + noun + ":");
+            for (const auto& n : failed_) OutputLine(n);
+        }
+    }
+    if (batch_) batch_->SetTotalRecords(total_);
+    session_->SourceSet().ItemsConverted(convertedFiles);
+}
+
+void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::string& where) {
+    if (outputer_) {
+        outputer_->Output("Convert Failed");
+        outputer_->Output("ConvertSessionExecutor.Convert " + where + " Exception");
+        outputer_->Output(message);
+        if (Trim(message) == "I/O error 32") outputer_->Output("Please close data file if it is opened in other application.");
+    }
+    BatchItemDone("Failed");
+    TLog::Global().Error("In " + where + ", " + message);
+}
+
+void TConvertSessionExecutor::BatchItemDone(const std::string& status) {
+    if (!batch_) return;
+    batch_->SetSourceName(session_->SourceItemName());
+    batch_->SetStatus(status);
+    if (status != "Failed") batch_->SetRecordCount(converter_.Status().ConvertedRows);
+    batch_->SetDestName(session_->DestItemName());
+}
+
+}  // namespace lw

@@ -1,0 +1,239 @@
+#include "engine/GridDataConverter.h"
+
+#include <algorithm>
+
+#include "app/Error.h"
+#include "app/Log.h"
+#include "app/StrUtil.h"
+
+namespace lw {
+
+namespace {
+void Step(const std::string& text) { TLog::Global().Debug(text); }
+}  // namespace
+
+bool TIterativeConverter::Execute() {
+    stepName_.clear();
+    rounds_ = 0;
+    try {
+        Init();
+        StartConvert();
+        stepName_ = "HasNext";
+        while (HasNext() && !ShouldStop()) {
+            stepName_ = "ConvertOneRecord";
+            ConvertOneRecord();
+            stepName_ = "DoAfterConvertOneRecord";
+            status_.ConvertedRows = std::max<int64_t>(0, CurrentIndex() - status_.ErrorCount);
+            status_.Fire(status_.OnProgress);
+            TRunContext::ProcessPendingEvents();
+            stepName_ = "Next";
+            Next();
+            ++rounds_;
+        }
+        EndConvert();
+    } catch (...) {
+        try {
+            Finalize();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finalize();
+    return true;
+}
+
+void TIterativeConverter::StartConvert() {
+    stopped_ = false;
+    loggedErrors_ = 0;
+    CalcTotalRows();
+    status_.Start();
+}
+
+bool TIterativeConverter::ShouldStop() {
+    if (stopped_) return true;
+    if (errorLimit_ > 0 && status_.ErrorCount > errorLimit_) {
+        status_.StopMessage = "Maxinum error count (" + std::to_string(errorLimit_) + ") exceeded. ";
+        TLog::Global().Info(status_.StopMessage);
+        status_.Fire(status_.OnStopMessage);
+        return true;
+    }
+    return !IsForwardOnly() && status_.TotalRows < CurrentIndex();
+}
+
+void TIterativeConverter::RecordError(const std::string& message) {
+    std::string index;
+    try {
+        index = std::to_string(CurrentIndex());
+    } catch (...) {
+        index = "0";
+    }
+    status_.LastError = "On record index " + index + ", " + message;
+    status_.Fire(status_.OnError);
+    TLog::Global().Error(message);
+}
+
+void TIterativeConverter::RecordFailure(const std::string& description, const std::string& message) {
+    status_.LastError = description + "\r\n" + message;
+    status_.Fire(status_.OnError);
+    if (loggedErrors_ < 5) {
+        ++loggedErrors_;
+        TLog::Global().Error(message);
+    }
+}
+
+bool TGridDataConverter::FirstOfBatch() const {
+    const TDestOptions* dest = item_->DestOptions();
+    return !dest->InBatch || dest->FirstItem || !item_->WorkStarted();
+}
+
+bool TGridDataConverter::LastOfBatch() const {
+    const TDestOptions* dest = item_->DestOptions();
+    return !dest->InBatch || dest->LastItem;
+}
+
+void TGridDataConverter::Init() {
+    reader_ = nullptr;
+    writer_ = nullptr;
+    badFile_ = nullptr;
+    Step("TGridDataConverter.Init ConvertItem.Prepare");
+    item_->Prepare();
+    Step("TGridDataConverter.Init DataReader");
+    reader_ = item_->DataReader();
+    Step("TGridDataConverter.Init DataWriter");
+    writer_ = item_->DataWriter();
+    Step("TGridDataConverter.Init BadFileCreator");
+    badFile_ = &item_->BadFileCreator();
+    errorLimit_ = item_->ErrorLimit();
+    status_.ReaderDesc = reader_->SourceDesc();
+    status_.WriterDesc = writer_->WriterDesc();
+    recordDebug_ = false;
+    Step(std::string("TGridDataConverter.SetupNeedDebugOnRecordLevel: ") + (recordDebug_ ? "-1" : "0"));
+    Step("TGridDataConverter.Init DataReader.Open");
+    reader_->Open();
+    Step("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+    item_->DoAfterDataReaderOpen();
+    Step("TGridDataConverter.Init BadFileCreator.StartCreate");
+    badFile_->StartCreate();
+    columnCount_ = reader_->FieldCount();
+}
+
+void TGridDataConverter::CalcTotalRows() {
+    status_.TotalRows = reader_->RecordCount();
+    Step("CalcTotalRows: " + std::to_string(status_.TotalRows));
+}
+
+void TGridDataConverter::StartConvert() {
+    TIterativeConverter::StartConvert();
+    try {
+        if (FirstOfBatch()) {
+            Step("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+            writer_->BeforeWork();
+            item_->SetWorkStarted(true);
+        }
+        Step("TGridDataConverter.StartConvert DataReader.GotoIndex");
+        if (!reader_->IsForwardOnly() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
+        Step("TGridDataConverter.StartConvert Done");
+    } catch (const std::exception& e) {
+        RecordError(e.what());
+        throw Error(e.what());
+    }
+}
+
+void TGridDataConverter::EndConvert() {
+    try {
+        if (LastOfBatch()) {
+            Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
+            item_->SetWorkStarted(false);
+            writer_->AfterWork();
+        }
+        Step("TGridDataConverter.EndConvert Done");
+        if (badFile_->Written()) RecordError("Please see the Bad File: " + badFile_->FileName() + ".");
+    } catch (const std::exception& e) {
+        RecordError(e.what());
+        return;
+    }
+    if (!stopped_) status_.FixTotal();
+    status_.End();
+}
+
+void TGridDataConverter::Finalize() {
+    if (badFile_) badFile_->Finish();
+    if (reader_) reader_->Close();
+}
+
+void TGridDataConverter::Next() {
+    try {
+        reader_->Next();
+    } catch (const std::exception& e) {
+        ReadError(e.what());
+    }
+}
+
+void TGridDataConverter::ConvertOneRecord() {
+    writer_->BeginRow();
+    for (int i = 0; i < columnCount_; ++i) {
+        std::string text;
+        try {
+            text = reader_->FilteredValue(i);
+        } catch (const std::exception& e) {
+            Step("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+            ReadError(e.what());
+            return;
+        }
+        try {
+            writer_->SetValue(i, text);
+        } catch (const std::exception& e) {
+            Step("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+            SetValueError(i, text, e.what());
+            return;
+        }
+    }
+    try {
+        writer_->Write();
+    } catch (const std::exception& e) {
+        if (status_.ErrorCount < 20)
+            Step("TGridDataConverter.ConvertOneRecord DataWriter.Write " + reader_->RowPositionText() + ": " + e.what());
+        else if (status_.ErrorCount == 20)
+            Step("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+        WriteError(e.what());
+    }
+}
+
+void TGridDataConverter::ReadError(const std::string& message) {
+    ++status_.ErrorCount;
+    RecordFailure("Read Data Error, at: " + reader_->RowPositionText(), message);
+}
+
+void TGridDataConverter::SetValueError(int index, const std::string& text, const std::string& message) {
+    ++status_.ErrorCount;
+    std::string name;
+    try {
+        name = reader_->FieldName(index);
+    } catch (...) {
+    }
+    std::string description = "Set Value Error, at " + reader_->RowPositionText() + ", Col: " + std::to_string(index) +
+                              " [" + name + "]" + ", Value: " + text;
+    badFile_->WriteCurrentRecord();
+    RecordFailure(description, message);
+}
+
+void TGridDataConverter::WriteError(const std::string& message) {
+    ++status_.ErrorCount;
+    std::string description = "Write Data Error, at: " + reader_->RowPositionText() + "\r\n";
+    for (int i = 0; i < columnCount_; ++i) {
+        std::string value;
+        try {
+            value = Trim(reader_->FieldValue(i));
+        } catch (...) {
+        }
+        description += "Col: " + std::to_string(i) + "  Value: " + value + "  Length: " +
+                       std::to_string(Utf8Length(value)) + "\r\n";
+    }
+    if (writer_->HasBadRowText())
+        badFile_->WriteText(writer_->BadRowText());
+    else
+        badFile_->WriteCurrentRecord();
+    RecordFailure(description, message);
+}
+
+}  // namespace lw

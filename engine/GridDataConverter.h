@@ -1,0 +1,92 @@
+// The row converter: copies the records of one convert item from its reader
+// to its writer, column by column. A record that cannot be read, set or
+// written is counted, described, copied to the bad-row file when it reached
+// the writer, and skipped. The run ends when the source is exhausted, the
+// user stops it, the error budget is exceeded or the record window ends.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "engine/ConvertItem.h"
+#include "engine/ConvertStatus.h"
+
+namespace lw {
+
+class TIterativeConverter {
+public:
+    virtual ~TIterativeConverter() = default;
+
+    // Init, StartConvert, the loop, EndConvert; Finalize always. Failures of
+    // Init and StartConvert propagate. Returns true.
+    bool Execute();
+    void Stop() { stopped_ = true; }
+    bool IsStopped() const { return stopped_; }
+    TConvertStatus& Status() { return status_; }
+    // The step the loop was in: "HasNext", "ConvertOneRecord",
+    // "DoAfterConvertOneRecord" or "Next"; empty before the loop.
+    const std::string& StepName() const { return stepName_; }
+    // Loop rounds completed in this run.
+    int64_t Rounds() const { return rounds_; }
+
+protected:
+    virtual void Init() = 0;
+    virtual void StartConvert();
+    virtual void EndConvert() = 0;
+    virtual void Finalize() = 0;
+    virtual bool HasNext() = 0;
+    virtual void Next() = 0;
+    virtual void ConvertOneRecord() = 0;
+    virtual bool IsForwardOnly() { return status_.TotalRows == -1; }
+    virtual void CalcTotalRows() = 0;
+    virtual int64_t CurrentIndex() = 0;
+
+    bool ShouldStop();
+    // A failure outside the record loop: the last error, OnError, the error log.
+    void RecordError(const std::string& message);
+    // A failed record: the last error, OnError, the error log for the first five.
+    void RecordFailure(const std::string& description, const std::string& message);
+
+    bool stopped_ = false;
+    long long errorLimit_ = 0;
+    TConvertStatus status_;
+    int loggedErrors_ = 0;
+    bool recordDebug_ = false;
+    int64_t rounds_ = 0;
+    std::string stepName_;
+};
+
+class TGridDataConverter : public TIterativeConverter {
+public:
+    // The convert item (not owned), set by the executor.
+    void SetConvertItem(TConvertItem* item) { item_ = item; }
+    TConvertItem* ConvertItem() const { return item_; }
+
+protected:
+    void Init() override;
+    void StartConvert() override;
+    void EndConvert() override;
+    void Finalize() override;
+    bool HasNext() override { return reader_->HasNext(); }
+    void Next() override;
+    void ConvertOneRecord() override;
+    bool IsForwardOnly() override { return reader_->IsForwardOnly(); }
+    void CalcTotalRows() override;
+    int64_t CurrentIndex() override { return reader_->RecNo(); }
+
+private:
+    void ReadError(const std::string& message);
+    void SetValueError(int index, const std::string& text, const std::string& message);
+    void WriteError(const std::string& message);
+    bool FirstOfBatch() const;
+    bool LastOfBatch() const;
+
+    TConvertItem* item_ = nullptr;
+    TDataReader* reader_ = nullptr;
+    TDataWriter* writer_ = nullptr;
+    TBadFileCreator* badFile_ = nullptr;
+    int columnCount_ = 0;
+};
+
+}  // namespace lw

@@ -1,0 +1,98 @@
+// The source side of a session: one item (1 To 1) or a chosen set of items
+// (N To 1, N To N), with the current item's source options.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/DataConvertModel.h"
+#include "engine/SourceOptions.h"
+
+namespace lw {
+
+class TConvertSessionObjectFactory;
+
+// The choice of a set of items (a folder of files): what the N-item source
+// set asks of it.
+class TSourceSetChoiceOptions : public TDataConvertModel {
+    LW_CLASS(TSourceSetChoiceOptions)
+public:
+    // Lists the items anew.
+    virtual void Refresh() = 0;
+    virtual int ItemCount() const = 0;
+    // Puts item i into the source options.
+    virtual void SelectItem(TSourceOptions& options, int index) = 0;
+    virtual std::string GetFirstFile() const { return {}; }
+    // Called with the source files of the items converted without failure.
+    virtual void MoveConvertedFiles(const std::vector<std::string>& /*files*/) {}
+};
+
+class TSourceSetOptions : public TDataConvertModel {
+    LW_CLASS(TSourceSetOptions)
+public:
+    TSourceSetOptions();
+    ~TSourceSetOptions() override;
+    // Creates the source options for the type through the factory (not owned).
+    virtual void Setup(TConvertSessionObjectFactory& factory, const std::string& sourceType);
+
+    // The source files of the items converted without failure.
+    virtual void ItemsConverted(const std::vector<std::string>& /*files*/) {}
+    virtual void SelectItem(int index) = 0;
+    virtual int ItemCount() const = 0;
+    // The source description shown in the session description.
+    virtual std::string SetDescription() const = 0;
+
+    const std::string& SourceType() const { return sourceType_; }
+    TSourceOptions& SourceOptions() const { return *sourceOptions_; }
+
+protected:
+    std::string sourceType_;
+    std::unique_ptr<TSourceOptions> sourceOptions_;
+};
+
+class T1ItemSourceSetOptions : public TSourceSetOptions {
+    LW_CLASS(T1ItemSourceSetOptions)
+public:
+    // The source options' keys.
+    void SaveToFile(TIniFile& file, const std::string& section) override;
+    // The source options' keys, then their LoadSample.
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool IsEqual(const TDataConvertModel& other) const override;
+    void SelectItem(int /*index*/) override {}
+    int ItemCount() const override { return 1; }
+    std::string SetDescription() const override { return sourceOptions_->SourceDesc(); }
+};
+
+class TNItemSourceSetOptions : public TSourceSetOptions {
+    LW_CLASS(TNItemSourceSetOptions)
+public:
+    // "SetTypeNTo1" or "SetTypeNToN".
+    explicit TNItemSourceSetOptions(std::string setType = "SetTypeNTo1") : setType_(std::move(setType)) {}
+    ~TNItemSourceSetOptions() override;
+    // Also creates the choice options for the source type.
+    void Setup(TConvertSessionObjectFactory& factory, const std::string& sourceType) override;
+
+    // The choice's keys, then the source options' keys.
+    void SaveToFile(TIniFile& file, const std::string& section) override;
+    // The choice's keys; the source options' keys (for N To N only when the
+    // file holds "MapColumns="); then the first item goes into the source
+    // options and its sample is read (when there is an item).
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool IsEqual(const TDataConvertModel& other) const override;
+    void ItemsConverted(const std::vector<std::string>& files) override { choice_->MoveConvertedFiles(files); }
+    // The choice puts item i into the source options (for N To N without
+    // MapColumns the selection is cleared); then LoadSample.
+    void SelectItem(int index) override;
+    int ItemCount() const override { return choice_->ItemCount(); }
+    std::string SetDescription() const override { return choice_->Description(); }
+
+    const std::string& SetType() const { return setType_; }
+    TSourceSetChoiceOptions& Choice() const { return *choice_; }
+
+private:
+    std::string setType_;
+    std::unique_ptr<TSourceSetChoiceOptions> choice_;
+};
+
+}  // namespace lw
