@@ -1,0 +1,42 @@
+#include "rdf/ClassInit.h"
+
+#include "app/Error.h"
+#include "app/RttiUtil.h"
+#include "rdf/NtLoader.h"
+#include "rdf/RdfLoader.h"
+#include "rdf/TurtleLoader.h"
+#include "rdf/XmlLoader.h"
+
+namespace lw {
+
+namespace {
+// The formats with a loader, in the order of the format table; every other
+// format name has no loader.
+struct LoaderEntry {
+    const char* format;
+    const char* className;
+};
+constexpr LoaderEntry kLoaders[] = {
+    {"turtle", "TTurtleLoader"}, {"n3", "TTurtleLoader"}, {"ntriples", "TNtLoader"},
+    {"nquads", "TNqLoader"},     {"xml", "TXmlLoader"},   {"jsonld", "TJsonLdLoader"},
+};
+}  // namespace
+
+void RegisterRdfClasses() {
+    TRttiUtil::RegisterClass<TNtLoader>();
+    TRttiUtil::RegisterClass<TNqLoader>();
+    TRttiUtil::RegisterClass<TTurtleLoader>();
+    TRttiUtil::RegisterClass<TXmlLoader>();
+}
+
+std::unique_ptr<TRdfLoader> CreateRdfLoader(const std::string& format) {
+    for (const auto& entry : kLoaders) {
+        if (format == entry.format) {
+            RegisterRdfClasses();
+            return TRttiUtil::CreateInstanceAs<TRdfLoader>(TRttiUtil::QualifiedName(entry.className));
+        }
+    }
+    throw Error("Not supported RDF format");
+}
+
+}  // namespace lw

@@ -1,0 +1,61 @@
+// A data-mode strategy turns the triple table t_spo into rows with SQL:
+// Prepare fills the column list, GetCount counts the rows, Preview(n) copies
+// the first n rows into the preview list, Open runs the row query with the
+// cursor on its first row, Next moves it on, Close ends it. The lists and
+// the table belong to the file structure, which wires them in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rdf/MemoryDb.h"
+#include "rdf/RdfNameLists.h"
+#include "rdf/TripleTable.h"
+
+namespace lw {
+
+using TRowList = std::vector<std::vector<std::string>>;
+
+class TRdfDataModeStrategy {
+public:
+    virtual ~TRdfDataModeStrategy() = default;
+
+    std::string Format;
+    TClassTypeList* ClassTypes = nullptr;
+    std::vector<std::string>* Columns = nullptr;
+    TRowList* PreviewRows = nullptr;
+    TTripleTable* Table = nullptr;
+
+    virtual void Prepare() = 0;
+    virtual int64_t GetCount() = 0;
+    virtual void Preview(int64_t rowLimit) = 0;
+    virtual void Open() = 0;
+    virtual void Close() { Query.Finalize(); hasRow_ = false; }
+
+    bool HasRow() const { return hasRow_; }
+    void Next() { hasRow_ = Query.Step(); }
+    // The texts of the current row's fields, in field order (NULL as "").
+    void GetRowValues(std::vector<std::string>& values) const {
+        values.clear();
+        for (int i = 0, n = Query.ColumnCount(); i < n; ++i) values.emplace_back(Query.ColumnText(i));
+    }
+
+protected:
+    // Runs the prepared Query and copies every row into PreviewRows.
+    void CopyToPreview() {
+        PreviewRows->clear();
+        std::vector<std::string> row;
+        while (Query.Step()) {
+            GetRowValues(row);
+            PreviewRows->push_back(row);
+        }
+        Close();
+    }
+    void OpenQuery() { hasRow_ = Query.Step(); }
+
+    TMemoryStatement Query;
+    bool hasRow_ = false;
+};
+
+}  // namespace lw

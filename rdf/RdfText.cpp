@@ -1,0 +1,251 @@
+#include "rdf/RdfText.h"
+
+#include "app/StrUtil.h"
+
+namespace lw {
+
+std::string GetRdfFormat(const std::string& fileName) {
+    size_t dot = fileName.find_last_of('.');
+    size_t slash = fileName.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "xml";
+    std::string ext = LowerCase(std::string_view(fileName).substr(dot + 1));
+    if (ext == "rdf" || ext == "rdfs" || ext == "owl") return "xml";
+    if (ext == "n3") return "n3";
+    if (ext == "ttl") return "turtle";
+    if (ext == "nt" || ext == "ntriples") return "ntriples";
+    if (ext == "nq") return "nquads";
+    if (ext == "jsonld" || ext == "json") return "jsonld";
+    if (ext == "trix") return "trix";
+    if (ext == "xhtml" || ext == "html" || ext == "svg") return "rdfa";
+    if (ext == "trig") return "trig";
+    return "xml";
+}
+
+std::string_view StripAngleBrackets(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '<' && text.back() == '>') {
+        size_t close = text.find('>', 1);
+        return text.substr(1, close - 1);
+    }
+    return text;
+}
+
+std::string LocalName(std::string_view text) {
+    std::string_view s = StripAngleBrackets(text);
+    size_t p = s.find("http://");
+    if (p != std::string_view::npos) {
+        s = s.substr(p + 7);
+    } else if ((p = s.find("https://")) != std::string_view::npos) {
+        s = s.substr(p + 8);
+    }
+    if ((p = s.rfind('#')) != std::string_view::npos) return std::string(s.substr(p + 1));
+    if (!s.empty() && s.front() == ':') return std::string(s.substr(1));
+    if (!s.empty() && s.front() == '@') return std::string(s.substr(1));
+    if ((p = s.find(':')) != std::string_view::npos) {
+        std::string out(s);
+        out[p] = '_';
+        return out;
+    }
+    if ((p = s.rfind('/')) != std::string_view::npos) return std::string(s.substr(p + 1));
+    return std::string(s);
+}
+
+std::string StripTrailingComment(std::string_view line) {
+    size_t hash = line.find('#');
+    if (hash == std::string_view::npos) return std::string(line);
+    std::string_view before = line.substr(0, hash);
+    std::string_view after = line.substr(hash + 1);
+    if ((before.find(';') != std::string_view::npos || before.find('.') != std::string_view::npos) &&
+        after.find('>') == std::string_view::npos) {
+        return Trim(before);
+    }
+    return std::string(line);
+}
+
+std::string ExpandPrefix(std::string_view text, const TPrefixList& prefixes) {
+    for (const auto& [name, iri] : prefixes.Items()) {
+        std::string key = name + ":";
+        size_t p = text.find(key);
+        if (p != std::string_view::npos) {
+            std::string out(text.substr(0, p));
+            out += iri;
+            out += text.substr(p + key.size());
+            return out;
+        }
+    }
+    return std::string(text);
+}
+
+std::string Dequote(std::string_view text) {
+    std::string value;
+    if (!text.empty() && text.front() == '"') {
+        std::string quoted;
+        size_t i = 1;
+        bool closed = false;
+        while (i < text.size()) {
+            if (text[i] == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    quoted += '"';
+                    i += 2;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            quoted += text[i++];
+        }
+        bool nothingFollows = !closed || i + 1 >= text.size();
+        bool bothEnds = text.size() >= 2 && text.back() == '"';
+        if ((quoted.empty() || nothingFollows) && !bothEnds) {
+            value = std::string(text);
+        } else {
+            value = std::move(quoted);
+        }
+    } else {
+        value = std::string(text);
+    }
+    bool begins = !value.empty() && value.front() == '"';
+    bool ends = !value.empty() && value.back() == '"';
+    if (value == "\"\"") return {};
+    if (begins && !ends) {
+        value.erase(0, 1);
+    } else if (ends && !begins) {
+        value.pop_back();
+    }
+    return value;
+}
+
+namespace {
+
+struct IriParts {
+    std::string_view scheme, authority, path, query, fragment;
+    bool hasScheme = false, hasAuthority = false, hasQuery = false, hasFragment = false;
+};
+
+IriParts SplitIri(std::string_view s) {
+    IriParts r;
+    size_t colon = s.find(':');
+    size_t firstDelim = s.find_first_of("/?#");
+    if (colon != std::string_view::npos && colon > 0 && (firstDelim == std::string_view::npos || colon < firstDelim)) {
+        bool valid = true;
+        for (size_t i = 0; i < colon; ++i) {
+            char c = s[i];
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+            if (!ok) valid = false;
+        }
+        if (valid) {
+            r.scheme = s.substr(0, colon);
+            r.hasScheme = true;
+            s = s.substr(colon + 1);
+        }
+    }
+    size_t hash = s.find('#');
+    if (hash != std::string_view::npos) {
+        r.fragment = s.substr(hash + 1);
+        r.hasFragment = true;
+        s = s.substr(0, hash);
+    }
+    size_t q = s.find('?');
+    if (q != std::string_view::npos) {
+        r.query = s.substr(q + 1);
+        r.hasQuery = true;
+        s = s.substr(0, q);
+    }
+    if (s.substr(0, 2) == "//") {
+        size_t end = s.find('/', 2);
+        r.authority = s.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
+        r.hasAuthority = true;
+        s = end == std::string_view::npos ? std::string_view() : s.substr(end);
+    }
+    r.path = s;
+    return r;
+}
+
+std::string RemoveDotSegments(std::string_view in) {
+    std::string input(in), output;
+    while (!input.empty()) {
+        if (input.rfind("../", 0) == 0) {
+            input.erase(0, 3);
+        } else if (input.rfind("./", 0) == 0) {
+            input.erase(0, 2);
+        } else if (input.rfind("/./", 0) == 0) {
+            input.replace(0, 3, "/");
+        } else if (input == "/.") {
+            input = "/";
+        } else if (input.rfind("/../", 0) == 0 || input == "/..") {
+            input = input == "/.." ? "/" : input.substr(3);
+            size_t last = output.rfind('/');
+            output.erase(last == std::string::npos ? 0 : last);
+        } else if (input == "." || input == "..") {
+            input.clear();
+        } else {
+            size_t start = input[0] == '/' ? 1 : 0;
+            size_t next = input.find('/', start);
+            output += input.substr(0, next);
+            input.erase(0, next == std::string::npos ? input.size() : next);
+        }
+    }
+    return output;
+}
+
+}  // namespace
+
+std::string ResolveIri(std::string_view base, std::string_view reference) {
+    IriParts r = SplitIri(reference);
+    if (r.hasScheme) return std::string(reference);
+    IriParts b = SplitIri(base);
+    std::string authority, path, query;
+    bool hasAuthority = false, hasQuery = false;
+    if (r.hasAuthority) {
+        hasAuthority = true;
+        authority = r.authority;
+        path = RemoveDotSegments(r.path);
+        hasQuery = r.hasQuery;
+        query = r.query;
+    } else {
+        hasAuthority = b.hasAuthority;
+        authority = b.authority;
+        if (r.path.empty()) {
+            path = b.path;
+            hasQuery = r.hasQuery || b.hasQuery;
+            query = r.hasQuery ? r.query : b.query;
+        } else {
+            if (r.path.front() == '/') {
+                path = RemoveDotSegments(r.path);
+            } else {
+                std::string merged;
+                if (b.hasAuthority && b.path.empty()) {
+                    merged = "/" + std::string(r.path);
+                } else {
+                    size_t slash = b.path.rfind('/');
+                    merged = slash == std::string_view::npos ? std::string(r.path)
+                                                             : std::string(b.path.substr(0, slash + 1)) + std::string(r.path);
+                }
+                path = RemoveDotSegments(merged);
+            }
+            hasQuery = r.hasQuery;
+            query = r.query;
+        }
+    }
+    std::string out;
+    if (b.hasScheme) {
+        out += b.scheme;
+        out += ':';
+    }
+    if (hasAuthority) {
+        out += "//";
+        out += authority;
+    }
+    out += path;
+    if (hasQuery) {
+        out += '?';
+        out += query;
+    }
+    if (r.hasFragment) {
+        out += '#';
+        out += r.fragment;
+    }
+    return out;
+}
+
+}  // namespace lw

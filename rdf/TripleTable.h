@@ -1,0 +1,58 @@
+// The triple table t_spo of one parsed RDF file: one private in-memory
+// SQLite database holding t_spo (subject, predicate, object, graph_name,
+// object_datatype, all text, kept whole) and whatever helper tables the
+// loaders and strategies add. Rows are appended through a reused prepared
+// statement several rows at a time; Flush (or any read through this class)
+// writes the pending rows, and a load runs inside one transaction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rdf/MemoryDb.h"
+
+namespace lw {
+
+class TTripleTable {
+public:
+    TTripleTable();
+    TTripleTable(const TTripleTable&) = delete;
+    TTripleTable& operator=(const TTripleTable&) = delete;
+
+    // Appends one row; values are stored as given (loaders hand over IRIs
+    // without angle brackets, so a literal such as "<b>" stays whole).
+    void Add(std::string_view subject, std::string_view predicate, std::string_view datatype, std::string_view graph,
+             std::string_view object);
+    // Writes the rows not yet written.
+    void Flush();
+    // Empties t_spo (pending rows included).
+    void Clear();
+    int64_t Count();
+
+    // Begins a transaction for a load (nothing when one is open); EndLoad
+    // flushes and commits it.
+    void BeginLoad();
+    void EndLoad();
+
+    TMemoryDatabase& Db() { return db_; }
+    // Changes whenever rows are added or removed (lets readers of t_spo
+    // keep derived tables until the triples change).
+    uint64_t Version() const { return version_; }
+
+private:
+    static constexpr int kBatchRows = 64;
+    void WriteRows(int rows);
+
+    TMemoryDatabase db_;
+    TMemoryStatement insertBatch_;
+    TMemoryStatement insertOne_;
+    std::string arena_;
+    std::vector<std::pair<size_t, size_t>> values_;  // offset, length into arena_
+    int pending_ = 0;
+    bool loading_ = false;
+    uint64_t version_ = 0;
+};
+
+}  // namespace lw
