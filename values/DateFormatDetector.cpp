@@ -10,22 +10,27 @@ namespace {
 
 // The group patterns dates are written with; a parse reads a matched group
 // by the token of its group pattern.
-const std::vector<std::pair<std::string, std::string>> kTokens = {
-    {R"((\d{4}))", "YEAR_4_REG"},
-    {R"((\d{2}))", "YEAR_2_REG"},
-    {R"((1[0-2]|0?[0-9]))", "MONTH_D_REG"},
-    {R"((1[0-2]|0[0-9]))", "MONTH_D_2_REG"},
-    {R"(([^\d\s\-\\]*))", "MONTH_W_REG"},
-    {R"(([1|2][0-9]|3[0-1]|0?[0-9]))", "DAY_REG"},
-    {R"(([1|2][0-9]|3[0-1]|0[0-9]))", "DAY_2_REG"},
-    {R"((2[0-4]|1[0-9]|0?[0-9]))", "HOUR_REG"},
-    {R"(([0-5]?[0-9]))", "MINUTE_REG"},
-    {R"((0?[0-9]|[1-5][0-9]))", "SECOND_REG"},
-    {R"((\d{3}))", "F3_REG"},
-    {R"((\d{6}))", "F6_REG"},
-    {R"((\d{7}))", "F7_REG"},
-    {R"((\d{9}))", "F9_REG"},
-};
+const std::vector<std::pair<std::string, std::string>>& Tokens() {
+    // Function-local, so that a detector made during static initialisation
+    // of another file still sees the table.
+    static const std::vector<std::pair<std::string, std::string>> tokens = {
+        {R"((\d{4}))", "YEAR_4_REG"},
+        {R"((\d{2}))", "YEAR_2_REG"},
+        {R"((1[0-2]|0?[0-9]))", "MONTH_D_REG"},
+        {R"((1[0-2]|0[0-9]))", "MONTH_D_2_REG"},
+        {R"(([^\d\s\-\\]*))", "MONTH_W_REG"},
+        {R"(([1|2][0-9]|3[0-1]|0?[0-9]))", "DAY_REG"},
+        {R"(([1|2][0-9]|3[0-1]|0[0-9]))", "DAY_2_REG"},
+        {R"((2[0-4]|1[0-9]|0?[0-9]))", "HOUR_REG"},
+        {R"(([0-5]?[0-9]))", "MINUTE_REG"},
+        {R"((0?[0-9]|[1-5][0-9]))", "SECOND_REG"},
+        {R"((\d{3}))", "F3_REG"},
+        {R"((\d{6}))", "F6_REG"},
+        {R"((\d{7}))", "F7_REG"},
+        {R"((\d{9}))", "F9_REG"},
+    };
+    return tokens;
+}
 
 // The layouts, in detection order. %NAME% stands for the group pattern of
 // token NAME; %ZONE% for an optional sign, hour, optional colon and optional
@@ -123,7 +128,7 @@ const std::pair<const char*, const char*> kLayouts[] = {
 };
 
 const std::string& TokenPattern(std::string_view token) {
-    for (const auto& [pattern, name] : kTokens)
+    for (const auto& [pattern, name] : Tokens())
         if (name == token) return pattern;
     static const std::string none;
     return none;
@@ -131,14 +136,14 @@ const std::string& TokenPattern(std::string_view token) {
 
 // Group patterns of the relaxed layouts: the digit count of each part
 // without its range.
-const std::vector<std::pair<std::string, std::string>> kRelaxedTokens = {
+const std::pair<const char*, const char*> kRelaxedTokens[] = {
     {"MONTH_D_REG", R"((\d{1,2}))"},  {"MONTH_D_2_REG", R"((\d{2}))"}, {"DAY_REG", R"((\d{1,2}))"},
     {"DAY_2_REG", R"((\d{2}))"},      {"HOUR_REG", R"((\d{1,2}))"},    {"MINUTE_REG", R"((\d{1,2}))"},
     {"SECOND_REG", R"((\d{1,2}))"},
 };
 
 std::string ExpandLayout(std::string_view layout, bool relaxed = false) {
-    auto group = [relaxed](std::string_view token) -> const std::string& {
+    auto group = [relaxed](std::string_view token) -> std::string {
         if (relaxed)
             for (const auto& [name, pattern] : kRelaxedTokens)
                 if (name == token) return pattern;
@@ -221,6 +226,42 @@ void AssignParts(TDateFormatEntry& e) {
     }
 }
 
+// The characters a layout requires and the characters it allows, read from
+// its layout text, so that detection skips a pattern without running it when
+// the text lacks a separator the layout needs or has one it cannot hold.
+void DeriveCharSets(std::string_view layout, TDateFormatEntry& e) {
+    TCharSet digits;
+    for (char c = '0'; c <= '9'; ++c) digits.Add(c);
+    e.Allowed.Merge(digits);
+    bool open = true;  // no "$" at the end: anything may follow
+    for (size_t i = 0; i < layout.size(); ++i) {
+        const char c = layout[i];
+        if (c == '%') {
+            const size_t end = layout.find('%', i + 1);
+            const std::string_view name = layout.substr(i + 1, end - i - 1);
+            if (name == "MONTH_W_REG" || name == "AMPM") e.Allowed = TCharSet::All();
+            if (name == "ZONE") for (char z : std::string_view("+-|:")) e.Allowed.Add(z);
+            i = end;
+        } else if (c == '\\' && i + 1 < layout.size()) {
+            const char k = layout[++i];
+            if (k == 's') e.Required.Add(' '), e.Allowed.Add(' ');
+            else if (k == 'w') e.Allowed = TCharSet::All();
+            else if (k != 'd') e.Required.Add(k), e.Allowed.Add(k);
+        } else if (c == '{') {
+            i = layout.find('}', i);
+        } else if (c == '.') {
+            e.Allowed = TCharSet::All();  // an unescaped dot: any character
+        } else if (c == '$') {
+            open = false;
+        } else if (c >= '0' && c <= '9') {
+            // Digits of alternatives ("(19|20)") are allowed, never required.
+        } else if (c != '^' && c != '(' && c != ')' && c != '|' && c != '*' && c != '+' && c != '?') {
+            e.Required.Add(c), e.Allowed.Add(c);
+        }
+    }
+    if (open) e.Allowed = TCharSet::All();
+}
+
 struct TCatalogue {
     std::vector<TDateFormatEntry> Entries;
     std::map<std::string, size_t, TextLess> ByName;
@@ -229,8 +270,9 @@ struct TCatalogue {
         Entries.reserve(std::size(kLayouts));
         for (const auto& [name, layout] : kLayouts) {
             std::string pattern = ExpandLayout(layout);
-            TDateFormatEntry e{name, pattern, TRegex(pattern), TRegex(ExpandLayout(layout, true)), GroupTexts(pattern), {}, 0, 0, false};
+            TDateFormatEntry e{name, pattern, TRegex(pattern), TRegex(ExpandLayout(layout, true)), GroupTexts(pattern), {}, 0, 0, false, {}, {}};
             AssignParts(e);
+            DeriveCharSets(layout, e);
             ByName.emplace(e.Name, Entries.size());
             Entries.push_back(std::move(e));
         }
@@ -276,9 +318,13 @@ std::string TDateFormatDetector::DetectionText(std::string_view value) {
 
 int TDateFormatDetector::DetectIndex(std::string_view value) {
     const std::string text = DetectionText(value);
+    const TCharSet chars = CharsOf(text);
     const auto& entries = Catalogue().Entries;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].Regex.Search(text, match_)) return static_cast<int>(i);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TDateFormatEntry& e = entries[i];
+        if (!chars.Has(e.Required) || !e.Allowed.Has(chars)) continue;
+        if (e.Regex.Search(text, match_)) return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -302,10 +348,10 @@ const TDateFormatEntry* TDateFormatDetector::Find(std::string_view name) const {
     return index < 0 ? nullptr : &Catalogue().Entries[static_cast<size_t>(index)];
 }
 
-const std::vector<std::pair<std::string, std::string>>& TDateFormatDetector::TokenTable() { return kTokens; }
+const std::vector<std::pair<std::string, std::string>>& TDateFormatDetector::TokenTable() { return Tokens(); }
 
 std::string TDateFormatDetector::TokenOf(std::string_view groupText) {
-    for (const auto& [pattern, name] : kTokens)
+    for (const auto& [pattern, name] : Tokens())
         if (SameText(pattern, groupText)) return name;
     return {};
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,26 @@ enum class TDatePart : unsigned char {
     SerialFraction,
 };
 
+// A set of byte values; blanks count as " ", bytes beyond ASCII as one member.
+struct TCharSet {
+    uint64_t Bits[2] = {0, 0};
+    static unsigned Slot(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\t' || u == '\n' || u == '\r' || u == '\v' || u == '\f') return ' ';
+        return u < 128 ? u : 127;
+    }
+    void Add(char c) { Bits[Slot(c) >> 6] |= uint64_t(1) << (Slot(c) & 63); }
+    void Merge(const TCharSet& o) { Bits[0] |= o.Bits[0], Bits[1] |= o.Bits[1]; }
+    bool Has(const TCharSet& o) const { return (Bits[0] & o.Bits[0]) == o.Bits[0] && (Bits[1] & o.Bits[1]) == o.Bits[1]; }
+    static TCharSet All() { return TCharSet{{~uint64_t(0), ~uint64_t(0)}}; }
+};
+
+inline TCharSet CharsOf(std::string_view text) {
+    TCharSet set;
+    for (char c : text) set.Add(c);
+    return set;
+}
+
 struct TDateFormatEntry {
     std::string Name;
     std::string Pattern;
@@ -51,6 +72,8 @@ struct TDateFormatEntry {
     int ZoneHourGroup = 0;            // 1-based group number of the zone hour; 0: no zone
     int ZoneMinuteGroup = 0;
     bool IsSerial = false;            // one of the three spreadsheet layouts
+    TCharSet Required;                // characters every matching text has
+    TCharSet Allowed;                 // characters a matching text may have
 };
 
 class TDateFormatDetector {
