@@ -55,6 +55,8 @@ std::string TDB2DateFormatParser::ToDBFormatName(std::string_view name) const {
 }
 
 std::string TDB2DateFormatParser::ToDBFormat(std::string_view storedFormat, int /*fieldType*/) const {
+    // A whole SQL expression around the value's parameter goes as written.
+    if (storedFormat.find("ParamName") != std::string_view::npos) return std::string(storedFormat);
     const std::string stored = UpperCase(storedFormat);
     std::string result = stored.find("ISODATE") != std::string::npos ? "yyyy-mm-ddThh24:mi:ss.fffTZR"
                                                                       : std::string(storedFormat);

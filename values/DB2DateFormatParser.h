@@ -24,7 +24,8 @@ public:
     // with the spreadsheet layouts as the layouts their values are rewritten
     // to, without the zone ("TZR", a trailing "GMT" or "UTC"), with the "T"
     // between date and time ("DDTHH") as a blank and without a trailing "Z".
-    // Formats containing "DETECT" keep their "T"s ("AUTO DETECT").
+    // Formats containing "DETECT" keep their "T"s ("AUTO DETECT"). A format
+    // containing "ParamName" is an SQL expression and is returned unchanged.
     std::string ToDBFormat(std::string_view storedFormat, int fieldType = 0) const override;
 
 protected:

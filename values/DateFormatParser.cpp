@@ -136,14 +136,13 @@ void TDateFormatParser::ConvertSerial() {
     double serial = 0;
     if (!ReadSerial(value_, decimalSeparator_, serial)) return;
     const TDateTime moment = TDateTime::FromSerial(serial);
-    const bool hasFraction = value_.find('.') != std::string::npos ||
-                             (!decimalSeparator_.empty() && value_.find(decimalSeparator_) != std::string::npos);
-    if (serial < 1)
+    // The text takes the layout the column's format promises the database.
+    if (effectiveFormat_ == "Excel Time")
         value_ = moment.TimeText();
-    else if (hasFraction)
-        value_ = moment.ToText();
-    else
+    else if (effectiveFormat_ == "Excel Date")
         value_ = moment.DateText();
+    else
+        value_ = moment.ToText();
 }
 
 TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_view format) {

@@ -67,8 +67,9 @@ public:
     // The value rewritten for the database. format is a layout name, a DB
     // form, "detect per record" or any other text. The value is first
     // trimmed of white space and of enclosing quotes; an empty value gives
-    // "". Spreadsheet serials become "hh:nn:ss", "yyyy-mm-dd" or
-    // "yyyy-mm-dd hh:nn:ss"; a serial out of range raises ConversionError
+    // "". Spreadsheet serials become "hh:nn:ss" ("Excel Time"), "yyyy-mm-dd"
+    // ("Excel Date") or "yyyy-mm-dd hh:nn:ss" ("Excel DateTime"), the text the
+    // format's DB2 form reads; a serial out of range raises ConversionError
     // "'<number>' is not a valid date and time"; a serial layout given for a
     // value that is not a number keeps the value (the database reports it).
     std::string NormalizeValue(std::string_view value, std::string_view format);

@@ -82,6 +82,7 @@ TEST(DateFormatParser, DB2FormatTextForTimestampFormat) {
         {"dy mon dd yyyy hh24:mi:ss GMTTZR", "DY MON DD YYYY HH24:MI:SS"},
         {"yyyy-mm-dd hh24:mi:ss UTC", "YYYY-MM-DD HH24:MI:SS"},
         {"DD MONTH YYYY", "DD MONTH YYYY"},
+        {"DATE(ParamName)", "DATE(ParamName)"},
     };
     for (const auto& [stored, expected] : cases) EXPECT_EQ(db2.ToDBFormat(stored), expected) << stored;
 }
@@ -119,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"43831.5", "EXCEL DATETIME", "2020-01-01 12:00:00"},
         NormalizeCase{"0.25", "Excel Time", "06:00:00"},
         NormalizeCase{"0.1", "Excel Time", "02:24:00"},
+        // The text follows the column's format, which TIMESTAMP_FORMAT reads.
+        NormalizeCase{"43831", "Excel DateTime", "2020-01-01 00:00:00"},
+        NormalizeCase{"43831.5", "Excel Date", "2020-01-01"},
+        NormalizeCase{"0.5", "detect per record", "12:00:00"},
+        NormalizeCase{"43831.5", "detect per record", "2020-01-01 12:00:00"},
         NormalizeCase{"ISODate(\"2014-01-31T10:20:30.123Z\")", "ISODate", "2014-01-31 10:20:30.123"},
         NormalizeCase{"ISODate(\"2014-01-31T10:20:30.123+0100\")", "ISODate", "2014-01-31 10:20:30.123"},
         NormalizeCase{"isodate(\"2014-01-31T10:20:30.123\")", "ISODate", "2014-01-31 10:20:30.123"},
@@ -276,6 +282,17 @@ TEST(DateFormatParser, DefaultConstructionUsesTheChosenLocale) {
     TDB2DateFormatParser db2;
     EXPECT_EQ(db2.NormalizeValue("43831,25", "Excel DateTime"), "2020-01-01 06:00:00");
     EXPECT_EQ(db2.NormalizeValue("1 Dez 2014", "dd mon yyyy"), "1 dec 2014");
+}
+
+TEST(UserLocale, ReadsTheCLibraryLocaleData) {
+    const TUserLocale c = TUserLocale::FromLocaleName("C");
+    const TUserLocale english = TUserLocale::English();
+    EXPECT_EQ(c.AmText, "AM");
+    EXPECT_EQ(c.PmText, "PM");
+    EXPECT_EQ(c.ShortMonths, english.ShortMonths);
+    EXPECT_EQ(c.LongMonths, english.LongMonths);
+    EXPECT_EQ(c.DecimalSeparator, ".");
+    EXPECT_EQ(TUserLocale::FromLocaleName("xx_NOWHERE.UTF-8").ShortMonths[2], "Mar");
 }
 
 TEST(DateTime, SerialsRoundTrip) {
