@@ -1,6 +1,5 @@
 #include "db/ssh/SSHKeyStore.h"
 
-#include <fnmatch.h>
 #include <nettle/hmac.h>
 #include <sys/stat.h>
 
@@ -27,6 +26,27 @@ bool HashedNameMatches(std::string_view pattern, const std::string& name) {
     return hash == std::string_view(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
+// OpenSSH's host patterns: "*" any run of characters, "?" one character,
+// everything else literal ("[" included: "[host]:port" names are plain).
+bool GlobMatches(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p, ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
 // Whether a comma-separated host pattern list names the host.
 bool NamesMatch(std::string_view names, const std::string& name) {
     if (names.starts_with("|1|")) return HashedNameMatches(names, name);
@@ -35,7 +55,7 @@ bool NamesMatch(std::string_view names, const std::string& name) {
         std::string pattern = LowerCase(raw);
         bool negated = !pattern.empty() && pattern[0] == '!';
         if (negated) pattern.erase(0, 1);
-        if (fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+        if (!GlobMatches(pattern, name)) continue;
         if (negated) return false;
         matched = true;
     }

@@ -1,0 +1,25 @@
+#include "db/ClassInit.h"
+
+#include "app/RttiUtil.h"
+#include "db/DBDictionary.h"
+#include "db/DBHelper.h"
+#include "db/LogonOption.h"
+#include "db/TableCreator.h"
+
+namespace lw {
+
+// DB2, the product's destination, first; then the embedded SQLite
+// destination. The order does not matter to the lookups.
+void RegisterDBClasses() {
+    TRttiUtil::RegisterClass<TDB2DBHelper>();
+    TRttiUtil::RegisterClass<TDB2DBDictionary>();
+    TRttiUtil::RegisterClass<TDB2DBLogonOption>();
+    TRttiUtil::RegisterClass<TDB2TableCreator>();
+
+    TRttiUtil::RegisterClass<TSqliteDBHelper>();
+    TRttiUtil::RegisterClass<TSqliteDBDictionary>();
+    TRttiUtil::RegisterClass<TSqliteDBLogonOption>();
+    TRttiUtil::RegisterClass<TSqliteTableCreator>();
+}
+
+}  // namespace lw

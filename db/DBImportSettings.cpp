@@ -1,0 +1,32 @@
+#include "db/DBImportSettings.h"
+
+#include <mutex>
+
+#include "app/IniFile.h"
+#include "app/Paths.h"
+#include "app/StrUtil.h"
+
+namespace lw {
+
+namespace {
+std::string& Value() {
+    static std::string value;
+    return value;
+}
+}  // namespace
+
+std::string TDBImportSettings::FileName() { return AppDataDir("Loamwick") + "config.ini"; }
+
+void TDBImportSettings::Load() {
+    std::string file = FileName();
+    if (!FileExists(file)) return;
+    Value() = Trim(TIniFile(file).ReadString("DBImport", "DefaultFieldType", ""));
+}
+
+void TDBImportSettings::Save() { TIniFile(FileName()).WriteString("DBImport", "DefaultFieldType", Value()); }
+
+const std::string& TDBImportSettings::DefaultFieldType() { return Value(); }
+
+void TDBImportSettings::SetDefaultFieldType(const std::string& type) { Value() = Trim(type); }
+
+}  // namespace lw

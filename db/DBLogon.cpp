@@ -1,0 +1,138 @@
+#include "db/DBLogon.h"
+
+#include "app/Error.h"
+#include "app/IniFile.h"
+#include "app/Log.h"
+#include "app/Prompter.h"
+#include "app/StrUtil.h"
+#include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
+#include "db/DBQuery.h"
+
+namespace lw {
+
+TDBLogon::TDBLogon(const std::string& dbType) {
+    dbType_ = dbType;
+    connection_ = TDBObjectFactory::CreateConnection(dbType);
+    options_ = TDBObjectFactory::CreateDBLogonOption(dbType);
+}
+
+TDBLogon::~TDBLogon() { Logoff(); }
+
+void TDBLogon::SetDBType(const std::string& dbType) {
+    if (NormalizeDBType(dbType) == NormalizeDBType(dbType_)) return;
+    auto options = TDBObjectFactory::CreateDBLogonOption(dbType);
+    Logoff();
+    options_ = std::move(options);
+    dbType_ = dbType;
+    connection_->SetProviderName(ProviderName(NormalizeDBType(dbType)));
+}
+
+void TDBLogon::SetTunnel(std::unique_ptr<TSSHTunnel> tunnel) {
+    if (tunnel_) tunnel_->Close();
+    tunnel_ = std::move(tunnel);
+}
+
+bool TDBLogon::LogonFromFile(const std::string& fileName, const std::string& section) {
+    std::string prefix = "Can not via ini login database ";
+    try {
+        TIniFile ini(fileName);
+        std::string type = Trim(ini.ReadString(section, "DBType", ""));
+        SetDBType(type.empty() ? "DB2" : type);
+        options_->LoadFromFile(fileName, section);
+    } catch (const Error& e) {
+        throw Error(prefix + connection_->Database() + ". " + e.what());
+    }
+    return Connect(prefix, true);
+}
+
+bool TDBLogon::LogonFromParams(const std::vector<std::string>& params) {
+    std::string prefix = "Can not via cmd login database ";
+    try {
+        std::string type = ParamValue(params, "dbtype");
+        SetDBType(type.empty() ? "DB2" : type);
+        options_->LoadFromParams(params);
+    } catch (const Error& e) {
+        throw Error(prefix + connection_->Database() + ". " + e.what());
+    }
+    return Connect(prefix, false);
+}
+
+bool TDBLogon::LogonWithOptions(bool useTunnel) { return Connect("Can not login database ", useTunnel); }
+
+bool TDBLogon::LogonFromRegistry(const std::string& entry) {
+    options_->LoadFromRegistry(entry);
+    bool ok = Connect("Can not login database ", true);
+    if (ok) options_->SetLastEntry(entry);
+    return ok;
+}
+
+void TDBLogon::OpenTunnel() {
+    if (!tunnel_) {
+        if (!TRttiUtil::IsRegistered(TRttiUtil::QualifiedName(kSSHTunnelClass)))
+            throw Error("SSH tunnelling is not available in this build.");
+        tunnel_ = TRttiUtil::CreateInstanceAs<TSSHTunnel>(TRttiUtil::QualifiedName(kSSHTunnelClass));
+        options_->ApplyTo(*connection_, tunnel_.get());
+    }
+    tunnel_->DestPort = connection_->Port();
+    tunnel_->Open();
+    connection_->SetServer("127.0.0.1");
+    connection_->SetPort(tunnel_->ListenPort);
+}
+
+bool TDBLogon::Connect(const std::string& prefix, bool useTunnel) {
+    options_->ApplyTo(*connection_, tunnel_.get());
+    options_->ConnectionCreated(*connection_);
+    if (useTunnel && options_->UseSSH && connection_->UsesOdbc()) {
+        try {
+            OpenTunnel();
+        } catch (const std::exception& e) {
+            throw Error(prefix + connection_->Database() + ". At SSH connect: " + e.what());
+        }
+    }
+    try {
+        connection_->Connect();
+    } catch (const std::exception& e) {
+        throw Error(prefix + connection_->Database() + ". " + e.what());
+    }
+    TLog::Global().Debug("Logon: " + options_->Description() + ", " + options_->ConnectionDesc(*connection_));
+    options_->AfterConnect(*connection_);
+    return connection_->Connected();
+}
+
+void TDBLogon::Logoff() {
+    connection_->Disconnect();
+    if (tunnel_) tunnel_->Close();
+}
+
+bool TDBLogon::EnsureConnected() {
+    bool alive = false;
+    std::string ping;
+    try {
+        ping = TDBObjectFactory::CreateDBHelper(connection_->ProviderName())->GetPingSql();
+    } catch (const Error&) {
+        ping.clear();
+    }
+    if (!ping.empty() && connection_->Connected()) {
+        try {
+            TDBQuery q(connection_.get());
+            q.SetSQL(ping);
+            q.Execute();
+            q.Close();
+            alive = true;
+        } catch (const std::exception&) {
+            alive = false;
+        }
+    } else {
+        alive = connection_->Connected();
+    }
+    if (alive) return true;
+    try {
+        connection_->Connect();
+    } catch (const std::exception& e) {
+        Prompter().ShowError(e.what());
+    }
+    return connection_->Connected();
+}
+
+}  // namespace lw

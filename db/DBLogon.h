@@ -1,0 +1,74 @@
+// The logon of one database side: it owns the connection, the logon options
+// of the database type and, when the options ask for one, the SSH tunnel. It
+// opens the connection from a session file's logon section or from
+// command-line parameters, keeps it alive, and closes it.
+//
+// The database type can change with a logon: the section key "DBType"
+// (missing means "DB2") and the parameter "dbtype" (default "DB2") choose it;
+// "SQLite" selects the embedded destination, whose database is a file
+// (created when missing).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/DBConnection.h"
+#include "db/LogonOption.h"
+#include "db/SSHTunnel.h"
+
+namespace lw {
+
+class TDBLogon {
+public:
+    explicit TDBLogon(const std::string& dbType);
+    ~TDBLogon();
+    TDBLogon(const TDBLogon&) = delete;
+    TDBLogon& operator=(const TDBLogon&) = delete;
+
+    // The current database type ("DB2", "SQLite").
+    const std::string& DBType() const { return dbType_; }
+    // Recreates the logon options for another type (the connection is closed
+    // first); nothing happens when the type is the current one.
+    void SetDBType(const std::string& dbType);
+
+    // Reads the options from the section (Algorithm of the session files),
+    // applies them, opens the tunnel when asked, connects. Failures raise
+    // "Can not via ini login database <database>. " + the reason (with
+    // "At SSH connect: " before a tunnel failure). Returns Connected.
+    bool LogonFromFile(const std::string& fileName, const std::string& section);
+    // The same from "name=value" parameters, without a tunnel; failures raise
+    // "Can not via cmd login database <database>. " + the reason.
+    bool LogonFromParams(const std::vector<std::string>& params);
+    // The options as they stand (from a dialog or a settings entry).
+    bool LogonWithOptions(bool useTunnel = true);
+    // Loads a recent-database entry and logs on with it; on success the entry
+    // becomes the last one used.
+    bool LogonFromRegistry(const std::string& entry);
+
+    // Disconnects, then closes the tunnel.
+    void Logoff();
+    bool IsConnected() const { return connection_->Connected(); }
+    // Pings with the dialect's ping query (or trusts the connected state when
+    // there is none); reconnects once when the ping fails, showing the error
+    // through the prompter. Returns the connected state afterwards.
+    bool EnsureConnected();
+    std::string ConnectionDesc() const { return options_->ConnectionDesc(*connection_); }
+
+    TDBLogonOption& LogonOption() { return *options_; }
+    TDBConnection& Connection() { return *connection_; }
+    TSSHTunnel* Tunnel() { return tunnel_.get(); }
+    // Hands in a tunnel (the tunnel library's, or a test's); owned.
+    void SetTunnel(std::unique_ptr<TSSHTunnel> tunnel);
+
+private:
+    bool Connect(const std::string& failurePrefix, bool useTunnel);
+    void OpenTunnel();
+
+    std::string dbType_;
+    std::unique_ptr<TDBConnection> connection_;
+    std::unique_ptr<TDBLogonOption> options_;
+    std::unique_ptr<TSSHTunnel> tunnel_;
+};
+
+}  // namespace lw

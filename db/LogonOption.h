@@ -1,0 +1,128 @@
+// Logon options and their three stores: an entry of the recent-database list
+// in the settings store, the logon section of a session file, and the
+// command-line parameters. TLogonOption holds the password, TDBLogonOption
+// the Unicode and SSH switches; one subclass per database type is registered
+// as type + "DBLogonOption" (TDB2DBLogonOption, TSqliteDBLogonOption).
+// Passwords are stored enciphered (PasswordCipher.h) and never described.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/RttiUtil.h"
+#include "db/SSHTunnel.h"
+
+namespace lw {
+
+class TDBConnection;
+
+// Command-line parameters: "name=value" texts; names compare without regard
+// to case, values are trimmed. Empty when the name is missing.
+std::string ParamValue(const std::vector<std::string>& params, const std::string& name);
+
+class TLogonOption : public TObject {
+    LW_CLASS(TLogonOption)
+public:
+    std::string Password;
+    bool SavePassword = false;
+    bool PasswordEnciphered = false;  // as read
+    std::string Message;              // the reason of the last failed Validate
+};
+
+class TDBLogonOption : public TLogonOption {
+    LW_CLASS(TDBLogonOption)
+public:
+    TDBLogonOption();
+    std::string UseUnicode = "False";
+    bool UseSSH = false;
+    TSSHConnectionOption& SSH() { return *ssh_; }
+    const TSSHConnectionOption& SSH() const { return *ssh_; }
+
+    // "Software\Kestrova\" + the type name + "List" ("PostgreSQL" becomes
+    // "Postgres", "SQL Server" "SqlServer").
+    virtual std::string RegistryRoot() const;
+    virtual bool Validate() = 0;
+    // The entry's key: RegistryRoot + "\" + entry with every "\" as "//".
+    virtual void LoadFromRegistry(const std::string& entry);
+    virtual void SaveToRegistry(const std::string& entry) const;
+    virtual void LoadFromFile(const std::string& fileName, const std::string& section);
+    virtual void SaveToFile(const std::string& fileName, const std::string& section) const;
+    // The database type name ("DB2", "SQLite").
+    virtual std::string LogonType() const { return DBType(); }
+    virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
+    // The logon parameters as a command-line text (with the password).
+    virtual std::string ToParams() const = 0;
+    // "DBType: %s, UseSSH: %s, UseUnicode: %s"; never the password.
+    virtual std::string Description() const;
+    virtual void ReadFromConnection(const TDBConnection& connection) = 0;
+    virtual void ApplyToConnection(TDBConnection& connection) const = 0;
+    virtual std::string DBType() const = 0;
+    // The SSH values from the tunnel (when there is one), then ReadFromConnection.
+    virtual void ReadFrom(const TDBConnection& connection, const TSSHTunnel* tunnel);
+    // The SSH values into the tunnel (when there is one), then ApplyToConnection.
+    virtual void ApplyTo(TDBConnection& connection, TSSHTunnel* tunnel) const;
+    virtual void ConnectionCreated(TDBConnection&) {}
+    virtual void AfterConnect(TDBConnection&) {}
+    // The name of the recent-database entry and of the destination.
+    virtual std::string ConnectionDesc(const TDBConnection& connection) const = 0;
+
+    // The entries of the recent-database list ("LastTime" left out, "//" and
+    // "_$slash$_" turned back into "\").
+    std::vector<std::string> RegistryEntries() const;
+    // The value "Last" + kind + "Server" of the root key (kind "" in this product).
+    std::string LastEntry(const std::string& kind = "") const;
+    void SetLastEntry(const std::string& entry, const std::string& kind = "") const;
+
+protected:
+    std::string EntryKey(const std::string& entry) const;
+
+private:
+    std::unique_ptr<TSSHConnectionOption> ssh_;
+};
+
+class TDB2DBLogonOption : public TDBLogonOption {
+    LW_CLASS(TDB2DBLogonOption)
+public:
+    std::string UserName;
+    std::string Database;  // database name or cataloged alias
+    std::string Protocol;  // "TCPIP" or "Standard"
+    std::string HostName;
+    std::string Port;
+
+    bool Validate() override;
+    void LoadFromRegistry(const std::string& entry) override;
+    void SaveToRegistry(const std::string& entry) const override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    void SaveToFile(const std::string& fileName, const std::string& section) const override;
+    void LoadFromParams(const std::vector<std::string>& params) override;
+    std::string ToParams() const override;
+    void ReadFromConnection(const TDBConnection& connection) override;
+    void ApplyToConnection(TDBConnection& connection) const override;
+    std::string DBType() const override { return "DB2"; }
+    // user@host:port:database, or user@database for the protocol "Standard".
+    std::string ConnectionDesc(const TDBConnection& connection) const override;
+};
+
+// The embedded destination: the database is a file path; no user, password
+// or host. The session section writes "DBType" = "SQLite".
+class TSqliteDBLogonOption : public TDBLogonOption {
+    LW_CLASS(TSqliteDBLogonOption)
+public:
+    std::string Database;  // the database file
+
+    bool Validate() override;
+    void LoadFromRegistry(const std::string& entry) override;
+    void SaveToRegistry(const std::string& entry) const override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    void SaveToFile(const std::string& fileName, const std::string& section) const override;
+    // "database" (or "db2_server"/"server") names the file.
+    void LoadFromParams(const std::vector<std::string>& params) override;
+    std::string ToParams() const override;
+    void ReadFromConnection(const TDBConnection& connection) override;
+    void ApplyToConnection(TDBConnection& connection) const override;
+    std::string DBType() const override { return "SQLite"; }
+    std::string ConnectionDesc(const TDBConnection& connection) const override;
+};
+
+}  // namespace lw
