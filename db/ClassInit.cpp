@@ -4,6 +4,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/LogonOption.h"
+#include "db/SqliteDateFormatParser.h"
 #include "db/TableCreator.h"
 
 namespace lw {
@@ -20,6 +21,7 @@ void RegisterDBClasses() {
     TRttiUtil::RegisterClass<TSqliteDBDictionary>();
     TRttiUtil::RegisterClass<TSqliteDBLogonOption>();
     TRttiUtil::RegisterClass<TSqliteTableCreator>();
+    TRttiUtil::RegisterClass<TSqliteDateFormatParser>();
 }
 
 }  // namespace lw

@@ -12,7 +12,7 @@
 namespace lw {
 
 TDBLogon::TDBLogon(const std::string& dbType) {
-    dbType_ = dbType;
+    dbType_ = NormalizeDBType(dbType);
     connection_ = TDBObjectFactory::CreateConnection(dbType);
     options_ = TDBObjectFactory::CreateDBLogonOption(dbType);
 }
@@ -24,7 +24,7 @@ void TDBLogon::SetDBType(const std::string& dbType) {
     auto options = TDBObjectFactory::CreateDBLogonOption(dbType);
     Logoff();
     options_ = std::move(options);
-    dbType_ = dbType;
+    dbType_ = NormalizeDBType(dbType);
     connection_->SetProviderName(ProviderName(NormalizeDBType(dbType)));
 }
 

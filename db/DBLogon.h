@@ -26,7 +26,7 @@ public:
     TDBLogon(const TDBLogon&) = delete;
     TDBLogon& operator=(const TDBLogon&) = delete;
 
-    // The current database type ("DB2", "SQLite").
+    // The current database type, normalised ("DB2", "Sqlite").
     const std::string& DBType() const { return dbType_; }
     // Recreates the logon options for another type (the connection is closed
     // first); nothing happens when the type is the current one.
