@@ -51,7 +51,11 @@ public:
     void Next() override { ++recNo_; }
     std::string FieldName(int i) const override { return Table().columns.at(i); }
     std::string FieldValue(int i) const override { return Table().rows.at(recNo_ - 1).at(i); }
-    int64_t RecordCount() const override { return table_ ? static_cast<int64_t>(table_->rows.size()) : 0; }
+    // Known before opening, as a parsed file's count is.
+    int64_t RecordCount() const override {
+        auto it = MemTables().find(Name);
+        return it == MemTables().end() ? 0 : static_cast<int64_t>(it->second.rows.size());
+    }
     int FieldCount() const override { return static_cast<int>(Table().columns.size()); }
     bool IsForwardOnly() const override { return ForwardOnly; }
     std::string SourceDesc() const override { return "From Memory: " + Name; }
@@ -159,6 +163,7 @@ public:
         writer->SetFileName(DestFile);
         writer->SetEncoding("UTF-8");
         writer->SetHeader(true);
+        if (!FieldNames.empty()) writer->SetFieldNames(FieldNames);
         SetDataWriter(std::move(writer));
     }
     std::string DestDesc() const override { return DestFile; }
