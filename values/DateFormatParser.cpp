@@ -70,6 +70,8 @@ TDateFormatParser::~TDateFormatParser() = default;
 
 void TDateFormatParser::Initialize() {
     dbNames_.clear();
+    lastFormat_.clear();
+    lastResolved_.clear();
     nativeFormats_.clear();
     choices_.clear();
     for (size_t i = 0; i < detector_->Count(); ++i) {
@@ -111,8 +113,12 @@ std::string TDateFormatParser::CatalogueNameOf(std::string_view dbForm) const {
 }
 
 std::string TDateFormatParser::ResolveFormat(std::string_view format) const {
+    // A column passes the same format for every value: remember the last.
+    if (format == lastFormat_) return lastResolved_;
     auto it = dbNames_.find(format);
-    return it == dbNames_.end() ? std::string(format) : it->second;
+    lastFormat_ = std::string(format);
+    lastResolved_ = it == dbNames_.end() ? std::string(format) : it->second;
+    return lastResolved_;
 }
 
 std::string TDateFormatParser::NormalizeValue(std::string_view value, std::string_view format) {

@@ -129,6 +129,7 @@ private:
     std::string ResolveFormat(std::string_view format) const;
 
     std::map<std::string, std::string, TextLess> dbNames_;  // DB form -> catalogue name
+    mutable std::string lastFormat_, lastResolved_;          // ResolveFormat's last answer
     std::set<std::string, TextLess> nativeFormats_;
     std::set<std::string> monthFormats_;
     std::set<std::string> amPmFormats_;

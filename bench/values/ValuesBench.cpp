@@ -2,7 +2,6 @@
 // and normalised for DB2 (per value, as "detect per record" does), then one
 // million number texts detected and converted for SQL text.
 //   values_bench [count]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,9 +10,20 @@
 #include "values/DB2DateFormatParser.h"
 #include "values/NumberFormatParser.h"
 
-using Clock = std::chrono::steady_clock;
+#include <ctime>
 
-static double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// Processor time of this process, so that a busy shared machine shows less
+// in the figures than wall-clock time would.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+};
+
+static double Seconds(double from) { return Clock::now() - from; }
 
 static std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -92,9 +102,9 @@ int main(int argc, char** argv) {
         numberLength += numberParser.ConvertNumber(text, numberParser.DetectNumberFormat(text), "SQL").size();
     const double numberSeconds = Seconds(t);
 
-    std::printf("dates:   %zu texts (%zu detected) detected and normalised in %.3f s: %.0f values/s\n", dates.size(),
+    std::printf("dates:   %zu texts (%zu detected) detected and normalised in %.3f s of processor time: %.0f values/s\n", dates.size(),
                 detected, dateSeconds, static_cast<double>(dates.size()) / dateSeconds);
-    std::printf("numbers: %zu texts detected and converted in %.3f s: %.0f values/s\n", numbers.size(),
+    std::printf("numbers: %zu texts detected and converted in %.3f s of processor time: %.0f values/s\n", numbers.size(),
                 numberSeconds, static_cast<double>(numbers.size()) / numberSeconds);
     return totalLength + numberLength > 0 ? 0 : 1;
 }
