@@ -98,21 +98,21 @@ void TDB2DateFormatParser::CutZone(std::string& value) {
         size_t start = match.Start(entry->ZoneHourGroup);
         size_t end = match.End(entry->ZoneHourGroup);
         if (entry->ZoneMinuteGroup && match.Matched(entry->ZoneMinuteGroup)) end = match.End(entry->ZoneMinuteGroup);
-        const bool signed_ = start > 0 && (value[start - 1] == '+' || value[start - 1] == '-' || value[start - 1] == '|');
-        if (signed_) --start;
+        const bool hasSign = start > 0 && (value[start - 1] == '+' || value[start - 1] == '-' || value[start - 1] == '|');
+        if (hasSign) --start;
         // An unsigned offset glued to the seconds ("10:20:30" read as
         // second 3, zone 0) is no offset: only a signed one, one set apart
         // by blanks or one after "GMT" is cut.
         const bool apart = start > 0 && (IsBlank(value[start - 1]) ||
                                          (start >= 3 && upper.compare(start - 3, 3, "GMT") == 0));
-        if (signed_ || apart) EraseZone(value, start, end);
+        if (hasSign || apart) EraseZone(value, start, end);
         return;
     }
     TRegexMatch zone(3);
     if (!TrailingZone().Search(value, zone)) return;
     size_t start = zone.Start(0);
-    const bool signed_ = value[start] == '+' || value[start] == '-' || value[start] == '|';
-    if (signed_ || (start > 0 && IsBlank(value[start - 1]))) EraseZone(value, start, zone.End(0));
+    const bool hasSign = value[start] == '+' || value[start] == '-' || value[start] == '|';
+    if (hasSign || (start > 0 && IsBlank(value[start - 1]))) EraseZone(value, start, zone.End(0));
 }
 
 void TDB2DateFormatParser::AdjustValue() {

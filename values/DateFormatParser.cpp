@@ -55,6 +55,18 @@ bool ReadSerial(std::string_view text, const std::string& separator, double& out
     return ec == std::errc() && ptr == plain.data() + plain.size();
 }
 
+// Removes one pair of enclosing quotes when no quote of that kind is inside.
+// Quotes are never un-doubled: callers may pass text already escaped for an
+// SQL literal, and un-doubling it would undo the escaping.
+std::string StripEnclosingQuotes(std::string text) {
+    for (char q : {'"', '\''}) {
+        if (text.size() >= 2 && text.front() == q && text.back() == q &&
+            text.find(q, 1) == text.size() - 1)
+            text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
 }  // namespace
 
 TDateFormatParser::TDateFormatParser() : TDateFormatParser(TUserLocale::Current()) {}
@@ -123,7 +135,7 @@ std::string TDateFormatParser::ResolveFormat(std::string_view format) const {
 
 std::string TDateFormatParser::NormalizeValue(std::string_view value, std::string_view format) {
     if (value.empty()) return {};
-    value_ = TDateFormatDetector::Unwrap(value);
+    value_ = StripEnclosingQuotes(Trim(value));
     if (value_.empty()) return {};
     givenFormat_ = std::string(format);
     if (LowerCase(format) == kDetectPerRecord)

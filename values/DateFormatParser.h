@@ -66,7 +66,9 @@ public:
 
     // The value rewritten for the database. format is a layout name, a DB
     // form, "detect per record" or any other text. The value is first
-    // trimmed of white space and of enclosing quotes; an empty value gives
+    // trimmed of white space and of one pair of enclosing quotes that has no
+    // quote of its kind inside (a doubled quote stays doubled, so text
+    // escaped for an SQL literal stays escaped); an empty value gives
     // "". Spreadsheet serials become "hh:nn:ss" ("Excel Time"), "yyyy-mm-dd"
     // ("Excel Date") or "yyyy-mm-dd hh:nn:ss" ("Excel DateTime"), the text the
     // format's DB2 form reads; a serial out of range raises ConversionError

@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"2014-01-31 10:20:30", "yyyy-mm-dd hh24:mi:ssTZR", "2014-01-31 10:20:30"},
         NormalizeCase{"2014-01-31T10:20:30+01:00", "detect per record", "2014-01-31 10:20:30"},
         NormalizeCase{" '2014-01-31' ", "yyyy-mm-dd", "2014-01-31"},
+        NormalizeCase{"\"2014-01-31\"", "yyyy-mm-dd", "2014-01-31"},
+        // Text escaped for an SQL literal is never unescaped.
+        NormalizeCase{"''2014-01-31''", "yyyy-mm-dd", "''2014-01-31''"},
+        NormalizeCase{"''||x||''", "detect per record", "''||x||''"},
+        NormalizeCase{"ISODate(\"''||x||''\")", "ISODate", "''||x||''"},
         // Words with a capital T or ending in Z stay whole.
         NormalizeCase{"31-OCT-14", "dd-mon-yy", "31-OCT-14"},
         NormalizeCase{"Tue, 31 Jan 2014", "dy, dd mon yyyy", "Tue, 31 jan 2014"},
