@@ -22,7 +22,7 @@ namespace {
 void AnswerWithPassword(const char*, int, const char*, int, int numPrompts, const LIBSSH2_USERAUTH_KBDINT_PROMPT*,
                         LIBSSH2_USERAUTH_KBDINT_RESPONSE* responses, void** abstract) {
     const auto* self = static_cast<const TSSHConnection*>(*abstract);
-    const std::string& pw = self->SSHPassword();
+    const std::string& pw = self->SSHPassword;
     for (int i = 0; i < numPrompts; ++i) {
         // libssh2 frees the answers with free().
         char* text = static_cast<char*>(std::malloc(pw.size() + 1));
@@ -52,63 +52,69 @@ TLogger& UserLog() {
 
 }  // namespace
 
-TSSHConnection::TSSHConnection() : TSSHConnection(TSSHKeyStore::ForUser()) {}
+TSSHConnection::TSSHConnection() = default;
 
 TSSHConnection::TSSHConnection(TSSHKeyStore keyStore) : keyStore_(std::move(keyStore)) {}
 
 TSSHConnection::~TSSHConnection() { Close(); }
 
-std::string TSSHConnection::Where() const { return host_ + ":" + std::to_string(port_); }
+std::string TSSHConnection::Where() const { return SSHHost + ":" + std::to_string(SSHPort); }
 
-bool TSSHConnection::IsConnected() const { return forwarder_ && forwarder_->Running(); }
+bool TSSHConnection::Connected() const { return forwarder_ && forwarder_->Running(); }
 
 void TSSHConnection::Open() {
     Close();
-    TLog::Global().Debug("TSSHConnection.Open " + user_ + "@" + Where() + ", authentication " + authKind_ +
-                         ", destination port " + std::to_string(destPort_));
+    TLog::Global().Debug("TSSHConnection.Open " + SSHUser + "@" + Where() + ", authentication " + AuthKind +
+                         ", destination port " + std::to_string(DestPort));
     try {
-        socket_ = ConnectTcp(host_, port_, kTimeoutMs);
+        TSSHKeyStore store = keyStore_ ? *keyStore_ : TSSHKeyStore::ForUser();
+        socket_ = ConnectTcp(SSHHost, SSHPort, kTimeoutMs);
         session_ = TSSHSession(this);
         LIBSSH2_SESSION* s = session_.Get();
         libssh2_session_set_blocking(s, 1);
         libssh2_session_set_timeout(s, kTimeoutMs);
-        std::string hostKeyName = TSSHKeyStore::HostKeyName(host_, port_);
-        PreferKnownHostKeyTypes(hostKeyName);
+        std::string hostKeyName = TSSHKeyStore::HostKeyName(SSHHost, SSHPort);
+        PreferKnownHostKeyTypes(store, hostKeyName);
         if (libssh2_session_handshake(s, socket_.Get()) != 0)
             throw Error("SSH handshake with " + Where() + " failed: " + session_.LastError());
-        VerifyHostKey(hostKeyName);
-        Authenticate();
+        VerifyHostKey(store, hostKeyName);
+        Authenticate(store);
 
-        int port = listenPort_;
+        int port = ListenPort;
         TFd listener = ListenOnFreePort(port);
-        listenPort_ = port;
-        std::string destHost = destHost_.empty() ? host_ : destHost_;
-        forwarder_ = std::make_unique<TPortForwarder>(s, socket_.Get(), std::move(listener), destHost, destPort_);
-        TLog::Global().Debug("TSSHConnection.Open forwarding 127.0.0.1:" + std::to_string(listenPort_) + " to " +
-                             destHost + ":" + std::to_string(destPort_) + " through " + Where());
+        ListenPort = port;
+        std::string destHost = DestHost.empty() ? SSHHost : DestHost;
+        forwarder_ = std::make_unique<TPortForwarder>(s, socket_.Get(), std::move(listener), destHost, DestPort);
+        TLog::Global().Debug("TSSHConnection.Open forwarding 127.0.0.1:" + std::to_string(ListenPort) + " to " +
+                             destHost + ":" + std::to_string(DestPort) + " through " + Where());
     } catch (...) {
         Close();
         throw;
     }
 }
 
-void TSSHConnection::Close() {
-    if (forwarder_) {
-        forwarder_->Stop();
-        forwarder_.reset();
+void TSSHConnection::Close() noexcept {
+    try {
+        if (forwarder_) {
+            forwarder_->Stop();
+            forwarder_.reset();
+        }
+        if (session_) {
+            libssh2_session_set_blocking(session_.Get(), 1);
+            libssh2_session_set_timeout(session_.Get(), 2000);
+            session_.Disconnect("closed by the client");
+            session_.Reset();
+            TLog::Global().Debug("TSSHConnection.Close " + Where());
+        }
+    } catch (...) {
+        // Logging or joining failed; the handles below are released anyway.
     }
-    if (session_) {
-        libssh2_session_set_blocking(session_.Get(), 1);
-        libssh2_session_set_timeout(session_.Get(), 2000);
-        session_.Disconnect("closed by the client");
-        session_.Reset();
-        TLog::Global().Debug("TSSHConnection.Close " + Where());
-    }
+    session_.Reset();
     socket_.Reset();
 }
 
-void TSSHConnection::PreferKnownHostKeyTypes(const std::string& hostKeyName) {
-    std::vector<std::string> known = keyStore_.KnownTypes(hostKeyName);
+void TSSHConnection::PreferKnownHostKeyTypes(const TSSHKeyStore& store, const std::string& hostKeyName) {
+    std::vector<std::string> known = store.KnownTypes(hostKeyName);
     if (known.empty()) return;
     LIBSSH2_SESSION* s = session_.Get();
     const char** algs = nullptr;
@@ -130,27 +136,27 @@ void TSSHConnection::PreferKnownHostKeyTypes(const std::string& hostKeyName) {
     libssh2_session_method_pref(s, LIBSSH2_METHOD_HOSTKEY, Join(order, ",").c_str());
 }
 
-void TSSHConnection::VerifyHostKey(const std::string& hostKeyName) {
+void TSSHConnection::VerifyHostKey(TSSHKeyStore& store, const std::string& hostKeyName) {
     size_t len = 0;
     int type = 0;
     const char* raw = libssh2_session_hostkey(session_.Get(), &len, &type);
     if (!raw) throw Error("SSH server " + Where() + " sent no host key.");
     THostKey key = THostKey::FromBlob(std::string(raw, len));
     std::string fingerprint = key.Fingerprint();
-    const std::string store = keyStore_.KnownHostsFile();
+    const std::string file = store.KnownHostsFile();
 
-    switch (keyStore_.Check(hostKeyName, key)) {
+    switch (store.Check(hostKeyName, key)) {
         case TSSHKeyStore::TCheck::Known:
             return;
         case TSSHKeyStore::TCheck::Changed:
-            UserLog().Error("The host key of " + hostKeyName + " differs from the one in \"" + store +
+            UserLog().Error("The host key of " + hostKeyName + " differs from the one in \"" + file +
                             "\". If the server's key was replaced on purpose, remove the old line of " +
                             hostKeyName + " from that file and connect again.");
             throw Error("The host key of server " + hostKeyName + " has changed (fingerprint of the key received: " +
                         fingerprint + "). The connection is refused.");
         case TSSHKeyStore::TCheck::Revoked:
             throw Error("The host key of server " + hostKeyName + " (" + fingerprint +
-                        ") is marked as revoked in \"" + store + "\". The connection is refused.");
+                        ") is marked as revoked in \"" + file + "\". The connection is refused.");
         case TSSHKeyStore::TCheck::Unknown:
             break;
     }
@@ -159,7 +165,7 @@ void TSSHConnection::VerifyHostKey(const std::string& hostKeyName) {
     if (!prompter.CanAsk()) {
         UserLog().Info("To accept the host key of " + hostKeyName + " (" + fingerprint +
                        "), connect once from the desktop window and confirm the key, or, after checking the "
-                       "fingerprint with the server's administrator, add this line to \"" + store + "\": " +
+                       "fingerprint with the server's administrator, add this line to \"" + file + "\": " +
                        TSSHKeyStore::KnownHostsLine(hostKeyName, key));
         throw Error("The host key of server " + hostKeyName + " is unknown (fingerprint " + fingerprint +
                     ") and nobody can confirm it here. The connection is refused.");
@@ -170,54 +176,54 @@ void TSSHConnection::VerifyHostKey(const std::string& hostKeyName) {
     if (!prompter.Confirm(question))
         throw Error("The host key of server " + hostKeyName + " (" + fingerprint +
                     ") was not accepted. The connection is refused.");
-    keyStore_.Add(hostKeyName, key);
-    TLog::Global().Info("The host key of " + hostKeyName + " (" + fingerprint + ") was added to \"" + store + "\".");
+    store.Add(hostKeyName, key);
+    TLog::Global().Info("The host key of " + hostKeyName + " (" + fingerprint + ") was added to \"" + file + "\".");
 }
 
-void TSSHConnection::Authenticate() {
+void TSSHConnection::Authenticate(const TSSHKeyStore& store) {
     LIBSSH2_SESSION* s = session_.Get();
-    char* list = libssh2_userauth_list(s, user_.c_str(), unsigned(user_.size()));
+    char* list = libssh2_userauth_list(s, SSHUser.c_str(), unsigned(SSHUser.size()));
     if (!list) {
         if (libssh2_userauth_authenticated(s)) return;
-        throw Error("SSH authentication of user \"" + user_ + "\" at " + Where() + " failed: " + session_.LastError());
+        throw Error("SSH authentication of user \"" + SSHUser + "\" at " + Where() + " failed: " + session_.LastError());
     }
     std::string methods = list;
-    if (authKind_ == kPasswordAuth) AuthenticateByPassword(methods);
-    else AuthenticateByKey();
+    if (AuthKind == kPasswordAuth) AuthenticateByPassword(methods);
+    else AuthenticateByKey(store);
 }
 
 void TSSHConnection::AuthenticateByPassword(const std::string& methods) {
     LIBSSH2_SESSION* s = session_.Get();
     int rc;
     if (HasMethod(methods, "password"))
-        rc = libssh2_userauth_password_ex(s, user_.c_str(), unsigned(user_.size()), password_.c_str(),
-                                          unsigned(password_.size()), nullptr);
+        rc = libssh2_userauth_password_ex(s, SSHUser.c_str(), unsigned(SSHUser.size()), SSHPassword.c_str(),
+                                          unsigned(SSHPassword.size()), nullptr);
     else if (HasMethod(methods, "keyboard-interactive"))
-        rc = libssh2_userauth_keyboard_interactive_ex(s, user_.c_str(), unsigned(user_.size()), AnswerWithPassword);
+        rc = libssh2_userauth_keyboard_interactive_ex(s, SSHUser.c_str(), unsigned(SSHUser.size()), AnswerWithPassword);
     else
         throw Error("SSH server " + Where() + " does not accept password authentication (it offers: " + methods + ").");
     if (rc != 0)
-        throw Error("SSH authentication of user \"" + user_ + "\" at " + Where() + " failed: " + session_.LastError());
+        throw Error("SSH authentication of user \"" + SSHUser + "\" at " + Where() + " failed: " + session_.LastError());
 }
 
-void TSSHConnection::AuthenticateByKey() {
-    std::vector<std::string> files = keyFile_.empty() ? keyStore_.DefaultKeyFiles() : std::vector{keyFile_};
+void TSSHConnection::AuthenticateByKey(const TSSHKeyStore& store) {
+    std::vector<std::string> files = KeyFile.empty() ? store.DefaultKeyFiles() : std::vector{KeyFile};
     if (files.empty())
-        throw Error("SSH public-key authentication of user \"" + user_ + "\" at " + Where() +
-                    " failed: no private key (id_ed25519, id_ecdsa or id_rsa) in \"" + keyStore_.Folder() + "\".");
-    const std::string& passphrase = passphrase_.empty() ? password_ : passphrase_;
+        throw Error("SSH public-key authentication of user \"" + SSHUser + "\" at " + Where() +
+                    " failed: no private key (id_ed25519, id_ecdsa or id_rsa) in \"" + store.Folder() + "\".");
+    const std::string& passphrase = Passphrase.empty() ? SSHPassword : Passphrase;
     std::string reason;
     for (const std::string& file : files) {
         std::string pub = file + ".pub";
         bool hasPub = FileExists(pub);
-        int rc = libssh2_userauth_publickey_fromfile_ex(session_.Get(), user_.c_str(), unsigned(user_.size()),
+        int rc = libssh2_userauth_publickey_fromfile_ex(session_.Get(), SSHUser.c_str(), unsigned(SSHUser.size()),
                                                         hasPub ? pub.c_str() : nullptr, file.c_str(),
                                                         passphrase.c_str());
         if (rc == 0) return;
         reason = "\"" + file + "\": " + session_.LastError();
         TLog::Global().Debug("TSSHConnection.Open key " + reason);
     }
-    throw Error("SSH public-key authentication of user \"" + user_ + "\" at " + Where() + " failed: " + reason);
+    throw Error("SSH public-key authentication of user \"" + SSHUser + "\" at " + Where() + " failed: " + reason);
 }
 
 }  // namespace lw

@@ -3,9 +3,10 @@
 // authenticates by password or public key, and forwards a local port on the
 // loopback address to the database port on the SSH host.
 //
-// Use: set the host, port, user, authentication kind and secret, and the
-// destination port; Open(); point the database connection at 127.0.0.1 and
-// ListenPort(); Close() (or destroy) when logging off.
+// Use: set SSHHost, SSHPort, SSHUser, AuthKind and SSHPassword, and DestPort;
+// Open(); point the database connection at 127.0.0.1 and ListenPort;
+// Close() (or destroy) when logging off. Registered with the class registry
+// as "TSSHConnection" (RegisterTunnelClasses), the logon creates it by name.
 //
 // Open() raises lw::Error with a text for the user when the server cannot be
 // reached, its host key is not accepted, the authentication fails, or no
@@ -14,8 +15,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "db/SSHTunnel.h"
 #include "db/ssh/SSHHandles.h"
 #include "db/ssh/SSHKeyStore.h"
 
@@ -23,89 +26,58 @@ namespace lw {
 
 class TPortForwarder;
 
-class TSSHConnection {
+class TSSHConnection : public TSSHTunnel {
+    LW_CLASS(TSSHConnection)
 public:
     static constexpr const char* kPasswordAuth = "Password";
     static constexpr const char* kPublicKeyAuth = "PublicKey";
-    static constexpr int kFirstListenPort = 4217;
     static constexpr int kTimeoutMs = 15000;
 
-    // The key store is the user's (TSSHKeyStore::ForUser()).
+    // Inherited settings: SSHHost, SSHPort (22), SSHUser, SSHPassword,
+    // AuthKind ("Password"), ListenPort (4217), DestPort.
+    //
+    // AuthKind "Password": password authentication, falling back to
+    // keyboard-interactive answered with the password when the server offers
+    // only that. Any other text: public-key authentication with KeyFile.
+
+    // Public-key authentication: the private key file (its public half is
+    // read from file + ".pub" when present). Empty: the keys of the key
+    // store, tried in order (see TSSHKeyStore).
+    std::string KeyFile;
+    // Unlocks the private key; when empty the SSH password is used, since the
+    // stored logon options carry one SSH secret only.
+    std::string Passphrase;
+    // The host the SSH server connects to; empty means the SSH host itself.
+    std::string DestHost;
+
+    // The key store is the user's (TSSHKeyStore::ForUser(), found at Open).
     TSSHConnection();
     explicit TSSHConnection(TSSHKeyStore keyStore);
-    ~TSSHConnection();
+    ~TSSHConnection() override;
     TSSHConnection(const TSSHConnection&) = delete;
     TSSHConnection& operator=(const TSSHConnection&) = delete;
 
-    const std::string& SSHHost() const { return host_; }
-    void SetSSHHost(const std::string& host) { host_ = host; }
-    int SSHPort() const { return port_; }
-    void SetSSHPort(int port) { port_ = port; }
-    const std::string& SSHUser() const { return user_; }
-    void SetSSHUser(const std::string& user) { user_ = user; }
-    const std::string& SSHPassword() const { return password_; }
-    void SetSSHPassword(const std::string& password) { password_ = password; }
-
-    // "Password" (at creation): password authentication, falling back to
-    // keyboard-interactive answered with the password when the server offers
-    // only that. Any other text: public-key authentication.
-    const std::string& AuthenticationKind() const { return authKind_; }
-    void SetAuthenticationKind(const std::string& kind) { authKind_ = kind; }
-    // Public-key authentication: the private key file (its public half is
-    // read from file + ".pub" when present). Empty (at creation): the keys of
-    // the key store, tried in order. The passphrase unlocks the key; when it
-    // is empty the SSH password is used as the passphrase, since the stored
-    // logon options carry one SSH secret only.
-    const std::string& KeyFile() const { return keyFile_; }
-    void SetKeyFile(const std::string& file) { keyFile_ = file; }
-    void SetPassphrase(const std::string& passphrase) { passphrase_ = passphrase; }
-
-    // The port forwarded to, on the destination host.
-    int DestinationPort() const { return destPort_; }
-    void SetDestinationPort(int port) { destPort_ = port; }
-    // The host the SSH server connects to; empty (at creation) means the
-    // SSH host itself.
-    const std::string& DestinationHost() const { return destHost_; }
-    void SetDestinationHost(const std::string& host) { destHost_ = host; }
-
-    // The local port: where the search for a free port starts (4217 at
-    // creation); after Open the port listened on, kept for later openings.
-    int ListenPort() const { return listenPort_; }
-    void SetListenPort(int port) { listenPort_ = port; }
-
     // Closes what is open, then connects, validates the host key,
     // authenticates, binds the first free local port on 127.0.0.1 from
-    // ListenPort() upwards, and starts forwarding. On failure nothing stays
-    // open and lw::Error carries the reason.
-    void Open();
+    // ListenPort upwards (ListenPort then holds it, for later openings too),
+    // and starts forwarding. On failure nothing stays open, ListenPort is
+    // unchanged, and lw::Error carries the reason.
+    void Open() override;
     // Stops forwarding (closing every forwarded connection), says goodbye
     // to the server and closes the socket; joins the forwarding thread.
-    void Close();
+    void Close() noexcept override;
     // The tunnel forwards: opened and the SSH session has not failed.
-    bool IsConnected() const;
-
-    const TSSHKeyStore& KeyStore() const { return keyStore_; }
+    bool Connected() const override;
 
 private:
     std::string Where() const;
-    void PreferKnownHostKeyTypes(const std::string& hostKeyName);
-    void VerifyHostKey(const std::string& hostKeyName);
-    void Authenticate();
+    void PreferKnownHostKeyTypes(const TSSHKeyStore& store, const std::string& hostKeyName);
+    void VerifyHostKey(TSSHKeyStore& store, const std::string& hostKeyName);
+    void Authenticate(const TSSHKeyStore& store);
     void AuthenticateByPassword(const std::string& methods);
-    void AuthenticateByKey();
+    void AuthenticateByKey(const TSSHKeyStore& store);
 
-    TSSHKeyStore keyStore_;
-    std::string host_;
-    int port_ = 22;
-    std::string user_;
-    std::string password_;
-    std::string authKind_ = kPasswordAuth;
-    std::string keyFile_;
-    std::string passphrase_;
-    int destPort_ = 0;
-    std::string destHost_;
-    int listenPort_ = kFirstListenPort;
-
+    std::optional<TSSHKeyStore> keyStore_;
     TFd socket_;
     TSSHSession session_;
     std::unique_ptr<TPortForwarder> forwarder_;

@@ -14,6 +14,8 @@
 #include "app/Log.h"
 #include "app/Paths.h"
 #include "app/Prompter.h"
+#include "app/RttiUtil.h"
+#include "db/ssh/ClassInit.h"
 #include "tests/ssh/TestSshd.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,13 +94,13 @@ protected:
     // A tunnel logging on with the test key pair, forwarding to the echo service.
     std::unique_ptr<TSSHConnection> KeyTunnel() {
         auto t = std::make_unique<TSSHConnection>();
-        t->SetSSHHost("127.0.0.1");
-        t->SetSSHPort(sshd_->Port());
-        t->SetSSHUser(CurrentUser());
-        t->SetAuthenticationKind(TSSHConnection::kPublicKeyAuth);
-        t->SetKeyFile(sshd_->ClientKey());
-        t->SetPassphrase(test::TestSshd::kPassphrase);
-        t->SetDestinationPort(echo_.Port());
+        t->SSHHost = "127.0.0.1";
+        t->SSHPort = sshd_->Port();
+        t->SSHUser = CurrentUser();
+        t->AuthKind = TSSHConnection::kPublicKeyAuth;
+        t->KeyFile = sshd_->ClientKey();
+        t->Passphrase = test::TestSshd::kPassphrase;
+        t->DestPort = echo_.Port();
         return t;
     }
 
@@ -118,24 +120,34 @@ protected:
 
 // --- authentication -------------------------------------------------------
 
-TEST_F(SSHTunnelTest, PublicKeyFromFileOrKeyStoreReachesTheEchoService) {
+TEST_F(SSHTunnelTest, PublicKeyLogonReachesTheEchoService) {
     TrustServer();
-    {
-        auto tunnel = KeyTunnel();
-        tunnel->Open();
-        EXPECT_TRUE(tunnel->IsConnected());
-        EXPECT_EQ(RoundTrip(tunnel->ListenPort(), "ping through the tunnel"), "ping through the tunnel");
-    }
-    // No key file given: the key store's id_ed25519, unlocked with the SSH
-    // password (the one secret the logon options carry).
-    std::string store = AppDataDir("Loamwick") + "ssh/";
-    std::filesystem::copy_file(sshd_->ClientKey(), store + "id_ed25519");
     auto tunnel = KeyTunnel();
-    tunnel->SetKeyFile("");
-    tunnel->SetPassphrase("");
-    tunnel->SetSSHPassword(test::TestSshd::kPassphrase);
     tunnel->Open();
-    EXPECT_EQ(RoundTrip(tunnel->ListenPort(), "from the key store"), "from the key store");
+    EXPECT_TRUE(tunnel->Connected());
+    EXPECT_EQ(RoundTrip(tunnel->ListenPort, "ping through the tunnel"), "ping through the tunnel");
+    EXPECT_EQ(log_.GetText().find(test::TestSshd::kPassphrase), std::string::npos) << "a passphrase reached the log";
+}
+
+// The logon creates the tunnel by its registered name and sets only what its
+// options carry: no key file, so the key store's id_ed25519 is used, unlocked
+// with the SSH password.
+TEST_F(SSHTunnelTest, CreatedByNameLikeTheLogonItUsesTheKeyStoresKey) {
+    TrustServer();
+    std::filesystem::copy_file(sshd_->ClientKey(), AppDataDir("Loamwick") + "ssh/id_ed25519");
+    RegisterTunnelClasses();
+    std::unique_ptr<TSSHTunnel> tunnel = TRttiUtil::CreateInstanceAs<TSSHTunnel>(TRttiUtil::QualifiedName(kSSHTunnelClass));
+    tunnel->SSHHost = "127.0.0.1";
+    tunnel->SSHPort = sshd_->Port();
+    tunnel->SSHUser = CurrentUser();
+    tunnel->SSHPassword = test::TestSshd::kPassphrase;
+    tunnel->AuthKind = "PublicKey";
+    tunnel->DestPort = echo_.Port();
+    tunnel->Open();
+    EXPECT_TRUE(tunnel->Connected());
+    EXPECT_EQ(RoundTrip(tunnel->ListenPort, "from the key store"), "from the key store");
+    tunnel->Close();
+    EXPECT_FALSE(tunnel->Connected());
     EXPECT_EQ(log_.GetText().find(test::TestSshd::kPassphrase), std::string::npos) << "a passphrase reached the log";
 }
 
@@ -146,22 +158,22 @@ TEST_F(SSHTunnelTest, PasswordLogonReachesTheEchoService) {
     if (!account.Create(password, why)) GTEST_SKIP() << why;
     TrustServer();
     TSSHConnection tunnel;
-    tunnel.SetSSHHost("127.0.0.1");
-    tunnel.SetSSHPort(sshd_->Port());
-    tunnel.SetSSHUser(account.Name());
-    tunnel.SetSSHPassword(password);
-    tunnel.SetDestinationPort(echo_.Port());
-    ASSERT_EQ(tunnel.AuthenticationKind(), "Password");
+    tunnel.SSHHost = "127.0.0.1";
+    tunnel.SSHPort = sshd_->Port();
+    tunnel.SSHUser = account.Name();
+    tunnel.SSHPassword = password;
+    tunnel.DestPort = echo_.Port();
+    ASSERT_EQ(tunnel.AuthKind, "Password");
     tunnel.Open();
-    EXPECT_EQ(RoundTrip(tunnel.ListenPort(), "password logon"), "password logon");
+    EXPECT_EQ(RoundTrip(tunnel.ListenPort, "password logon"), "password logon");
     tunnel.Close();
 
-    tunnel.SetSSHPassword("wrong-" + password);
+    tunnel.SSHPassword = "wrong-" + password;
     EXPECT_EQ(OpenError(tunnel).rfind("SSH authentication of user \"" + account.Name() + "\" at 127.0.0.1:" +
                                           std::to_string(sshd_->Port()) + " failed: ",
                                       0),
               0u);
-    EXPECT_FALSE(tunnel.IsConnected());
+    EXPECT_FALSE(tunnel.Connected());
     EXPECT_EQ(log_.GetText().find(password), std::string::npos) << "a password reached the log";
 }
 
@@ -177,12 +189,12 @@ TEST_F(SSHTunnelTest, FailedKeyLogonSaysWhyAndLeavesNothingOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto tunnel = KeyTunnel();
-        tunnel->SetKeyFile(c.keyFile);
-        tunnel->SetPassphrase(c.passphrase);
+        tunnel->KeyFile = c.keyFile;
+        tunnel->Passphrase = c.passphrase;
         std::string error = OpenError(*tunnel);
         EXPECT_EQ(error.rfind(c.expectedStart, 0), 0u) << error;
-        EXPECT_FALSE(tunnel->IsConnected());
-        EXPECT_EQ(ConnectLoopback(tunnel->ListenPort()), -1) << "a listener was left open";
+        EXPECT_FALSE(tunnel->Connected());
+        EXPECT_EQ(ConnectLoopback(tunnel->ListenPort), -1) << "a listener was left open";
     }
     EXPECT_EQ(log_.GetText().find("not the passphrase"), std::string::npos);
 }
@@ -192,6 +204,7 @@ TEST_F(SSHTunnelTest, FailedKeyLogonSaysWhyAndLeavesNothingOpen) {
 struct HostKeyKind {
     const char* type;
     int bits;
+    friend void PrintTo(const HostKeyKind& k, std::ostream* os) { *os << k.type << " " << k.bits; }
 };
 
 class SSHUnknownHostKeyTest : public SSHTunnelTest, public ::testing::WithParamInterface<HostKeyKind> {
@@ -216,7 +229,7 @@ TEST_P(SSHUnknownHostKeyTest, OkStoresTheKeyShownWithOpenSSHsFingerprintAndLengt
     tunnel->Close();
     tunnel->Open();
     EXPECT_EQ(prompter_.questions.size(), 1u);
-    EXPECT_EQ(RoundTrip(tunnel->ListenPort(), "known"), "known");
+    EXPECT_EQ(RoundTrip(tunnel->ListenPort, "known"), "known");
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyTypes, SSHUnknownHostKeyTest,
@@ -234,7 +247,7 @@ TEST_F(SSHTunnelTest, UnknownHostKeyRefusedByCancelIsNotStored) {
     EXPECT_NE(error.find("was not accepted"), std::string::npos) << error;
     EXPECT_NE(error.find(HostKeyName()), std::string::npos) << error;
     EXPECT_FALSE(test::Slurp(KnownHosts()).size());
-    EXPECT_FALSE(tunnel->IsConnected());
+    EXPECT_FALSE(tunnel->Connected());
 }
 
 TEST_F(SSHTunnelTest, UnknownHostKeyOnTheCommandLineIsRefusedAndTheLogSaysHowToAcceptIt) {
@@ -254,7 +267,7 @@ TEST_F(SSHTunnelTest, UnknownHostKeyOnTheCommandLineIsRefusedAndTheLogSaysHowToA
     std::filesystem::create_directories(AppDataDir("Loamwick") + "ssh");
     test::WriteBytes(KnownHosts(), line + "\n");
     tunnel->Open();
-    EXPECT_TRUE(tunnel->IsConnected());
+    EXPECT_TRUE(tunnel->Connected());
 }
 
 TEST_F(SSHTunnelTest, ChangedHostKeyIsRefusedWithoutAsking) {
@@ -306,18 +319,18 @@ struct Occupied {
 TEST_F(SSHTunnelTest, BusyListenPortIsSkippedAndTheFoundPortKept) {
     TrustServer();
     auto tunnel = KeyTunnel();
-    ASSERT_EQ(tunnel->ListenPort(), 4217);
+    ASSERT_EQ(tunnel->ListenPort, 4217);
     {
         Occupied busy;
         busy.fds.push_back(Occupy(4217));  // -1 when someone else holds it: busy all the same
         tunnel->Open();
-        EXPECT_GT(tunnel->ListenPort(), 4217);
-        EXPECT_EQ(RoundTrip(tunnel->ListenPort(), "skipped"), "skipped");
+        EXPECT_GT(tunnel->ListenPort, 4217);
+        EXPECT_EQ(RoundTrip(tunnel->ListenPort, "skipped"), "skipped");
     }
-    int found = tunnel->ListenPort();
+    int found = tunnel->ListenPort;
     tunnel->Close();
     tunnel->Open();  // 4217 is free again, but the search starts at the port found
-    EXPECT_EQ(tunnel->ListenPort(), found);
+    EXPECT_EQ(tunnel->ListenPort, found);
 }
 
 TEST_F(SSHTunnelTest, TwentyBusyListenPortsFailTheTunnel) {
@@ -335,9 +348,9 @@ TEST_F(SSHTunnelTest, TwentyBusyListenPortsFailTheTunnel) {
         for (int p = 4217; p < 4217 + c.busy; ++p) busy.fds.push_back(Occupy(p));
         auto tunnel = KeyTunnel();
         EXPECT_EQ(OpenError(*tunnel), c.expected);
-        EXPECT_EQ(tunnel->IsConnected(), c.busy < 20);
-        if (c.busy < 20) EXPECT_EQ(tunnel->ListenPort(), 4236);
-        else EXPECT_EQ(tunnel->ListenPort(), 4217) << "a failed search must not move the start port";
+        EXPECT_EQ(tunnel->Connected(), c.busy < 20);
+        if (c.busy < 20) EXPECT_EQ(tunnel->ListenPort, 4236);
+        else EXPECT_EQ(tunnel->ListenPort, 4217) << "a failed search must not move the start port";
     }
 }
 
@@ -347,8 +360,8 @@ TEST_F(SSHTunnelTest, TwoConnectionsAtOnceEachGetTheirOwnBytes) {
     TrustServer();
     auto tunnel = KeyTunnel();
     tunnel->Open();
-    int big = ConnectLoopback(tunnel->ListenPort());
-    int small = ConnectLoopback(tunnel->ListenPort());
+    int big = ConnectLoopback(tunnel->ListenPort);
+    int small = ConnectLoopback(tunnel->ListenPort);
     ASSERT_GE(big, 0);
     ASSERT_GE(small, 0);
 
@@ -379,14 +392,14 @@ TEST_F(SSHTunnelTest, TwoConnectionsAtOnceEachGetTheirOwnBytes) {
 TEST_F(SSHTunnelTest, RefusedDestinationClosesThatConnectionOnly) {
     TrustServer();
     auto tunnel = KeyTunnel();
-    tunnel->SetDestinationPort(test::FreeLoopbackPort());  // nobody listens there
+    tunnel->DestPort = test::FreeLoopbackPort();  // nobody listens there
     tunnel->Open();
-    int fd = ConnectLoopback(tunnel->ListenPort());
+    int fd = ConnectLoopback(tunnel->ListenPort);
     ASSERT_GE(fd, 0);
     char c;
     EXPECT_LE(::recv(fd, &c, 1, 0), 0);
     ::close(fd);
-    EXPECT_TRUE(tunnel->IsConnected());
+    EXPECT_TRUE(tunnel->Connected());
     EXPECT_NE(log_.GetText().find("SSH tunnel: can not open a channel to 127.0.0.1:"), std::string::npos);
 }
 
@@ -396,13 +409,13 @@ TEST_F(SSHTunnelTest, CloseLeavesNoThreadSocketOrListenerBehind) {
     size_t fds = CountEntries("/proc/self/fd");
     auto tunnel = KeyTunnel();
     tunnel->Open();
-    int port = tunnel->ListenPort();
+    int port = tunnel->ListenPort;
     int open = ConnectLoopback(port);  // a connection still open at shut-down
     ASSERT_TRUE(SendAll(open, "still here"));
     ASSERT_EQ(RecvN(open, 10), "still here");
 
     tunnel->Close();
-    EXPECT_FALSE(tunnel->IsConnected());
+    EXPECT_FALSE(tunnel->Connected());
     char c;
     EXPECT_LE(::recv(open, &c, 1, 0), 0) << "the forwarded connection was not closed";
     ::close(open);
@@ -413,8 +426,8 @@ TEST_F(SSHTunnelTest, CloseLeavesNoThreadSocketOrListenerBehind) {
 
     // Destroying an open tunnel with a live connection shuts down the same way.
     tunnel->Open();
-    int live = ConnectLoopback(tunnel->ListenPort());
-    ASSERT_EQ(RoundTrip(tunnel->ListenPort(), "x"), "x");
+    int live = ConnectLoopback(tunnel->ListenPort);
+    ASSERT_EQ(RoundTrip(tunnel->ListenPort, "x"), "x");
     tunnel.reset();
     EXPECT_LE(::recv(live, &c, 1, 0), 0);
     ::close(live);
@@ -427,14 +440,14 @@ TEST_F(SSHTunnelTest, LostServerEndsTheTunnel) {
     TrustServer();
     auto tunnel = KeyTunnel();
     tunnel->Open();
-    ASSERT_EQ(RoundTrip(tunnel->ListenPort(), "before"), "before");
-    int live = ConnectLoopback(tunnel->ListenPort());
-    ASSERT_EQ(RoundTrip(tunnel->ListenPort(), "a"), "a");
+    ASSERT_EQ(RoundTrip(tunnel->ListenPort, "before"), "before");
+    int live = ConnectLoopback(tunnel->ListenPort);
+    ASSERT_EQ(RoundTrip(tunnel->ListenPort, "a"), "a");
     sshd_->Stop();  // the listener and its forked session process go away
     ASSERT_TRUE(SendAll(live, "after"));
     bool ended = false;
     for (int i = 0; i < 500 && !ended; ++i) {
-        ended = !tunnel->IsConnected();
+        ended = !tunnel->Connected();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(ended);
