@@ -234,7 +234,8 @@ void TDB2DBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
     Protocol = value("db2_protocol", "protocol", "Standard");
     HostName = value("db2_hostname", "hostname", "");
     Port = value("db2_port", "port", "");
-    UseUnicode = LowerCase(value("db2_unicode", "", "False"));
+    std::string unicode = value("db2_unicode", "", "");
+    UseUnicode = unicode.empty() ? "False" : LowerCase(unicode);
 }
 
 std::string TDB2DBLogonOption::ToParams() const {

@@ -1,0 +1,311 @@
+// The saved-password cipher, the logon options in their three stores, the
+// DB2 connection text, and logons that open real SQLite databases.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Error.h"
+#include "app/IniFile.h"
+#include "app/Log.h"
+#include "app/Paths.h"
+#include "app/SettingsStore.h"
+#include "db/ClassInit.h"
+#include "db/DB2ConnectionText.h"
+#include "db/DBConnection.h"
+#include "db/DBDictionary.h"
+#include "db/DBHelper.h"
+#include "db/SqlExecutor.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/LogonOption.h"
+#include "db/PasswordCipher.h"
+#include "db/TableCreator.h"
+#include "DbTestUtil.h"
+
+namespace lw {
+namespace {
+
+class Logon : public testing::Test {
+protected:
+    void SetUp() override { RegisterDBClasses(); }
+    test::TempHome home;
+};
+
+// Vectors computed independently (MD5 of the key text's first five UTF-16
+// bytes, DES-ECB by OpenSSL), so files written by older versions load.
+TEST(PasswordCipher, MatchesTheHistoricalCipher) {
+    test::TempHome home;
+    struct Case {
+        std::string plain, hex;
+    } cases[] = {
+        {"secret12", "0e4e86fefe5d7851"},                   // 8 characters: 16 digits
+        {"secret123", "0e4e86fefe5d78519dfbd47f5b72da07"},  // 9 characters: 32 digits
+        {"p\xC3\xA9", "ce2486ac54b68e57"},                  // é is one character, byte 0xE9
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncryptPassword(c.plain), c.hex) << c.plain;
+        EXPECT_EQ(DecryptPassword(c.hex), c.plain) << c.hex;
+    }
+    EXPECT_EQ(DecryptPassword("0E4E86FEFE5D7851"), "secret12");  // either case reads
+    EXPECT_EQ(DecryptPassword("0e4e86fefe5d7851abcd"), "secret12");  // a short rest is ignored
+}
+
+TEST(PasswordCipher, ErrorsAndTheKeySetting) {
+    test::TempHome home;
+    try {
+        EncryptPassword(std::string("ab\0", 3));
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Error: the last char is NULL char.");
+    }
+    try {
+        DecryptPassword("0e4e86fefe5d78zz");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Error: not a Hex String");
+    }
+    EXPECT_EQ(PasswordKeyText(), "80926");
+    TSettingsStore::WriteRegString("Software\\Kestrova\\Loamwick", "PasswordKey", "other key");
+    EXPECT_EQ(PasswordKeyText(), "other key");
+    EXPECT_NE(EncryptPassword("secret12"), "0e4e86fefe5d7851");
+    EXPECT_EQ(DecryptPassword(EncryptPassword("secret12")), "secret12");
+}
+
+TDB2DBLogonOption SampleDB2() {
+    TDB2DBLogonOption o;
+    o.UserName = "db2inst1";
+    o.Password = "pa;ss";
+    o.Database = "SAMPLE";
+    o.Protocol = "TCPIP";
+    o.HostName = "db.example";
+    o.Port = "50000";
+    o.UseUnicode = "True";
+    return o;
+}
+
+TEST_F(Logon, DB2OptionsRoundTripThroughTheSettingsStore) {
+    TDB2DBLogonOption o = SampleDB2();
+    TDBConnection c;
+    EXPECT_EQ(o.RegistryRoot(), "Software\\Kestrova\\DB2List");
+    EXPECT_EQ(o.ConnectionDesc(c), "db2inst1@db.example:50000:SAMPLE");
+    std::string entry = "me@host\\inst:1:DB";
+    o.SavePassword = true;
+    o.UseSSH = true;
+    o.SSH().SSHHost = "jump";
+    o.SSH().SSHPort = 2222;
+    o.SSH().SSHUserName = "tunnel";
+    o.SSH().SSHSavePassword = false;
+    o.SSH().SSHPassword = "sshpw";
+    o.SaveToRegistry(entry);
+    std::string key = "Software\\Kestrova\\DB2List\\me@host//inst:1:DB";
+    EXPECT_EQ(TSettingsStore::ReadValue(key, "Password"), EncryptPassword("pa;ss"));
+    EXPECT_EQ(TSettingsStore::ReadValue(key, "PasswordEncrypted"), "-1");
+    EXPECT_EQ(TSettingsStore::ReadValue(key, "SSHPassword"), "");  // not saved
+    EXPECT_EQ(o.RegistryEntries(), (std::vector<std::string>{entry}));
+
+    TDB2DBLogonOption back;
+    back.LoadFromRegistry(entry);
+    EXPECT_EQ(back.Password, "pa;ss");
+    EXPECT_EQ(back.HostName, "db.example");
+    EXPECT_EQ(back.UseUnicode, "True");
+    EXPECT_TRUE(back.UseSSH);
+    EXPECT_EQ(back.SSH().SSHPort, 2222);
+    EXPECT_EQ(back.SSH().SSHUserName, "tunnel");
+
+    o.SavePassword = false;
+    o.SaveToRegistry(entry);
+    EXPECT_EQ(TSettingsStore::ReadValue(key, "Password"), "");
+    // "Database" falls back to the older value "Server".
+    TSettingsStore::WriteRegString(key, "Database", "");
+    TSettingsStore::WriteRegString(key, "Server", "OLDDB");
+    back.LoadFromRegistry(entry);
+    EXPECT_EQ(back.Database, "OLDDB");
+}
+
+TEST_F(Logon, DB2OptionsInASessionFile) {
+    std::string file = home.Path("s.rif");
+    TDB2DBLogonOption o = SampleDB2();
+    o.SavePassword = false;
+    o.SaveToFile(file, "TargetDB");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadSection("TargetDB"),
+              (std::vector<std::string>{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH", "DBType",
+                                        "Hostname", "Port", "Username", "Database", "Protocol"}));
+    EXPECT_EQ(ini.ReadString("TargetDB", "Password"), EncryptPassword("pa;ss"));  // whatever SavePassword says
+    EXPECT_EQ(ini.ReadString("TargetDB", "DBType"), "DB2");
+    TDB2DBLogonOption back;
+    back.LoadFromFile(file, "TargetDB");
+    EXPECT_EQ(back.Password, "pa;ss");
+    EXPECT_EQ(back.Database, "SAMPLE");
+
+    // An older file: no "PasswordEncrypted", a plain password, no port.
+    std::ofstream(home.Path("old.rif")) << "[TargetDB]\nPassword=plain\nUsername=u\nDatabase=D\n";
+    back.LoadFromFile(home.Path("old.rif"), "TargetDB");
+    EXPECT_EQ(back.Password, "plain");
+    EXPECT_EQ(back.Port, "50000");
+    EXPECT_FALSE(back.UseSSH);
+
+    std::ofstream(home.Path("bad.rif")) << "[TargetDB]\nPasswordEncrypted=1\nPassword=xyz\n";
+    EXPECT_THROW(back.LoadFromFile(home.Path("bad.rif"), "TargetDB"), Error);
+}
+
+TEST_F(Logon, DB2OptionsFromParameters) {
+    TDB2DBLogonOption o;
+    o.LoadFromParams({"server= SAMPLE ", "USERNAME=u", "db2_password=p", "db2_hostname=h", "db2_port=1"});
+    EXPECT_EQ(o.Database, "SAMPLE");
+    EXPECT_EQ(o.UserName, "u");
+    EXPECT_EQ(o.Protocol, "Standard");
+    EXPECT_EQ(o.UseUnicode, "False");
+    o.LoadFromParams({"db2_server=A", "server=B", "db2_unicode=TRUE", "db2_protocol=TCPIP"});
+    EXPECT_EQ(o.Database, "A");
+    EXPECT_EQ(o.UseUnicode, "true");
+    EXPECT_EQ(SampleDB2().ToParams(),
+              " db2_username=\"db2inst1\" db2_password=\"pa;ss\" db2_server=\"SAMPLE\" db2_protocol=\"TCPIP\" "
+              "db2_hostname=\"db.example\" db2_port=\"50000\" db2_unicode=\"True\"");
+}
+
+TEST_F(Logon, DB2ValidationDescriptionAndConnectionDesc) {
+    struct Case {
+        std::string user, password, database, message;
+    } cases[] = {
+        {"", "p", "D", "Please enter Username."},
+        {"u", "", "D", "Please enter Password."},
+        {"u", "p", "", "Please choose/enter Server."},
+        {"u", "p", "D", ""},
+    };
+    for (const auto& c : cases) {
+        TDB2DBLogonOption o;
+        o.UserName = c.user;
+        o.Password = c.password;
+        o.Database = c.database;
+        EXPECT_EQ(o.Validate(), c.message.empty());
+        EXPECT_EQ(o.Message, c.message);
+    }
+    TDB2DBLogonOption o = SampleDB2();
+    EXPECT_EQ(o.Description(), "DBType: DB2, UseSSH: 0, UseUnicode: True");
+    o.Protocol = "Standard";
+    TDBConnection c;
+    EXPECT_EQ(o.ConnectionDesc(c), "db2inst1@SAMPLE");
+}
+
+TEST_F(Logon, DB2ConnectionTexts) {
+    TDBConnection c;
+    SampleDB2().ApplyToConnection(c);
+    EXPECT_EQ(c.ProviderName(), "DB2");
+    EXPECT_EQ(c.Port(), 50000);
+    EXPECT_EQ(c.Option("UseUnicode"), "True");
+    // The driver library must exist; a fake one stands in for it.
+    std::string folder = home.Path("clidriver");
+    ForceDirectories(folder + "/lib");
+    std::ofstream(folder + "/lib/libdb2o.so") << "";
+    EXPECT_EQ(DB2ConnectionText(c, folder, false),
+              "DRIVER=" + folder + "/lib/libdb2o.so;DATABASE=SAMPLE;HOSTNAME=db.example;PORT=50000;PROTOCOL=TCPIP;"
+              "UID=db2inst1;PWD={pa;ss};");
+    EXPECT_EQ(DB2ConnectionText(c, folder, true),
+              "DRIVER=" + folder + "/lib/libdb2o.so;DATABASE=SAMPLE;HOSTNAME=db.example;PORT=50000;PROTOCOL=TCPIP;"
+              "UID=db2inst1;PWD=***;");
+    c.SetServer("");
+    EXPECT_EQ(DB2ConnectionText(c, "", false), "DSN=SAMPLE;UID=db2inst1;PWD={pa;ss};");
+    EXPECT_EQ(OdbcValue("a}b"), "{a}}b}");
+
+    c.SetServer("db.example");
+    try {
+        DB2ConnectionText(c, home.Path("nowhere"), false);
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The DB2 CLI driver was not found: \"" + home.Path("nowhere") +
+                      "/lib/libdb2o.so\" does not exist. Install IBM's DB2 CLI driver (the Data Server Driver for "
+                      "ODBC and CLI) in that folder or set \"CLIDriverFolder\" to the folder it is installed in.");
+    }
+}
+
+TEST_F(Logon, DB2LogonWithoutTheDriverFailsClearlyAndHidesThePassword) {
+    TMemoryLogAppender memory;
+    ScopedAppender attach(TLog::Global(), memory);
+    TDBLogon logon("DB2");
+    try {
+        logon.LogonFromParams({"db2_server=SAMPLE", "db2_username=u", "db2_password=TopSecret9", "db2_hostname=h",
+                               "db2_port=50000"});
+        FAIL();
+    } catch (const Error& e) {
+        std::string msg = e.what();
+        EXPECT_EQ(msg.rfind("Can not via cmd login database SAMPLE. The DB2 CLI driver folder is not set.", 0), 0u)
+            << msg;
+        EXPECT_EQ(msg.find("TopSecret9"), std::string::npos);
+    }
+    EXPECT_EQ(memory.GetText().find("TopSecret9"), std::string::npos);
+    EXPECT_FALSE(logon.IsConnected());
+}
+
+TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
+    // A session file that chooses the embedded destination; the file is created.
+    std::string db = home.Path("dest.db");
+    std::ofstream(home.Path("s.rif")) << "[TargetDB]\nDBType=SQLite\nDatabase=dest.db\n";
+    TDBObjectFactory factory("DB2");
+    TDBLogon& logon = *factory.GetDBLogon();
+    EXPECT_TRUE(logon.LogonFromFile(home.Path("s.rif"), "TargetDB"));
+    EXPECT_TRUE(FileExists(db));
+    EXPECT_EQ(factory.GetDBType(), "Sqlite");
+    EXPECT_EQ(factory.Connection()->ProviderName(), "SQLite");
+    EXPECT_STREQ(factory.GetDBDictionary()->ClassName(), "TSqliteDBDictionary");
+    EXPECT_EQ(logon.ConnectionDesc(), db);
+    EXPECT_TRUE(logon.EnsureConnected());
+    logon.Logoff();
+    EXPECT_FALSE(logon.IsConnected());
+
+    EXPECT_TRUE(logon.LogonFromParams({"dbtype=SQLite", "database=" + db}));
+    EXPECT_TRUE(factory.GetSqlExecutor()->Execute("create table t (x integer)"));
+    logon.Logoff();
+
+    TSqliteDBLogonOption entry;
+    entry.Database = db;
+    entry.SaveToRegistry(entry.ConnectionDesc(*factory.Connection()));
+    EXPECT_EQ(entry.RegistryRoot(), "Software\\Kestrova\\SQLiteList");
+    EXPECT_TRUE(logon.LogonFromRegistry(db));
+    EXPECT_EQ(logon.LogonOption().LastEntry(), db);
+
+    // A session file without "DBType" is a DB2 logon again.
+    std::ofstream(home.Path("db2.rif")) << "[TargetDB]\nDatabase=SAMPLE\nUsername=u\nHostname=h\n";
+    EXPECT_THROW(logon.LogonFromFile(home.Path("db2.rif"), "TargetDB"), Error);
+    EXPECT_EQ(factory.GetDBType(), "DB2");
+}
+
+TEST_F(Logon, EnsureConnectedReconnectsALostConnection) {
+    TDBLogon logon("SQLite");
+    ASSERT_TRUE(logon.LogonFromParams({"dbtype=sqlite", "database=" + home.Path("x.db")}));
+    logon.Connection().Disconnect();
+    EXPECT_TRUE(logon.EnsureConnected());
+    EXPECT_TRUE(logon.IsConnected());
+}
+
+TEST_F(Logon, FactoryCreatorsComposeNamesFromTheType) {
+    EXPECT_STREQ(TDBObjectFactory::CreateDBHelper("DB2")->ClassName(), "TDB2DBHelper");
+    EXPECT_STREQ(TDBObjectFactory::CreateDBHelper("sqlite")->ClassName(), "TSqliteDBHelper");
+    EXPECT_STREQ(TDBObjectFactory::CreateDBLogonOption("DB2")->ClassName(), "TDB2DBLogonOption");
+    EXPECT_STREQ(TDBObjectFactory::CreateTableCreator("SQLite")->ClassName(), "TSqliteTableCreator");
+    EXPECT_EQ(TDBObjectFactory::CreateConnection("sqlite")->ProviderName(), "SQLite");
+    EXPECT_FALSE(TDBObjectFactory::CreateConnection("DB2")->LoginPrompt());
+    try {
+        TDBObjectFactory::CreateDBHelper("Oracle");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Can not find class type: UOracleDBHelper.TOracleDBHelper");
+    }
+    TRttiUtil::RegisterClass<TDB2DBHelper>();  // registered under a role it does not fill
+    TRttiUtil::RegisterClass("TCastDBLogonOption", [] { return std::unique_ptr<TObject>(new TDB2DBHelper()); });
+    try {
+        TDBObjectFactory::CreateDBLogonOption("Cast");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Cast Error: TObject to TDBLogonOption, Real type: TDB2DBHelper");
+    }
+    TDBObjectFactory factory("DB2");
+    EXPECT_EQ(factory.GetDBType(), "DB2");
+    EXPECT_STREQ(factory.GetDBDictionary()->ClassName(), "TDB2DBDictionary");
+    EXPECT_FALSE(factory.Connection()->Connected());
+}
+
+}  // namespace
+}  // namespace lw
