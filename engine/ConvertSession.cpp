@@ -76,6 +76,12 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
         model->AfterLoad();
     }
     if (typeOptions_->ConvertType.empty()) typeOptions_->ConvertType = factory_.KindOfExtension(ExtractFileExt(fileName));
+    // A file that lacks the type keys keeps the kind the session was made for.
+    if (typeOptions_->SourceType.empty() || typeOptions_->DestType.empty()) {
+        TConvertTypeOptions kind = TConvertTypeOptions::FromKind(typeOptions_->ConvertType);
+        if (typeOptions_->SourceType.empty()) typeOptions_->SourceType = kind.SourceType;
+        if (typeOptions_->DestType.empty()) typeOptions_->DestType = kind.DestType;
+    }
 }
 
 bool TConvertSession::IsEqual(const TTaskSession& other) const {
