@@ -57,6 +57,7 @@ std::string TDB2DateFormatParser::ToDBFormatName(std::string_view name) const {
 std::string TDB2DateFormatParser::ToDBFormat(std::string_view storedFormat, int /*fieldType*/) const {
     // A whole SQL expression around the value's parameter goes as written.
     if (storedFormat.find("ParamName") != std::string_view::npos) return std::string(storedFormat);
+    if (LowerCase(storedFormat) == kDetectPerRecord) return kPerRecordFormat;
     const std::string stored = UpperCase(storedFormat);
     std::string result = stored.find("ISODATE") != std::string::npos ? "yyyy-mm-ddThh24:mi:ss.fffTZR"
                                                                       : std::string(storedFormat);
@@ -119,6 +120,13 @@ void TDB2DateFormatParser::AdjustValue() {
     std::string& value = ValueText();
     const std::string& format = EffectiveFormat();
     const TDateLocaleTranslator& translator = Translator();
+
+    // One SQL format serves every row of the column, so a value detected on
+    // its own is written in that format's layout.
+    if (LowerCase(GivenFormat()) == kDetectPerRecord) {
+        if (format != TDateFormatDetector::kCannotDetect) value = ParseDateTime(value, kDetectPerRecord).ToText(9);
+        return;
+    }
 
     if (AmPmFormats().count(format) ||
         (format.find("AM") != std::string::npos && translator.HasLocalAmPm(value) &&

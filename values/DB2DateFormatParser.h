@@ -4,7 +4,8 @@
 // so that TIMESTAMP_FORMAT reads them: local AM/PM and month texts become
 // English, an ISODate("...") wrapper is unwrapped, time-zone offsets and
 // the words GMT and UTC are cut off, the "T" between date and time becomes
-// a blank and a trailing "Z" is dropped.
+// a blank and a trailing "Z" is dropped. With "detect per record" each
+// detected value is rewritten to one layout, the one its column's SQL names.
 #pragma once
 
 #include "values/DateFormatParser.h"
@@ -15,6 +16,10 @@ class TDB2DateFormatParser : public TDateFormatParser {
     LW_CLASS(TDB2DateFormatParser)
 
 public:
+    // The TIMESTAMP_FORMAT format of a "detect per record" column; its values
+    // are normalised to "yyyy-mm-dd hh:nn:ss.fffffffff".
+    static constexpr const char* kPerRecordFormat = "YYYY-MM-DD HH24:MI:SS.FF9";
+
     TDB2DateFormatParser();
     explicit TDB2DateFormatParser(const TUserLocale& locale);
 
@@ -24,8 +29,9 @@ public:
     // with the spreadsheet layouts as the layouts their values are rewritten
     // to, without the zone ("TZR", a trailing "GMT" or "UTC"), with the "T"
     // between date and time ("DDTHH") as a blank and without a trailing "Z".
-    // Formats containing "DETECT" keep their "T"s ("AUTO DETECT"). A format
-    // containing "ParamName" is an SQL expression and is returned unchanged.
+    // Formats containing "DETECT" keep their "T"s ("AUTO DETECT"); "detect
+    // per record" gives kPerRecordFormat. A format containing "ParamName" is
+    // an SQL expression and is returned unchanged.
     std::string ToDBFormat(std::string_view storedFormat, int fieldType = 0) const override;
 
 protected:

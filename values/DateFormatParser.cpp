@@ -173,9 +173,14 @@ TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_v
         entry = detector_->Find(ResolveFormat(format));
     }
     if (!entry) return kNoDate;
-    // Matching runs on the upper-cased text, so that "T", "Z" and month
-    // words match in any letter case; parts are read from the text itself
-    // (ASCII upper-casing keeps every offset).
+    if (entry->Name == "ISODate") {
+        // The date inside the wrapper, in whatever layout it is written.
+        const std::string upperText = UpperCase(text);
+        const size_t open = upperText.find("ISODATE(\"");
+        const size_t close = open == std::string::npos ? open : text.find("\")", open + 9);
+        if (close == std::string::npos) return kNoDate;
+        return ParseDateTime(text.substr(open + 9, close - open - 9), kDetectPerRecord);
+    }
     if (entry->IsSerial) {
         // Any serial number, so that one beyond the date range raises
         // rather than passing as "no date".
@@ -183,6 +188,9 @@ TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_v
         if (!ReadSerial(text, decimalSeparator_, serial)) return kNoDate;
         return TDateTime::FromSerial(serial);
     }
+    // Matching runs on the upper-cased text, so that "T", "Z" and month
+    // words match in any letter case; parts are read from the text itself
+    // (ASCII upper-casing keeps every offset).
     const std::string upper = UpperCase(text);
     TRegexMatch& match = detector_->Scratch();
     if (!entry->Regex.Search(upper, match) && !entry->RelaxedRegex.Search(upper, match)) return kNoDate;

@@ -83,6 +83,7 @@ TEST(DateFormatParser, DB2FormatTextForTimestampFormat) {
         {"yyyy-mm-dd hh24:mi:ss UTC", "YYYY-MM-DD HH24:MI:SS"},
         {"DD MONTH YYYY", "DD MONTH YYYY"},
         {"DATE(ParamName)", "DATE(ParamName)"},
+        {"detect per record", "YYYY-MM-DD HH24:MI:SS.FF9"},
     };
     for (const auto& [stored, expected] : cases) EXPECT_EQ(db2.ToDBFormat(stored), expected) << stored;
 }
@@ -123,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The text follows the column's format, which TIMESTAMP_FORMAT reads.
         NormalizeCase{"43831", "Excel DateTime", "2020-01-01 00:00:00"},
         NormalizeCase{"43831.5", "Excel Date", "2020-01-01"},
-        NormalizeCase{"0.5", "detect per record", "12:00:00"},
-        NormalizeCase{"43831.5", "detect per record", "2020-01-01 12:00:00"},
+        NormalizeCase{"43831.5", "detect per record", "2020-01-01 12:00:00.000000000"},
         NormalizeCase{"ISODate(\"2014-01-31T10:20:30.123Z\")", "ISODate", "2014-01-31 10:20:30.123"},
         NormalizeCase{"ISODate(\"2014-01-31T10:20:30.123+0100\")", "ISODate", "2014-01-31 10:20:30.123"},
         NormalizeCase{"isodate(\"2014-01-31T10:20:30.123\")", "ISODate", "2014-01-31 10:20:30.123"},
@@ -136,7 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
         // written without one.
         NormalizeCase{"Fri Jan 31 10:20:30 +0000 2014", "dy mon dd hh24:mi:ss TZR yyyy", "Fri jan 31 10:20:30 2014"},
         NormalizeCase{"2014-01-31 10:20:30", "yyyy-mm-dd hh24:mi:ssTZR", "2014-01-31 10:20:30"},
-        NormalizeCase{"2014-01-31T10:20:30+01:00", "detect per record", "2014-01-31 10:20:30"},
+        // Per record, every detected value takes the layout of the column's
+        // one SQL format; an undetectable one is left for the database.
+        NormalizeCase{"2014-01-31T10:20:30+01:00", "detect per record", "2014-01-31 10:20:30.000000000"},
+        NormalizeCase{"31 Jan 2014", "Detect Per Record", "2014-01-31 00:00:00.000000000"},
+        NormalizeCase{"ISODate(\"2014-01-31T10:20:30.123Z\")", "detect per record", "2014-01-31 10:20:30.123000000"},
+        NormalizeCase{"what", "detect per record", "what"},
         NormalizeCase{" '2014-01-31' ", "yyyy-mm-dd", "2014-01-31"},
         NormalizeCase{"\"2014-01-31\"", "yyyy-mm-dd", "2014-01-31"},
         // Text escaped for an SQL literal is never unescaped.
@@ -248,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Letter case, blanks and quotes as detection accepts them.
         ParseCase{" '2014-01-31t10:20:30z' ", "yyyy-mm-ddThh24:mi:ssZ", "2014-01-31 10:20:30.000000000"},
         ParseCase{"28 February 2014", "dd mon yyyy", "2014-02-28 00:00:00.000000000"},
-        ParseCase{"2014-01-31T10:20:30", "detect per record", "2014-01-31 10:20:30.000000000"}));
+        ParseCase{"2014-01-31T10:20:30", "detect per record", "2014-01-31 10:20:30.000000000"},
+        ParseCase{"ISODate(\"2014-01-31T10:20:30.123Z\")", "ISODate", "2014-01-31 10:20:30.123000000"},
+        ParseCase{"ISODate(\"broken", "ISODate", "1900-01-01 00:00:00.000000000"}));
 
 TEST(DateFormatParser, ImpossibleDatesRaiseNamingTheValue) {
     TDB2DateFormatParser db2(TUserLocale::English());
@@ -273,6 +280,7 @@ TEST(DateFormatParser, ImpossibleDatesRaiseNamingTheValue) {
         }
     }
     EXPECT_EQ(Text(db2.ParseDateTime("2016-02-29", "yyyy-mm-dd")), "2016-02-29 00:00:00.000000000");
+    EXPECT_THROW(db2.NormalizeValue("2014-04-31", "detect per record"), ConversionError);
 }
 
 TEST(DateFormatParser, ParsesLocalMonthAndAmPmTexts) {
