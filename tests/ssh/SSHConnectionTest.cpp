@@ -16,6 +16,7 @@
 #include "app/Prompter.h"
 #include "app/RttiUtil.h"
 #include "db/ssh/ClassInit.h"
+#include "tests/ssh/TestPostgres.h"
 #include "tests/ssh/TestSshd.h"
 #include "tests/support/TestSupport.h"
 
@@ -455,6 +456,24 @@ TEST_F(SSHTunnelTest, LostServerEndsTheTunnel) {
     EXPECT_LE(::recv(live, &c, 1, 0), 0);
     ::close(live);
     EXPECT_NE(log_.GetText().find("SSH tunnel: the SSH connection failed: "), std::string::npos);
+}
+
+// --- a real database service ------------------------------------------------
+
+TEST_F(SSHTunnelTest, PostgreSQLAnswersThroughTheTunnelAsItDoesDirectly) {
+    test::TestPostgres pg;
+    std::string why;
+    if (!pg.Start(why)) GTEST_SKIP() << why;
+    TrustServer();
+    auto tunnel = KeyTunnel();
+    tunnel->DestPort = pg.Port();
+    tunnel->Open();
+    EXPECT_EQ(pg.Query(tunnel->ListenPort, "select 6*7"), "42\n");
+    // About 1.3 MB of result rows, compared with the same query sent directly.
+    std::string big = "select string_agg(md5(g::text), '') from generate_series(1, 40000) g";
+    std::string direct = pg.Query(pg.Port(), big);
+    ASSERT_GT(direct.size(), 1000000u);
+    EXPECT_TRUE(pg.Query(tunnel->ListenPort, big) == direct);
 }
 
 }  // namespace

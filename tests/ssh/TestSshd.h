@@ -239,7 +239,10 @@ private:
 // object lives. Needs root (useradd, chpasswd).
 class TestAccount {
 public:
-    TestAccount() : name_("lwtun" + std::to_string(::getpid())) {}
+    TestAccount() {
+        static int serial = 0;
+        name_ = "lwtun" + std::to_string(::getpid()) + "x" + std::to_string(++serial);
+    }
     ~TestAccount() {
         if (created_) Shell("userdel -f " + name_);
     }
