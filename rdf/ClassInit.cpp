@@ -6,6 +6,7 @@
 #include "rdf/RdfLoader.h"
 #include "rdf/TurtleLoader.h"
 #include "rdf/XmlLoader.h"
+#include "rdf/JsonLdLoader.h"
 
 namespace lw {
 
@@ -27,6 +28,7 @@ void RegisterRdfClasses() {
     TRttiUtil::RegisterClass<TNqLoader>();
     TRttiUtil::RegisterClass<TTurtleLoader>();
     TRttiUtil::RegisterClass<TXmlLoader>();
+    TRttiUtil::RegisterClass<TJsonLdLoader>();
 }
 
 std::unique_ptr<TRdfLoader> CreateRdfLoader(const std::string& format) {

@@ -35,7 +35,7 @@ void TTripleTable::WriteRows(int rows) {
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < 5; ++c) {
             auto [offset, length] = values_[size_t(r) * 5 + c];
-            stmt.BindStatic(c + 1, std::string_view(arena_.data() + offset, length));
+            stmt.BindStatic((rows == kBatchRows ? r * 5 : 0) + c + 1, std::string_view(arena_.data() + offset, length));
         }
         if (rows != kBatchRows) {
             stmt.Execute();

@@ -39,21 +39,39 @@ struct ParserContext {
 
 void IgnoreError(void*, const char*, ...) {}
 
+// The first error of a parse: it names the place where the XML went wrong
+// (later errors are often only consequences of it).
+struct FirstError {
+    bool set = false;
+    std::string message;
+    int64_t line = 0;
+    int64_t column = 0;
+};
+
+void RecordError(void* data, xmlErrorPtr error) {
+    auto* first = static_cast<FirstError*>(data);
+    if (first->set || !error || error->level < XML_ERR_ERROR) return;
+    first->set = true;
+    first->message = error->message ? Trim(error->message) : "not well-formed XML";
+    first->line = error->line;
+    first->column = error->int2;
+}
+
 std::shared_ptr<TXmlDocument> Parse(const std::string& fileName) {
     if (!FileExists(fileName)) throw IoError("Cannot open file \"" + fileName + "\": No such file or directory");
     ParserContext parser;
     if (!parser.ctxt) throw Error("Out of memory");
     // libxml2 writes errors to stderr unless told otherwise; they are
     // reported through the exception instead.
+    FirstError first;
     xmlSetGenericErrorFunc(nullptr, IgnoreError);
+    xmlSetStructuredErrorFunc(&first, RecordError);
     xmlDoc* doc = xmlCtxtReadFile(parser.ctxt, fileName.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!doc || !parser.ctxt->wellFormed) {
         if (doc) xmlFreeDoc(doc);
-        const xmlError* err = xmlCtxtGetLastError(parser.ctxt);
-        std::string reason = err && err->message ? Trim(err->message) : "not well-formed XML";
-        int64_t line = err ? err->line : 0;
-        int64_t column = err ? err->int2 : 0;
-        ThrowRdfSyntaxError(fileName, line, column, reason);
+        if (!first.set) first.message = "not well-formed XML";
+        ThrowRdfSyntaxError(fileName, first.line, first.column, first.message);
     }
     return std::make_shared<TXmlDocument>(doc);
 }

@@ -1,0 +1,187 @@
+#include "rdf/source/FileDownloader.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "app/Error.h"
+#include "app/Paths.h"
+#include "app/StrUtil.h"
+#include "engine/RunContext.h"
+
+namespace lw {
+
+const char* const TFileDownloader::kUserAgent =
+    "\tMozilla/5.0 (Windows NT 10.0; Win64; x64; rv:60.0) Gecko/20100101 Firefox/60.0";
+
+namespace {
+struct CurlCleanup {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+
+struct FileClose {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+}  // namespace
+
+struct TFileDownloader::Transfer {
+    TFileDownloader* owner = nullptr;
+    std::unique_ptr<FILE, FileClose> file;
+    int64_t contentLength = 0;
+    bool chunked = false;
+    bool begun = false;
+    bool known = false;
+    int64_t bytes = 0;
+    int64_t max = 100;
+    bool writeFailed = false;
+};
+
+TFileDownloader::TFileDownloader() : monitor_(&silent_) { GlobalInit(); }
+TFileDownloader::~TFileDownloader() = default;
+
+size_t TFileDownloader::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto& t = *static_cast<Transfer*>(self);
+    std::string line(data, size * count);
+    std::string lower = LowerCase(Trim(line));
+    if (lower.rfind("http/", 0) == 0) {  // a new response (after a redirect): forget the last one's headers
+        t.contentLength = 0;
+        t.chunked = false;
+    } else if (lower.rfind("content-length:", 0) == 0) {
+        long long n = 0;
+        if (TryStrToInt64(Trim(lower.substr(15)), n)) t.contentLength = n;
+    } else if (lower.rfind("transfer-encoding:", 0) == 0) {
+        t.chunked = lower.find("chunked") != std::string::npos;
+    }
+    return size * count;
+}
+
+void TFileDownloader::WorkBegin(Transfer& t) {
+    t.begun = true;
+    t.known = !t.chunked && t.contentLength > 0;
+    t.max = t.known ? t.contentLength : 100;
+    monitor_->SetMax(t.max);
+    monitor_->SetPosition(0);
+}
+
+void TFileDownloader::Work(Transfer& t) {
+    if (t.known) {
+        monitor_->SetPosition(t.bytes);
+    } else {
+        simulated_ += 5;
+        if (simulated_ > 90) simulated_ = 80;
+        monitor_->SetPosition(simulated_);
+    }
+    TRunContext::ProcessPendingEvents();
+}
+
+size_t TFileDownloader::OnBody(char* data, size_t size, size_t count, void* self) {
+    auto& t = *static_cast<Transfer*>(self);
+    if (!t.begun) t.owner->WorkBegin(t);
+    size_t n = size * count;
+    if (std::fwrite(data, 1, n, t.file.get()) != n) {
+        t.writeFailed = true;
+        return 0;
+    }
+    t.bytes += static_cast<int64_t>(n);
+    t.owner->Work(t);
+    return t.owner->stopped_ ? 0 : n;
+}
+
+int TFileDownloader::OnProgress(void* self, int64_t, int64_t, int64_t, int64_t) {
+    return static_cast<Transfer*>(self)->owner->stopped_ ? 1 : 0;
+}
+
+void TFileDownloader::Download(const std::string& address, const std::string& fileName) {
+    stopped_ = false;
+    simulated_ = 0;
+    monitor_->Reset();
+
+    std::string failure;
+    std::string temp;
+    try {
+        if (fileName.empty()) throw IoError("No file to download to");
+        std::string dir = ExtractFileDir(fileName);
+        if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir))
+            throw IoError("Cannot create folder \"" + dir + "\"");
+        temp = fileName + ".download-XXXXXX";
+        int fd = ::mkstemp(temp.data());
+        if (fd < 0) {
+            temp.clear();
+            throw IoError("Cannot create \"" + fileName + "\": " + std::strerror(errno));
+        }
+        Transfer t;
+        t.owner = this;
+        t.file.reset(::fdopen(fd, "wb"));
+        if (!t.file) {
+            ::close(fd);
+            throw IoError("Cannot create \"" + fileName + "\": " + std::strerror(errno));
+        }
+
+        CurlHandle curl(curl_easy_init());
+        if (!curl) throw IoError("Cannot start the download");
+        char errbuf[CURL_ERROR_SIZE] = {0};
+        CURL* c = curl.get();
+        curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 20L);
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (!CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CaFile.c_str());
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TFileDownloader::OnHeader);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TFileDownloader::OnBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TFileDownloader::OnProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+        CURLcode rc = curl_easy_perform(c);
+        if (stopped_) throw IoError("Download Stopped.");
+        if (t.writeFailed) throw IoError("Cannot write \"" + fileName + "\": " + std::strerror(errno));
+        if (rc != CURLE_OK) {
+            std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+            if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE)
+                throw IoError("The server's certificate is not trusted: " + detail + " (" + address + ")");
+            throw IoError(detail + " (" + address + ")");
+        }
+        if (!t.begun) WorkBegin(t);
+        FILE* f = t.file.release();
+        bool written = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+        written = std::fclose(f) == 0 && written;
+        if (!written) throw IoError("Cannot write \"" + fileName + "\": " + std::strerror(errno));
+        std::error_code ec;
+        std::filesystem::rename(temp, fileName, ec);
+        if (ec) throw IoError("Cannot replace \"" + fileName + "\": " + ec.message());
+        temp.clear();
+        monitor_->SetFinished(t.max);
+        monitor_->SetMessage("Download Complete.");
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure.empty()) return;
+    if (!temp.empty()) std::remove(temp.c_str());
+    monitor_->SetPosition(0);
+    monitor_->SetMessage(stopped_ ? "Download Stopped." : "Download Failed.");
+    throw IoError(failure);
+}
+
+}  // namespace lw

@@ -1,0 +1,51 @@
+// Downloads a source file from an HTTP or HTTPS address. Redirects are
+// followed; HTTPS uses TLS 1.2 or newer with the server's certificate and
+// host name verified. The body goes to a temporary file next to the target,
+// which replaces the target only when the whole body has arrived, so a
+// failed or stopped download never leaves a half-written file in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ProgressMonitor.h"
+
+namespace lw {
+
+class TFileDownloader {
+public:
+    static const char* const kUserAgent;
+
+    TFileDownloader();
+    ~TFileDownloader();
+    TFileDownloader(const TFileDownloader&) = delete;
+    TFileDownloader& operator=(const TFileDownloader&) = delete;
+
+    // The monitor to report to (not owned); none reports nowhere.
+    void SetMonitor(TProgressMonitor* monitor) { monitor_ = monitor ? monitor : &silent_; }
+    // Downloads the address into the file. Raises IoError with the failure's
+    // text (an untrusted certificate, an HTTP status, a network error); the
+    // monitor then shows "Download Failed." ("Download Stopped." after Stop).
+    void Download(const std::string& address, const std::string& fileName);
+    // Ends the transfer in progress.
+    void Stop() { stopped_ = true; }
+    bool IsStopped() const { return stopped_; }
+
+    // Extra certificate authorities to trust (a PEM file); empty: the system's.
+    std::string CaFile;
+
+private:
+    struct Transfer;
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, int64_t, int64_t, int64_t, int64_t);
+    void WorkBegin(Transfer& t);
+    void Work(Transfer& t);
+
+    TProgressMonitor* monitor_;
+    TMockProgressMonitor silent_;
+    bool stopped_ = false;
+    int64_t simulated_ = 0;
+};
+
+}  // namespace lw

@@ -1,0 +1,102 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "RdfTestUtil.h"
+#include "rdf/PreviewCommand.h"
+
+namespace lw::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class PreviewCommandTest : public RdfTest {
+protected:
+    int Run(std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return RunRdfCommand(args, out_, err_);
+    }
+    std::ostringstream out_, err_;
+};
+
+const char* const kTtl =
+    "@prefix ex: <http://ex.org/> .\n"
+    "ex:a a ex:Person ; ex:name \"Ann, \\\"A\\\"\" ; ex:note \"two\\nlines\" .\n"
+    "ex:b a ex:Robot ; ex:name \"Bob\" .\n";
+
+TEST_F(PreviewCommandTest, PreviewWritesCsvInEitherMode) {
+    std::string path = Write("p.ttl", kTtl);
+    EXPECT_EQ(Run({"--preview", path, "--limit", "2"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "subject,predicate,object\r\n"
+              "http://ex.org/a,a,ex:Person\r\n"
+              "http://ex.org/a,ex_name,\"Ann, \"\"A\"\"\"\r\n");
+    EXPECT_EQ(Run({"--preview", path, "--class", "ex:Person"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "subject,a,ex_name,ex_note\r\n"
+              "http://ex.org/a,ex:Person,\"Ann, \"\"A\"\"\",\"two\nlines\"\r\n");
+    EXPECT_EQ(Run({"--preview", path, "--mode", "relational"}), 0) << err_.str();
+    EXPECT_THAT(out_.str(), HasSubstr("http://ex.org/b,ex:Robot,Bob,\r\n"));
+}
+
+TEST_F(PreviewCommandTest, ClassesAndCount) {
+    std::string path = Write("p.ttl", kTtl);
+    EXPECT_EQ(Run({"--classes", path}), 0);
+    EXPECT_EQ(out_.str(), "ex:Person\nex:Robot\n");
+    EXPECT_EQ(Run({"--count", path}), 0);
+    EXPECT_EQ(out_.str(), "5\n");
+    EXPECT_EQ(Run({"--count", path, "--mode", "Relational"}), 0);
+    EXPECT_EQ(out_.str(), "2\n");
+    EXPECT_EQ(Run({"--count", path, "--class", "ex:Robot"}), 0);
+    EXPECT_EQ(out_.str(), "1\n");
+}
+
+TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {
+    std::string bad = Write("bad.nt", "<http://a> <http://b> \"c\" .\n<http://a> <http://b> .\n");
+    EXPECT_EQ(Run({"--preview", bad}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("Cannot parse \"" + bad + "\" at line 2"));
+    EXPECT_EQ(Run({"--count", dir_ + "/missing.ttl"}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr(dir_ + "/missing.ttl"));
+    EXPECT_EQ(Run({"--classes", Write("x.trig", "")}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("x.trig\": Not supported RDF format"));
+
+    const std::vector<std::vector<std::string>> unusable = {
+        {"--preview"}, {"--preview", "f.ttl", "--mode", "Tabular"}, {"--preview", "f.ttl", "--limit", "many"},
+        {"--count", "f.ttl", "--limit", "3"}, {"--classes", "f.ttl", "--mode", "S-P-O"},
+        {"--preview", "f.ttl", "--mode", "S-P-O", "--class", "C"}, {"--preview", "f.ttl", "--class"},
+    };
+    for (const auto& args : unusable) {
+        EXPECT_EQ(Run(args), 2) << args.back();
+        EXPECT_THAT(err_.str(), HasSubstr("usage:")) << args.back();
+        EXPECT_EQ(out_.str(), "");
+    }
+}
+
+// Through the built program, once the command line offers the preview.
+TEST_F(PreviewCommandTest, ProgramRunsThePreview) {
+    std::string path = Write("p.nt", "<http://a> <http://b> \"c\" .\n");
+    auto run = [](const std::string& command, std::string& output) {
+        std::array<char, 4096> buffer{};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+        return pclose(pipe);
+    };
+    std::string help;
+    run(std::string(LOAMWICK_BINARY) + " --help 2>&1", help);
+    if (help.find("--preview") == std::string::npos) GTEST_SKIP() << "the program does not offer --preview yet";
+    std::string output;
+    EXPECT_EQ(run(std::string(LOAMWICK_BINARY) + " --preview '" + path + "'", output), 0);
+    EXPECT_EQ(output, "subject,predicate,object\r\nhttp://a,b,c\r\n");
+    std::string failure;
+    EXPECT_NE(run(std::string(LOAMWICK_BINARY) + " --count '" + dir_ + "/none.nt' 2>&1", failure), 0);
+    EXPECT_THAT(failure, HasSubstr("none.nt"));
+}
+
+}  // namespace
+}  // namespace lw::test

@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Error.h"
+#include "RdfTestUtil.h"
+
+namespace lw::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class RdfFileStructTest : public RdfTest {
+protected:
+    // N-Triples padded with comment lines in front so that the file is
+    // larger than the whole-file limit while parsing stays cheap.
+    std::string LargeNt(const std::string& name, int statements) {
+        std::string text;
+        std::string comment = "#" + std::string(999, 'x') + "\n";
+        while (text.size() <= size_t(TRdfFileStruct::kWholeFileLimit)) text += comment;
+        for (int i = 0; i < statements; ++i) {
+            text += "<http://ex.org/s" + std::to_string(i) + "> <http://ex.org/p> \"" + std::to_string(i) + "\" .\n";
+        }
+        return Write(name, text);
+    }
+    std::shared_ptr<TRdfFileStruct> Load(const std::string& path) { return TRdfFileStructCache::GetFileStruct(path); }
+};
+
+const char* const kPeopleNt =
+    "<http://ex.org/a> <http://ex.org/name> \"Ann\" .\n"
+    "<http://ex.org/a> <http://ex.org/type> <http://ex.org/Person> .\n"
+    "<http://ex.org/a> <http://ex.org/nick> \"an\" .\n"
+    "<http://ex.org/a> <http://ex.org/nick> \"annie\"@en .\n"
+    "<http://ex.org/a> <http://ex.org/nick> \"42\"^^<http://www.w3.org/2001/XMLSchema#integer> .\n"
+    "<http://ex.org/b> <http://ex.org/name> \"Bob\" .\n"
+    "<http://ex.org/b> <http://ex.org/type> <http://ex.org/Robot's> .\n"
+    "<http://ex.org/b> <http://other.org/Name> \"B\" .\n"
+    "<http://ex.org/b> <http://x.org/NAME> \"b\" .\n"
+    "<http://ex.org/b> <http://ex.org/group> \"g1\" .\n"
+    "<http://ex.org/b> <http://ex.org/first-name.x> \"F\" .\n";
+
+TEST_F(RdfFileStructTest, SpoModeGivesOneRowPerTripleInFileOrder) {
+    auto fs = Load(Write("people.nt", kPeopleNt));
+    fs->SetDataMode("S-P-O");
+    EXPECT_THAT(fs->Columns, ElementsAre("subject", "predicate", "object"));
+    EXPECT_EQ(fs->ColumnCaptions, fs->Columns);
+    EXPECT_EQ(fs->GetRowCount(), 11);
+    fs->Preview(2);
+    EXPECT_THAT(fs->PreviewRows, ElementsAre(Row{"http://ex.org/a", "name", "Ann"},
+                                             Row{"http://ex.org/a", "type", "http://ex.org/Person"}));
+    Rows rows = ReadAll(*fs);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[10], (Row{"http://ex.org/b", "first-name.x", "F"}));
+    fs->Rewind(9);
+    std::vector<std::string> row;
+    fs->GetRowValues(row);
+    EXPECT_EQ(row, (Row{"http://ex.org/b", "group", "g1"}));
+}
+
+TEST_F(RdfFileStructTest, RelationalModeGivesOneRowPerSubjectAndOneColumnPerPredicate) {
+    auto fs = Load(Write("people.nt", kPeopleNt));
+    fs->SetDataMode("Relational");
+    fs->SetRdfClassType("");
+    // nick occurs plain, tagged (nick_en) and typed: the tagged one is its own predicate.
+    EXPECT_THAT(fs->Columns,
+                ElementsAre("subject", "name", "type", "nick", "nick_en", "Name", "NAME", "group", "first-name.x"));
+    // Captions stay unique without regard to case.
+    EXPECT_THAT(fs->ColumnCaptions,
+                ElementsAre("subject", "name", "type", "nick", "nick_en", "Name_1", "NAME_2", "group", "first-name.x"));
+    EXPECT_EQ(fs->GetRowCount(), 2);
+    EXPECT_THAT(ReadAll(*fs),
+                ElementsAre(Row{"http://ex.org/a", "Ann", "http://ex.org/Person", "an,42", "annie", "", "", "", ""},
+                            Row{"http://ex.org/b", "Bob", "http://ex.org/Robot's", "", "", "B", "b", "g1", "F"}));
+    EXPECT_EQ(TRelationalStrategy::ColumnName("http://ex.org/group"), "as_group");
+    EXPECT_EQ(TRelationalStrategy::ColumnName("INDEX"), "as_INDEX");
+    EXPECT_EQ(TRelationalStrategy::ColumnName("<http://ex.org/first-name.x>"), "first_name_x");
+
+    // A class type with a quote in it is bound, not pasted into the SQL.
+    fs->SetRdfClassType("http://ex.org/Robot's");
+    EXPECT_EQ(fs->GetRowCount(), 1);
+    fs->Preview(10);
+    ASSERT_EQ(fs->PreviewRows.size(), 1u);
+    EXPECT_EQ(fs->PreviewRows[0][0], "http://ex.org/b");
+    EXPECT_THAT(fs->Columns, ElementsAre("subject", "name", "type", "Name", "NAME", "group", "first-name.x"));
+}
+
+TEST_F(RdfFileStructTest, RelationalJoinsValuesOfOnePredicateAcrossGraphs) {
+    auto fs = Load(Write("g.nq",
+                         "<http://ex.org/a> <http://ex.org/p> \"1\" <http://ex.org/g1> .\n"
+                         "<http://ex.org/a> <http://ex.org/p> \"2\" <http://ex.org/g2> .\n"
+                         "<http://ex.org/a> <http://ex.org/p> \"3\"@en .\n"));
+    fs->SetDataMode("Relational");
+    fs->SetRdfClassType("");
+    EXPECT_THAT(fs->ColumnCaptions, ElementsAre("subject", "p"));
+    EXPECT_THAT(ReadAll(*fs), ElementsAre(Row{"http://ex.org/a", "1,2,3"}));
+}
+
+TEST_F(RdfFileStructTest, TurtleCaptionsUseTheDeclaredPrefix) {
+    auto fs = Load(Write("c.ttl",
+                         "@prefix ex: <http://ex.org/> .\n"
+                         "ex:a <http://ex.org/name> \"A\" ; ex:age 3 .\n"));
+    fs->SetDataMode("Relational");
+    fs->SetRdfClassType("");
+    EXPECT_THAT(fs->Columns, ElementsAre("subject", "name", "ex_age"));
+    EXPECT_THAT(fs->ColumnCaptions, ElementsAre("subject", "name", "ex_age"));
+    fs->SetDataMode("S-P-O");
+    EXPECT_THAT(fs->ColumnCaptions, ElementsAre("subject", "predicate", "object"));
+}
+
+TEST_F(RdfFileStructTest, CacheReparsesChangedFilesAndKeepsTwentyOne) {
+    std::string path = Write("a.nt", "<http://a> <http://p> \"1\" .\n");
+    auto first = Load(path);
+    EXPECT_EQ(Load(path), first);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::milliseconds(3));
+    auto second = Load(path);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->Table->Count(), 1);  // a caller's structure stays usable
+
+    for (int i = 1; i <= 21; ++i) Load(Write("f" + std::to_string(i) + ".nt", "<http://a> <http://p> \"1\" .\n"));
+    EXPECT_EQ(TRdfFileStructCache::Count(), 21u);
+    EXPECT_FALSE(TRdfFileStructCache::Contains(path));
+    EXPECT_TRUE(TRdfFileStructCache::Contains(dir_ + "/f1.nt"));
+
+    // A file that fails is not cached.
+    EXPECT_THROW(Load(Write("x.trig", "")), Error);
+    EXPECT_FALSE(TRdfFileStructCache::Contains(dir_ + "/x.trig"));
+}
+
+TEST_F(RdfFileStructTest, WholeFileLimitIsTwentyMebibytes) {
+    std::string exact(size_t(TRdfFileStruct::kWholeFileLimit), ' ');
+    exact[0] = '#';
+    auto whole = Load(Write("exact.nt", exact));
+    EXPECT_TRUE(whole->WholeFile);
+    auto streamed = Load(Write("over.nt", exact + " "));
+    EXPECT_FALSE(streamed->WholeFile);
+    EXPECT_TRUE(streamed->IsStreaming());
+    streamed->SetDataMode("Relational");
+    EXPECT_FALSE(streamed->IsStreaming());
+}
+
+TEST_F(RdfFileStructTest, StreamingDeliversEveryTripleOnceInFileOrder) {
+    auto fs = Load(LargeNt("large.nt", 2500));
+    ASSERT_FALSE(fs->WholeFile);
+    EXPECT_EQ(fs->Table->Count(), 1000);
+    EXPECT_GT(fs->GetRowCount(), 2500);  // the line count estimate
+    fs->SetDataMode("S-P-O");
+    Rows rows = ReadAll(*fs);
+    ASSERT_EQ(rows.size(), 2500u);
+    for (int i = 0; i < 2500; ++i) ASSERT_EQ(rows[size_t(i)][2], std::to_string(i));
+    // Chunks of 1,000, 1,000 and 500 statement lines.
+    fs->Loader->Restart();
+    std::vector<int64_t> chunks{fs->Table->Count()};
+    while (fs->Loader->HasMore()) {
+        fs->Loader->LoadNext();
+        chunks.push_back(fs->Table->Count());
+    }
+    EXPECT_THAT(chunks, ElementsAre(1000, 1000, 500));
+
+    fs->Rewind(1999);
+    std::vector<std::string> row;
+    fs->GetRowValues(row);
+    EXPECT_EQ(row[2], "1999");
+    fs->Next();
+    fs->GetRowValues(row);
+    EXPECT_EQ(row[2], "2000");
+
+    // Relational mode reads the large file whole.
+    fs->SetDataMode("Relational");
+    fs->SetRdfClassType("");
+    EXPECT_EQ(fs->GetRowCount(), 2500);
+    fs->SetDataMode("S-P-O");
+    EXPECT_EQ(ReadAll(*fs).size(), 2500u);
+}
+
+TEST_F(RdfFileStructTest, TurtleAndXmlStreamInChunksOfStatementsAndDescriptions) {
+    std::string padding = "#" + std::string(999, 'x') + "\n";
+    std::string ttl = "@prefix ex: <http://ex.org/> .\n";
+    std::string xmlBody;
+    for (int i = 0; i < 450; ++i) {
+        ttl += "ex:s" + std::to_string(i) + "\n  ex:p \"" + std::to_string(i) + "\" ;\n  ex:q 1 .\n";
+        xmlBody += "<rdf:Description rdf:about=\"http://ex.org/s" + std::to_string(i) +
+                   "\"><ex:p xmlns:ex=\"http://ex.org/\">" + std::to_string(i) + "</ex:p></rdf:Description>\n";
+    }
+    std::string xmlPad = "<!--" + std::string(999, 'x') + "-->\n";
+    std::string xml = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" + xmlBody;
+    while (ttl.size() <= size_t(TRdfFileStruct::kWholeFileLimit)) ttl += padding;
+    while (xml.size() <= size_t(TRdfFileStruct::kWholeFileLimit)) xml += xmlPad;
+    xml += "</rdf:RDF>\n";
+    const std::pair<std::string, int64_t> files[] = {{Write("big.ttl", ttl), 2}, {Write("big.rdf", xml), 1}};
+    for (const auto& [path, perStatement] : files) {
+        auto fs = Load(path);
+        std::vector<int64_t> chunks{fs->Table->Count()};
+        while (fs->Loader->HasMore()) {
+            fs->Loader->LoadNext();
+            chunks.push_back(fs->Table->Count());
+        }
+        EXPECT_THAT(chunks, ElementsAre(200 * perStatement, 200 * perStatement, 50 * perStatement)) << path;
+        fs->Loader->Restart();  // back where the structure left it
+        fs->SetDataMode("S-P-O");
+        Rows rows = ReadAll(*fs);
+        ASSERT_EQ(rows.size(), size_t(450 * perStatement)) << path;
+        EXPECT_EQ(rows.back()[0], "http://ex.org/s449");
+    }
+}
+
+}  // namespace
+}  // namespace lw::test

@@ -1,0 +1,46 @@
+#include "text/JsonNodeCache.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/Paths.h"
+
+namespace lw {
+
+namespace {
+struct CacheEntry {
+    std::string fileName;
+    FileStamp stamp;
+    std::shared_ptr<TJsonObjectReader> reader;
+};
+std::vector<CacheEntry>& Entries() {
+    static std::vector<CacheEntry> entries;
+    return entries;
+}
+}  // namespace
+
+std::shared_ptr<TJsonObjectReader> TJsonNodeCache::GetReader(const std::string& fileName) {
+    FileStamp stamp = GetFileStamp(fileName);
+    auto& entries = Entries();
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const CacheEntry& e) { return e.fileName == fileName; });
+    if (it != entries.end() && it->stamp == stamp) return it->reader;
+    std::shared_ptr<TJsonObjectReader> reader;
+    try {
+        reader = CreateJsonObjectReader(fileName);
+    } catch (...) {
+        if (it != entries.end()) entries.erase(it);
+        throw;
+    }
+    if (it != entries.end()) {
+        it->reader = reader;
+        it->stamp = stamp;
+        return reader;
+    }
+    if (entries.size() >= kMaxEntries) entries.erase(entries.begin());
+    entries.push_back({fileName, stamp, reader});
+    return reader;
+}
+
+void TJsonNodeCache::Clear() { Entries().clear(); }
+
+}  // namespace lw
