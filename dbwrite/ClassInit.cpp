@@ -1,0 +1,17 @@
+#include "dbwrite/ClassInit.h"
+
+#include "app/RttiUtil.h"
+#include "dbwrite/DBWriter.h"
+#include "dbwrite/SqlWriter.h"
+
+namespace lw {
+
+void RegisterDBWriteClasses() {
+    // The database writers, found by database type + "Writer".
+    TRttiUtil::RegisterClass<TUniDBWriter>();
+    TRttiUtil::RegisterClass<TDB2Writer>();
+    TRttiUtil::RegisterClass<TSqliteWriter>();
+    TRttiUtil::RegisterClass<TSqlWriter>();
+}
+
+}  // namespace lw

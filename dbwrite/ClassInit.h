@@ -1,0 +1,11 @@
+// Registers the row-writing classes the registry creates by name: the
+// database writers ("UDB2Writer.TDB2Writer", "USqliteWriter.TSqliteWriter",
+// the generic "UUniDBWriter.TUniDBWriter"), the SQL file writer and the
+// "Table" destination options. Safe to call more than once.
+#pragma once
+
+namespace lw {
+
+void RegisterDBWriteClasses();
+
+}  // namespace lw

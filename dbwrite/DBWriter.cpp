@@ -1,0 +1,110 @@
+#include "dbwrite/DBWriter.h"
+
+#include "app/Error.h"
+#include "app/Log.h"
+#include "app/StrUtil.h"
+#include "db/DBConnection.h"
+#include "db/DBQuery.h"
+#include "dbwrite/DBWriteExecutor.h"
+
+namespace lw {
+
+TDBWriter::TDBWriter() : creator_(std::make_unique<TSqlCreator>()) {}
+TDBWriter::~TDBWriter() = default;
+
+void TDBWriter::SetTableStruct(TTableStruct* structure) {
+    table_ = structure;
+    creator_->SetTableStruct(structure);
+}
+
+const std::vector<std::string>& TDBWriter::FieldNames() const {
+    static const std::vector<std::string> kNone;
+    return table_ ? table_->SelectedFields : kNone;
+}
+
+bool TDBWriter::NeedReadSourceSample() const { return table_ && table_->HasAutoDetectDateFormat(); }
+
+void TDBWriter::ReadSourceSample(const TSampleRows& rows) {
+    if (table_) table_->ReadSourceSample(rows);
+}
+
+TUniDBWriter::TUniDBWriter() : query_(std::make_unique<TDBQuery>()) {}
+
+TUniDBWriter::~TUniDBWriter() { FinishLeftover(); }
+
+void TUniDBWriter::SetConnection(TDBConnection* connection) { query_->SetConnection(connection); }
+
+TDBConnection* TUniDBWriter::Connection() const { return query_->Connection(); }
+
+void TUniDBWriter::FinishLeftover() noexcept {
+    if (!executor_) return;
+    try {
+        if (executor_->Active()) {
+            executor_->Finish();
+            TLog::Global().Info("Committed the " + std::to_string(rowNumber_) + " rows written to " +
+                                creator_->GetTableName() + " before the conversion stopped.");
+        }
+    } catch (const std::exception& e) {
+        TLog::Global().Error("Cannot commit the rows written to the table: " + std::string(e.what()));
+    }
+    executor_.reset();
+}
+
+void TUniDBWriter::ClearTable() {
+    TDBQuery clear(Connection());
+    try {
+        clear.SetSQL(creator_->GetTruncateSql());
+        clear.Execute();
+        return;
+    } catch (const std::exception&) {
+        // Not every database truncates (or lets this user): delete instead.
+    }
+    const std::string deleteSql = creator_->GetDeleteSql();
+    try {
+        clear.SetSQL(deleteSql);
+        clear.Execute();
+    } catch (const std::exception& e) {
+        throw DatabaseError(deleteSql + "\r\n" + e.what());
+    }
+}
+
+void TUniDBWriter::BeforeWork() {
+    FinishLeftover();
+    rowNumber_ = 0;
+    if (FieldNames().empty()) throw Error("FieldNames is not init.");
+    if (!Connection()) throw DatabaseError("The writer has no database connection.");
+    BeforeClearTable();
+    if (LowerCase(table_->LoadType) == "replace") ClearTable();
+    AfterClearTable();
+    ChooseExecutor();
+    auto executor = std::make_unique<TOneByOneExecutor>();
+    executor->Setup(creator_.get(), FieldNames());
+    executor->SetRowSavepoint(NeedsRowSavepoint());
+    executor->SetQuery(query_.get());
+    executor->Prepare();
+    executor_ = std::move(executor);
+}
+
+void TUniDBWriter::AfterWork() {
+    if (!executor_) return;
+    std::unique_ptr<TDBWriteExecutor> executor = std::move(executor_);
+    executor->Finish();
+    AfterFinish();
+}
+
+void TUniDBWriter::SetValue(int index, const std::string& text) {
+    if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");
+    executor_->SetValue(rowNumber_, index, text);
+}
+
+void TUniDBWriter::Write() {
+    if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");
+    executor_->ExecuteRow(rowNumber_);
+    ++rowNumber_;
+}
+
+std::string TUniDBWriter::BadRowText() const { return executor_ ? executor_->FailedRowsText() : std::string(); }
+
+std::string TUniDBWriter::WriterDesc() const { return "To Table: " + (table_ ? creator_->GetTableName() : std::string()); }
+
+}  // namespace lw

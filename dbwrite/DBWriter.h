@@ -1,0 +1,112 @@
+// The database writers: the row sinks that put converted rows into a table.
+// TDBWriter knows the destination table structure and owns the statement
+// builder; TUniDBWriter works on a connection of the data-access layer and
+// hands the row work to a write executor; one subclass per database type
+// (TDB2Writer, TSqliteWriter) is registered as type + "Writer" and chooses
+// its executor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbwrite/SqlCreator.h"
+#include "engine/DataWriter.h"
+
+namespace lw {
+
+class TDBConnection;
+class TDBQuery;
+class TDBWriteExecutor;
+
+class TDBWriter : public TDataWriter {
+    LW_CLASS(TDBWriter)
+public:
+    TDBWriter();
+    ~TDBWriter() override;
+
+    // Binds the structure (not owned) and the builder to it.
+    virtual void SetTableStruct(TTableStruct* structure);
+    TTableStruct* TableStruct() const { return table_; }
+    TSqlCreator& SqlCreator() const { return *creator_; }
+    // Puts the writer on the destination connection (not owned).
+    virtual void SetConnection(TDBConnection* /*connection*/) {}
+
+    // The structure's selected fields.
+    const std::vector<std::string>& FieldNames() const override;
+    bool NeedInitBySourceTableStruct() const override { return false; }
+    // Some date format is "auto detect".
+    bool NeedReadSourceSample() const override;
+    // Replaces every "auto detect" date format by the one found in the sample.
+    void ReadSourceSample(const TSampleRows& rows) override;
+
+protected:
+    TTableStruct* table_ = nullptr;
+    std::unique_ptr<TSqlCreator> creator_;
+};
+
+class TUniDBWriter : public TDBWriter {
+    LW_CLASS(TUniDBWriter)
+public:
+    TUniDBWriter();
+    // Rows written by an executor that was never finished (the item ended
+    // with an exception) are committed here, so what was counted as written
+    // stays written.
+    ~TUniDBWriter() override;
+
+    void SetConnection(TDBConnection* connection) override;
+    TDBConnection* Connection() const;
+
+    // Empties the table for "Replace" (truncate, else delete), then creates
+    // and prepares the executor. Raises "FieldNames is not init." without fields.
+    void BeforeWork() override;
+    // Finishes the executor (commit) and frees it.
+    void AfterWork() override;
+    void SetValue(int index, const std::string& text) override;
+    // Executes the row; the row number counts the rows written successfully.
+    void Write() override;
+    bool HasBadRowText() const override { return !executorName_.empty() && executorName_ != "one_by_one"; }
+    std::string BadRowText() const override;
+    // "To Table: " + the qualified table name.
+    std::string WriterDesc() const override;
+
+    // The number of rows written since BeforeWork.
+    int64_t RowNumber() const { return rowNumber_; }
+    const std::string& ExecutorName() const { return executorName_; }
+    TDBWriteExecutor* Executor() const { return executor_.get(); }
+
+protected:
+    // Sets the executor name: "one_by_one".
+    virtual void ChooseExecutor() { executorName_ = "one_by_one"; }
+    virtual void BeforeClearTable() {}
+    virtual void AfterClearTable() {}
+    virtual void AfterFinish() {}
+    // Whether a row the database rejects must be undone on its own with a
+    // savepoint because the database would otherwise abort the whole
+    // transaction. DB2 and SQLite undo only the failed statement.
+    virtual bool NeedsRowSavepoint() const { return true; }
+
+private:
+    void ClearTable();
+    // Commits what an unfinished executor wrote, logging (not raising) a failure.
+    void FinishLeftover() noexcept;
+
+    std::unique_ptr<TDBQuery> query_;
+    std::unique_ptr<TDBWriteExecutor> executor_;
+    std::string executorName_;
+    int64_t rowNumber_ = 0;
+};
+
+class TDB2Writer : public TUniDBWriter {
+    LW_CLASS(TDB2Writer)
+protected:
+    bool NeedsRowSavepoint() const override { return false; }
+};
+
+class TSqliteWriter : public TUniDBWriter {
+    LW_CLASS(TSqliteWriter)
+protected:
+    bool NeedsRowSavepoint() const override { return false; }
+};
+
+}  // namespace lw

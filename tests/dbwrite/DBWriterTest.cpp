@@ -1,0 +1,238 @@
+// The database writer over real SQLite databases, natively and through the
+// SQLite ODBC driver: load types, typed binding with the null rules, the
+// commit rhythm, rejected rows and rows left by an unfinished run.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Error.h"
+#include "db/DBConnection.h"
+#include "db/DBQuery.h"
+#include "dbwrite/DBConvertObjectFactory.h"
+#include "dbwrite/DBWriteExecutor.h"
+#include "dbwrite/DBWriter.h"
+#include "tests/db/DbTestUtil.h"
+#include "tests/dbwrite/DbWriteTestUtil.h"
+
+namespace lw {
+namespace {
+
+using test::Backend;
+using test::FieldSpec;
+
+std::vector<std::string> Rows(TDBConnection& c, const std::string& sql) {
+    TDBQuery q(&c);
+    q.SetSQL(sql);
+    q.Open();
+    std::vector<std::string> out;
+    for (; !q.Eof(); q.Next()) {
+        std::string line;
+        for (size_t i = 0; i < q.FieldCount(); ++i) {
+            if (i) line += "|";
+            line += q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString();
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+void Exec(TDBConnection& c, const std::string& sql) {
+    TDBQuery q(&c);
+    q.SetSQL(sql);
+    q.Execute();
+}
+
+class DBWriterTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        test::RegisterWriteTestClasses();
+        file_ = home_.Path("dest.db");
+        connection_ = test::OpenSqlite(GetParam(), file_);
+        Exec(*connection_,
+             "create table people (id integer primary key, name text, born date, score real, active boolean, "
+             "big integer)");
+    }
+
+    // The SQLite writer, made by the factory for the connection's type.
+    std::unique_ptr<TDBWriter> NewWriter(const std::string& loadType = "Append", const std::string& key = "",
+                                         std::vector<FieldSpec> fields = {}) {
+        if (fields.empty())
+            fields = {{"id", ftInteger}, {"name", ftString}, {"born", ftDate, "date", "yyyy-mm-dd"},
+                      {"score", ftFloat}, {"active", ftBoolean}, {"big", ftInteger}};
+        test::FillStruct(table_, "Sqlite", "", "people", fields, loadType, key);
+        TDBConvertObjectFactory factory(connection_.get());
+        auto writer = factory.CreateWriter();
+        writer->SetTableStruct(&table_);
+        return writer;
+    }
+
+    static void WriteRow(TDBWriter& w, const std::vector<std::string>& values) {
+        w.BeginRow();
+        for (int i = 0; i < static_cast<int>(values.size()); ++i) w.SetValue(i, values[i]);
+        w.Write();
+    }
+
+    std::vector<std::string> All() { return Rows(*connection_, "select * from people order by id"); }
+
+    test::TempHome home_;
+    std::string file_;
+    std::unique_ptr<TDBConnection> connection_;
+    TTableStruct table_;
+};
+
+TEST_P(DBWriterTest, FactoryGivesTheWriterOfTheConnectionsType) {
+    auto writer = NewWriter();
+    EXPECT_STREQ(writer->ClassName(), "TSqliteWriter");
+    EXPECT_EQ(writer->WriterDesc(), "To Table: \"people\"");
+    EXPECT_FALSE(writer->HasBadRowText());
+}
+
+TEST_P(DBWriterTest, AppendBindsEachTypeWithItsNullRules) {
+    table_.NullIfs.SetValue("name", "none");
+    auto w = NewWriter();
+    table_.NullIfs.SetValue("name", "none");
+    w->BeforeWork();
+    WriteRow(*w, {"1", "O'Brien", "1990-05-17", "2.5", "True", "12345678901"});
+    WriteRow(*w, {"2", "(null)", "0000-00-00 00:00:00.0", " N/A ", "N/A", "NumberLong(42)"});
+    WriteRow(*w, {"3", "NULL", "1900-01-01", "-", "yes", "--"});
+    WriteRow(*w, {"4", "None", "", "", "", ""});
+    WriteRow(*w, {"5", "null", "2001-02-03", "1e3", "7", "123456789"});
+    w->AfterWork();
+    EXPECT_EQ(All(), (std::vector<std::string>{
+                         "1|O'Brien|1990-05-17|2.5|1|12345678901",
+                         "2|<null>|<null>|<null>|<null>|42",
+                         "3|NULL|<null>|<null>|0|<null>",
+                         "4|<null>|<null>|<null>|<null>|<null>",
+                         "5|<null>|2001-02-03|1000.0|1|123456789",
+                     }));
+}
+
+TEST_P(DBWriterTest, ReplaceEmptiesTheTableFirst) {
+    Exec(*connection_, "insert into people (id, name) values (9, 'old')");
+    auto w = NewWriter("Replace", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    WriteRow(*w, {"1", "new"});
+    w->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select id, name from people"), (std::vector<std::string>{"1|new"}));
+}
+
+TEST_P(DBWriterTest, UpdateAndUpsertByKey) {
+    Exec(*connection_, "insert into people (id, name) values (1, 'a'), (2, 'b')");
+    auto w = NewWriter("Update", "ID", {{"name", ftString}, {"id", ftInteger}});
+    w->BeforeWork();
+    WriteRow(*w, {"A", "1"});
+    WriteRow(*w, {"C", "3"});  // no such row: nothing changes
+    w->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"), (std::vector<std::string>{"1|A", "2|b"}));
+
+    auto u = NewWriter("Upsert", "id", {{"id", ftInteger}, {"name", ftString}});
+    u->BeforeWork();
+    WriteRow(*u, {"2", "B"});
+    WriteRow(*u, {"3", "C"});
+    u->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"),
+              (std::vector<std::string>{"1|A", "2|B", "3|C"}));
+}
+
+TEST_P(DBWriterTest, UpdateWithoutItsKeyIsRefusedBeforeAnythingRuns) {
+    Exec(*connection_, "insert into people (id, name) values (1, 'a')");
+    auto w = NewWriter("Update", "code", {{"id", ftInteger}, {"name", ftString}});
+    try {
+        w->BeforeWork();
+        FAIL() << "the update was prepared";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"code\""), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Rows(*connection_, "select id, name from people"), (std::vector<std::string>{"1|a"}));
+    EXPECT_FALSE(connection_->InTransaction());
+}
+
+TEST_P(DBWriterTest, WriterWithoutFieldsRaises) {
+    auto w = NewWriter();
+    table_.SelectedFields.clear();
+    try {
+        w->BeforeWork();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "FieldNames is not init.");
+    }
+}
+
+TEST_P(DBWriterTest, StatementThatCannotBePreparedNamesItself) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"nosuchcolumn", ftString}});
+    try {
+        // The native library reports it when preparing; the ODBC driver
+        // defers it to the first execution.
+        w->BeforeWork();
+        WriteRow(*w, {"1", "x"});
+        FAIL();
+    } catch (const DatabaseError& e) {
+        std::string m = e.what();
+        EXPECT_EQ(m.rfind("insert into \"people\" (\"id\",\"nosuchcolumn\") \r\n  values (:p_id_0,:p_nosuchcolumn_0) \r\n", 0), 0u) << m;
+        EXPECT_NE(m.find("nosuchcolumn"), std::string::npos);
+    }
+}
+
+TEST_P(DBWriterTest, RejectedRowLosesNothingElse) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    WriteRow(*w, {"1", "a"});
+    try {
+        WriteRow(*w, {"1", "duplicate"});
+        FAIL() << "the duplicate key was accepted";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("insert into \"people\"", 0), 0u) << e.what();
+    }
+    EXPECT_THROW(WriteRow(*w, {"x", "not a number"}), ConversionError);
+    WriteRow(*w, {"2", "b"});
+    EXPECT_EQ(static_cast<TUniDBWriter&>(*w).RowNumber(), 2);
+    w->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"), (std::vector<std::string>{"1|a", "2|b"}));
+}
+
+TEST_P(DBWriterTest, CommitsEveryThousandWrittenRows) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    for (int i = 1; i <= 1500; ++i) WriteRow(*w, {std::to_string(i), "n"});
+    // A second connection sees what was committed so far.
+    auto reader = test::OpenSqlite(Backend::Native, file_);
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
+    w->AfterWork();
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1500"}));
+}
+
+TEST_P(DBWriterTest, RowsOfAnUnfinishedRunAreCommitted) {
+    {
+        auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+        w->BeforeWork();
+        WriteRow(*w, {"1", "a"});
+        WriteRow(*w, {"2", "b"});
+        // The item ends with an exception: AfterWork never runs.
+    }
+    EXPECT_FALSE(connection_->InTransaction());
+    EXPECT_EQ(Rows(*connection_, "select count(*) from people"), (std::vector<std::string>{"2"}));
+}
+
+TEST_P(DBWriterTest, SavepointUndoesOnlyTheRejectedRow) {
+    // The generic writer undoes each rejected row with a savepoint.
+    test::FillStruct(table_, "Sqlite", "", "people", {{"id", ftInteger}, {"name", ftString}});
+    TUniDBWriter w;
+    w.SetConnection(connection_.get());
+    w.SetTableStruct(&table_);
+    w.BeforeWork();
+    WriteRow(w, {"1", "a"});
+    EXPECT_THROW(WriteRow(w, {"1", "again"}), DatabaseError);
+    WriteRow(w, {"2", "b"});
+    w.AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"), (std::vector<std::string>{"1|a", "2|b"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, DBWriterTest, ::testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
+
+TEST(TextToBooleanTest, Forms) {
+    for (const char* t : {"true", "TRUE", "True", "1", "-1", "2.5"}) EXPECT_TRUE(TextToBoolean(t)) << t;
+    for (const char* t : {"false", "0", "yes", "y", "", "abc"}) EXPECT_FALSE(TextToBoolean(t)) << t;
+}
+
+}  // namespace
+}  // namespace lw
