@@ -236,4 +236,11 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
 
 std::vector<std::string> TSqliteDBDictionary::GetSchemas() { return TUniDBDictionary::GetSchemas(); }
 
+std::vector<std::string> TSqliteDBDictionary::GetTables(const std::string& schema) {
+    std::vector<std::string> out;
+    for (auto& name : TUniDBDictionary::GetTables(schema))
+        if (!StartsText("sqlite_", name)) out.push_back(name);
+    return out;
+}
+
 }  // namespace lw

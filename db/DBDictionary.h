@@ -102,6 +102,8 @@ public:
     void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
     // The attached databases ("main" first).
     std::vector<std::string> GetSchemas() override;
+    // Without SQLite's own tables ("sqlite_sequence", ...).
+    std::vector<std::string> GetTables(const std::string& schema) override;
     std::string GetDefaultSchema() override { return {}; }
 };
 
