@@ -1,0 +1,105 @@
+#include "rdf/source/FolderChoiceOptions.h"
+
+#include <filesystem>
+
+#include "app/Log.h"
+#include "app/Paths.h"
+#include "app/StrUtil.h"
+
+namespace lw {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string WithoutLeadingSeparators(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == '/' || s[i] == '\\')) ++i;
+    return s.substr(i);
+}
+std::string WithSeparator(const std::string& folder) {
+    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+}
+}  // namespace
+
+void TFolderChoiceOptions::SaveToFile(TIniFile& file, const std::string& section) {
+    file.WriteString(section, "DataFolder", DataFolder);
+    file.WriteBool(section, "Recursive", Recursive);
+    file.WriteString(section, "Filter", Filter);
+    file.WriteBool(section, "MoveFiles", MoveFiles);
+    file.WriteString(section, "MoveToFolder", MoveToFolder);
+}
+
+void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    DataFolder = file.ReadString(section, "DataFolder");
+    Recursive = file.ReadBool(section, "Recursive", false);
+    Filter = file.ReadString(section, "Filter");
+    if (Filter.empty()) {
+        std::string ext = file.ReadString(section, "Ext");
+        Filter = ext.empty() || SameText(ext, "all") ? "*.*" : "*." + ext;
+    }
+    MoveFiles = file.ReadBool(section, "MoveFiles", false);
+    MoveToFolder = file.ReadString(section, "MoveToFolder");
+    FileNameAsColumn = false;
+    WithoutExt = false;
+    Refresh();
+}
+
+bool TFolderChoiceOptions::IsEqual(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive;
+}
+
+void TFolderChoiceOptions::Refresh() {
+    Scanner.Reset();
+    Scanner.SetFolder(WithSeparator(DataFolder));
+    Scanner.SetFilter(Filter);
+    Scanner.SetRecursive(Recursive);
+    Scanner.Scan();
+    ItemNames.clear();
+    for (const auto& f : Scanner.Files) ItemNames.push_back(RelativeName(f));
+}
+
+std::string TFolderChoiceOptions::RelativeName(const std::string& path) const {
+    if (DataFolder.empty()) return path;
+    size_t pos = path.find(DataFolder);
+    if (pos == std::string::npos) return path;
+    return WithoutLeadingSeparators(path.substr(pos + DataFolder.size()));
+}
+
+std::string TFolderChoiceOptions::FullPath(const std::string& name) const {
+    if (!DataFolder.empty() && name.find(DataFolder) != std::string::npos) return name;
+    return WithSeparator(DataFolder) + WithoutLeadingSeparators(name);
+}
+
+void TFolderChoiceOptions::SelectItem(TSourceOptions& options, int index) {
+    options.SetFileNameColumn(FileNameAsColumn, WithoutExt);
+    options.SetItem(FullPath(Scanner.Files.at(index)));
+}
+
+int TFolderChoiceOptions::IndexOfItem(const std::string& name) const {
+    std::string full = FullPath(name);
+    for (size_t i = 0; i < Scanner.Files.size(); ++i)
+        if (Scanner.Files[i] == full) return static_cast<int>(i);
+    return -1;
+}
+
+std::string TFolderChoiceOptions::ItemTitle(const std::string& path) const {
+    return ChangeFileExt(WithoutLeadingSeparators(RelativeName(path)), "");
+}
+
+void TFolderChoiceOptions::MoveConvertedFiles(const std::vector<std::string>& files) {
+    if (!MoveFiles) return;
+    for (const auto& file : files) {
+        std::string target = WithSeparator(MoveToFolder) + ExtractFileName(file);
+        TLog::Global().Debug("Move file " + file + " to " + target);
+        std::error_code ec;
+        if (fs::exists(target, ec)) continue;
+        fs::rename(file, target, ec);
+        if (ec == std::errc::cross_device_link) {
+            std::error_code copyEc;
+            if (fs::copy_file(file, target, fs::copy_options::none, copyEc)) fs::remove(file, copyEc);
+        }
+    }
+}
+
+}  // namespace lw

@@ -1,0 +1,54 @@
+// The folder of an "N To 1" import (source type "RdfSet"): the folder,
+// mask and subfolder switch saved in the session file, the scanned items,
+// one item at a time handed to the RDF source options, and the moving of
+// converted files to another folder after a run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/SourceSetOptions.h"
+#include "rdf/source/FolderScanner.h"
+
+namespace lw {
+
+class TFolderChoiceOptions : public TSourceSetChoiceOptions {
+    LW_CLASS(TFolderChoiceOptions)
+public:
+    // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder".
+    void SaveToFile(TIniFile& file, const std::string& section) override;
+    // The five keys ("Ext" when "Filter" is empty: "*." + value, or "*.*"
+    // for an empty value or "all"), then Refresh.
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    // Folder, filter and subfolder switch.
+    bool IsEqual(const TDataConvertModel& other) const override;
+    void Refresh() override;
+    // The path after the data folder, leading separators removed; other paths as they are.
+    std::string RelativeName(const std::string& path) const;
+    // A name inside the data folder as a full path; full paths as they are.
+    std::string FullPath(const std::string& name) const;
+    std::string GetFirstFile() const override { return Scanner.FirstFile; }
+    int ItemCount() const override { return Scanner.FileCount; }
+    // The file-name column switches and the i-th file go into the options.
+    void SelectItem(TSourceOptions& options, int index) override;
+    int IndexOfItem(const std::string& name) const;
+    const std::vector<std::string>& GetItemNames() const { return ItemNames; }
+    const std::string& GetDataFolder() const { return DataFolder; }
+    // The relative name without its extension.
+    std::string ItemTitle(const std::string& path) const;
+    // With MoveFiles on, moves each file into MoveToFolder under its own
+    // name; a move that fails (the target exists, ...) is passed over.
+    void MoveConvertedFiles(const std::vector<std::string>& files) override;
+
+    std::string DataFolder;
+    std::string Filter;
+    bool Recursive = false;
+    bool FileNameAsColumn = false;
+    bool WithoutExt = false;
+    bool MoveFiles = false;
+    std::string MoveToFolder;
+    std::vector<std::string> ItemNames;
+    TFolderScanner Scanner;
+};
+
+}  // namespace lw

@@ -1,0 +1,49 @@
+#include "rdf/source/RdfSourceOptions.h"
+
+#include "rdf/RdfText.h"
+
+namespace lw {
+
+void TRdfSourceOptions::SaveToFile(TIniFile& file, const std::string& section) {
+    TFileSourceOptions::SaveToFile(file, section);
+    file.WriteString(section, "RdfDataMode", RdfDataMode);
+    file.WriteString(section, "RdfClassType", RdfClassType);
+}
+
+void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    TFileSourceOptions::LoadFromFile(file, section);
+    RdfDataMode = file.ReadString(section, "RdfDataMode");
+    SetRdfClassType(file.ReadString(section, "RdfClassType"));
+}
+
+bool TRdfSourceOptions::IsEqual(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    if (!o || RdfDataMode != o->RdfDataMode) return false;
+    if (RdfDataMode == kModeRelational && RdfClassType != o->RdfClassType) return false;
+    return TFileSourceOptions::IsEqual(other);
+}
+
+void TRdfSourceOptions::CreateReader() { SetReader(std::make_unique<TRdfReader>()); }
+
+void TRdfSourceOptions::ConfigReader() {
+    TFileSourceOptions::ConfigReader();
+    TRdfReader* reader = RdfReader();
+    reader->SetFileName(GetSourceFile());
+    reader->RdfDataMode = RdfDataMode;
+    reader->RdfClassType = RdfClassType;
+    if (RdfDataMode == kModeRelational && !RdfClassType.empty()) OfferedTableName = LocalName(RdfClassType);
+}
+
+void TRdfSourceOptions::SetRdfClassType(const std::string& classType) {
+    RdfClassType = classType;
+    if (RdfDataMode == kModeRelational && !classType.empty()) OfferedTableName = LocalName(classType);
+}
+
+std::string TRdfSourceOptions::SourceDesc() const {
+    if (!SourceUrl.empty()) return SourceUrl;
+    std::string desc = SourceFile + " DataMode: " + RdfDataMode;
+    if (RdfDataMode == kModeRelational) desc += " ClassType: " + RdfClassType;
+    return desc;
+}
+
+}  // namespace lw
