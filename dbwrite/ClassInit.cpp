@@ -3,6 +3,8 @@
 #include "app/RttiUtil.h"
 #include "dbwrite/DBWriter.h"
 #include "dbwrite/SqlWriter.h"
+#include "dbwrite/TableDestOptions.h"
+#include "engine/ConvertSessionObjectFactory.h"
 
 namespace lw {
 
@@ -12,6 +14,12 @@ void RegisterDBWriteClasses() {
     TRttiUtil::RegisterClass<TDB2Writer>();
     TRttiUtil::RegisterClass<TSqliteWriter>();
     TRttiUtil::RegisterClass<TSqlWriter>();
+    // The destination options of the destination type "Table".
+    TRttiUtil::RegisterClass<TTableDestOptions>();
+}
+
+void RegisterTableDestClasses(TConvertSessionObjectFactory& factory) {
+    factory.RegisterDestClass("Table", "DestOptions", "TableDestOptions");
 }
 
 }  // namespace lw
