@@ -157,24 +157,44 @@ TEST_F(SSHTunnelTest, PasswordLogonReachesTheEchoService) {
     test::TestAccount account;
     std::string why;
     if (!account.Create(password, why)) GTEST_SKIP() << why;
-    TrustServer();
-    TSSHConnection tunnel;
-    tunnel.SSHHost = "127.0.0.1";
-    tunnel.SSHPort = sshd_->Port();
-    tunnel.SSHUser = account.Name();
-    tunnel.SSHPassword = password;
-    tunnel.DestPort = echo_.Port();
-    ASSERT_EQ(tunnel.AuthKind, "Password");
-    tunnel.Open();
-    EXPECT_EQ(RoundTrip(tunnel.ListenPort, "password logon"), "password logon");
-    tunnel.Close();
+    // A server that offers "password", and one that offers only
+    // "keyboard-interactive" (through PAM), which is answered with the password.
+    struct Case {
+        const char* what;
+        std::string config, accepted;
+    } cases[] = {
+        {"password", "", "Accepted password for "},
+        {"keyboard-interactive", "UsePAM yes\nPasswordAuthentication no\nKbdInteractiveAuthentication yes\n",
+         "Accepted keyboard-interactive/pam for "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = temp_.File(std::string("sshd-") + c.what);
+        std::filesystem::create_directories(dir);
+        test::TestSshd server(dir);
+        server.ExtraConfig = c.config;
+        ASSERT_TRUE(server.Start(why)) << why;
+        TSSHConnection tunnel;
+        tunnel.SSHHost = "127.0.0.1";
+        tunnel.SSHPort = server.Port();
+        tunnel.SSHUser = account.Name();
+        tunnel.SSHPassword = password;
+        tunnel.DestPort = echo_.Port();
+        ASSERT_EQ(tunnel.AuthKind, "Password");
+        prompter_.answer = true;
+        tunnel.Open();
+        EXPECT_EQ(RoundTrip(tunnel.ListenPort, "password logon"), "password logon");
+        tunnel.Close();
+        EXPECT_NE(test::Slurp(server.Log()).find(c.accepted + account.Name()), std::string::npos);
 
-    tunnel.SSHPassword = "wrong-" + password;
-    EXPECT_EQ(OpenError(tunnel).rfind("SSH authentication of user \"" + account.Name() + "\" at 127.0.0.1:" +
-                                          std::to_string(sshd_->Port()) + " failed: ",
-                                      0),
-              0u);
-    EXPECT_FALSE(tunnel.Connected());
+        tunnel.SSHPassword = "wrong-" + password;
+        EXPECT_EQ(OpenError(tunnel).rfind("SSH authentication of user \"" + account.Name() + "\" at 127.0.0.1:" +
+                                              std::to_string(server.Port()) + " failed: ",
+                                          0),
+                  0u);
+        EXPECT_FALSE(tunnel.Connected());
+        if (HasFailure()) std::cerr << "sshd log:\n" << test::Slurp(server.Log());
+    }
     EXPECT_EQ(log_.GetText().find(password), std::string::npos) << "a password reached the log";
 }
 

@@ -104,6 +104,10 @@ public:
     // ecdsa (0: ssh-keygen's default).
     explicit TestSshd(std::string dir, std::string hostKeyType = "ed25519", int hostKeyBits = 0)
         : dir_(std::move(dir)), type_(std::move(hostKeyType)), bits_(hostKeyBits) {}
+
+    // Extra configuration lines, in force from Start (sshd takes the first
+    // value it reads for a keyword, so these win over the defaults).
+    std::string ExtraConfig;
     ~TestSshd() { Stop(); }
     TestSshd(const TestSshd&) = delete;
     TestSshd& operator=(const TestSshd&) = delete;
@@ -130,7 +134,7 @@ public:
         if (::geteuid() == 0) ::mkdir("/run/sshd", 0755);
         port_ = FreeLoopbackPort();
         std::ofstream cfg(dir_ + "/sshd_config");
-        cfg << "Port " << port_ << "\n"
+        cfg << ExtraConfig << "Port " << port_ << "\n"
             << "ListenAddress 127.0.0.1\n"
             << "HostKey " << HostKey() << "\n"
             << "PidFile " << dir_ << "/sshd.pid\n"
