@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <filesystem>
 #include <iostream>
 #include <memory>
