@@ -21,6 +21,8 @@ TDBLogon::~TDBLogon() { Logoff(); }
 
 void TDBLogon::SetDBType(const std::string& dbType) {
     if (NormalizeDBType(dbType) == NormalizeDBType(dbType_)) return;
+    if (!TRttiUtil::IsRegistered(DBClassName(dbType, "DBLogonOption")))
+        throw Error("Unknown database type: \"" + dbType + "\".");
     auto options = TDBObjectFactory::CreateDBLogonOption(dbType);
     Logoff();
     options_ = std::move(options);
@@ -34,28 +36,18 @@ void TDBLogon::SetTunnel(std::unique_ptr<TSSHTunnel> tunnel) {
 }
 
 bool TDBLogon::LogonFromFile(const std::string& fileName, const std::string& section) {
-    std::string prefix = "Can not via ini login database ";
-    try {
-        TIniFile ini(fileName);
-        std::string type = Trim(ini.ReadString(section, "DBType", ""));
-        SetDBType(type.empty() ? "DB2" : type);
-        options_->LoadFromFile(fileName, section);
-    } catch (const Error& e) {
-        throw Error(prefix + connection_->Database() + ". " + e.what());
-    }
-    return Connect(prefix, true);
+    // Reading errors (a corrupt enciphered password) are raised as they are.
+    std::string type = Trim(TIniFile(fileName).ReadString(section, "DBType", ""));
+    SetDBType(type.empty() ? "DB2" : type);
+    options_->LoadFromFile(fileName, section);
+    return Connect("Can not via ini login database ", true);
 }
 
 bool TDBLogon::LogonFromParams(const std::vector<std::string>& params) {
-    std::string prefix = "Can not via cmd login database ";
-    try {
-        std::string type = ParamValue(params, "dbtype");
-        SetDBType(type.empty() ? "DB2" : type);
-        options_->LoadFromParams(params);
-    } catch (const Error& e) {
-        throw Error(prefix + connection_->Database() + ". " + e.what());
-    }
-    return Connect(prefix, false);
+    std::string type = ParamValue(params, "dbtype");
+    SetDBType(type.empty() ? "DB2" : type);
+    options_->LoadFromParams(params);
+    return Connect("Can not via cmd login database ", false);
 }
 
 bool TDBLogon::LogonWithOptions(bool useTunnel) { return Connect("Can not login database ", useTunnel); }

@@ -29,11 +29,13 @@ public:
     // The current database type, normalised ("DB2", "Sqlite").
     const std::string& DBType() const { return dbType_; }
     // Recreates the logon options for another type (the connection is closed
-    // first); nothing happens when the type is the current one.
+    // first); nothing happens when the type is the current one. A type
+    // without registered logon options raises "Unknown database type: "<type>".".
     void SetDBType(const std::string& dbType);
 
-    // Reads the options from the section (Algorithm of the session files),
-    // applies them, opens the tunnel when asked, connects. Failures raise
+    // Reads the options from the section (errors while reading, such as a
+    // corrupt enciphered password, are raised as they are), applies them,
+    // opens the tunnel when asked, connects. Failures raise
     // "Can not via ini login database <database>. " + the reason (with
     // "At SSH connect: " before a tunnel failure). Returns Connected.
     bool LogonFromFile(const std::string& fileName, const std::string& section);

@@ -82,9 +82,15 @@ DatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& what
     return DatabaseError(text, firstState, firstNative);
 }
 
+// Traces a call whose failure the caller handles itself.
+SQLRETURN Traced(SQLRETURN rc, const char* what) {
+    if (TraceOn()) TLog::Global().Debug(std::string("ODBC ") + what + " -> " + std::to_string(rc));
+    return rc;
+}
+
 // The one checked path of every ODBC call.
 SQLRETURN Call(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE h, const std::string& secret = {}) {
-    if (TraceOn()) TLog::Global().Debug(std::string("ODBC ") + what + " -> " + std::to_string(rc));
+    Traced(rc, what);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) return rc;
     throw Diagnostics(type, h, what, secret);
 }
@@ -208,7 +214,35 @@ private:
         open_ = true;
     }
 
+    // One field of the current row. Text is fetched as UTF-16 (SQL_C_WCHAR),
+    // so that it arrives whole whatever the client's 8-bit code page is; a
+    // driver that cannot convert to it is read as SQL_C_CHAR from then on.
     std::optional<std::string> GetData(SQLUSMALLINT col, bool binary) {
+        if (!binary && wideText_) {
+            std::string bytes;
+            char buf[4096];
+            for (bool first = true;; first = false) {
+                SQLLEN ind = 0;
+                SQLRETURN rc = first ? Traced(SQLGetData(h(), col, SQL_C_WCHAR, buf, sizeof buf, &ind), "SQLGetData(probe)")
+                                     : SQLGetData(h(), col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+                if (first && !SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+                    wideText_ = false;  // the driver cannot: fall back to 8-bit text
+                    return GetData(col, false);
+                }
+                if (!first) Check(rc, "SQLGetData");
+                if (rc == SQL_NO_DATA) break;
+                if (ind == SQL_NULL_DATA) return std::nullopt;
+                const size_t room = sizeof buf - 2;  // the terminating wide zero
+                if (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) {
+                    bytes.append(buf, room);
+                    if (rc == SQL_SUCCESS) break;
+                    continue;
+                }
+                bytes.append(buf, static_cast<size_t>(ind));
+                break;
+            }
+            return Utf16ToUtf8(bytes, false);
+        }
         std::string out;
         char buf[4096];
         SQLSMALLINT ctype = binary ? SQL_C_BINARY : SQL_C_CHAR;
@@ -288,6 +322,7 @@ private:
     std::string secret_;
     bool prepared_ = false;
     bool open_ = false;
+    bool wideText_ = true;
     std::vector<ParamBuffer> buffers_;
     std::vector<TColumnInfo> columns_;
     std::vector<bool> binary_;

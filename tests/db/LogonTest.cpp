@@ -266,6 +266,21 @@ TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
     EXPECT_TRUE(logon.LogonFromRegistry(db));
     EXPECT_EQ(logon.LogonOption().LastEntry(), db);
 
+    std::ofstream(home.Path("ora.rif")) << "[TargetDB]\nDBType=Oracle\n";
+    try {
+        logon.LogonFromFile(home.Path("ora.rif"), "TargetDB");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Unknown database type: \"Oracle\".");
+    }
+    std::ofstream(home.Path("bad.rif")) << "[TargetDB]\nDBType=SQLite\nPasswordEncrypted=1\nPassword=zz\n";
+    try {
+        logon.LogonFromFile(home.Path("bad.rif"), "TargetDB");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Error: not a Hex String");
+    }
+
     // A session file without "DBType" is a DB2 logon again.
     std::ofstream(home.Path("db2.rif")) << "[TargetDB]\nDatabase=SAMPLE\nUsername=u\nHostname=h\n";
     EXPECT_THROW(logon.LogonFromFile(home.Path("db2.rif"), "TargetDB"), Error);
