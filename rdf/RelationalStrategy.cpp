@@ -1,5 +1,8 @@
 #include "rdf/RelationalStrategy.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "app/StrUtil.h"
 #include "rdf/RdfText.h"
 
@@ -43,50 +46,95 @@ int64_t TRelationalStrategy::GetCount() {
 
 void TRelationalStrategy::BuildHelperTables() {
     Table->Flush();
+    if (built_ && builtVersion_ == Table->Version() && builtClassType_ == RdfClassType && builtColumns_ == *Columns) {
+        return;
+    }
     TMemoryDatabase& db = Table->Db();
-    if (!built_ || builtVersion_ != Table->Version()) {
-        db.Exec(
-            "drop table if exists t_group;"
-            "create table t_group(subject text, predicate text, object text, primary key(subject, predicate)) "
-            "without rowid;"
-            "insert into t_group select subject, predicate, group_concat(object) from "
-            "(select subject, predicate, object from t_spo order by subject, predicate, rowid) "
-            "group by subject, predicate");
-        builtClassType_ = "\x01";  // subjects must be listed again
+    const size_t width = Columns->size() - 1;  // predicate columns
+    std::unordered_map<std::string, size_t> predicateColumn;
+    for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
+
+    std::unordered_set<std::string> classSubjects;
+    if (!RdfClassType.empty()) {
+        TMemoryStatement members = db.Prepare("select distinct subject from t_spo where object=?");
+        members.Bind(1, RdfClassType);
+        while (members.Step()) classSubjects.emplace(members.ColumnText(0));
     }
-    if (!built_ || builtVersion_ != Table->Version() || builtClassType_ != RdfClassType) {
-        db.Exec("drop table if exists t_subject; create table t_subject(n integer primary key, subject text)");
-        TMemoryStatement fill = db.Prepare(
-            RdfClassType.empty()
-                ? "insert into t_subject(subject) select subject from t_spo group by subject order by min(rowid)"
-                : "insert into t_subject(subject) select subject from t_spo where object=? group by subject "
-                  "order by min(rowid)");
-        if (!RdfClassType.empty()) fill.Bind(1, RdfClassType);
-        fill.Execute();
-        builtClassType_ = RdfClassType;
+
+    // One pass in file order: subjects in first-seen order, the values of
+    // one predicate joined with "," in file order.
+    std::unordered_map<std::string, size_t> subjectRow;
+    std::vector<std::string> subjects;
+    std::vector<std::string> cells;
+    std::vector<char> present;
+    TMemoryStatement scan = db.Prepare("select subject, predicate, object from t_spo order by rowid");
+    while (scan.Step()) {
+        std::string_view subject = scan.ColumnText(0);
+        auto column = predicateColumn.find(std::string(scan.ColumnText(1)));
+        std::string key(subject);
+        if (!RdfClassType.empty() && !classSubjects.count(key)) continue;
+        auto [it, added] = subjectRow.try_emplace(std::move(key), subjects.size());
+        if (added) {
+            subjects.emplace_back(subject);
+            cells.resize(cells.size() + width);
+            present.resize(present.size() + width, 0);
+        }
+        if (column == predicateColumn.end()) continue;
+        size_t cell = it->second * width + column->second;
+        std::string_view object = scan.ColumnText(2);
+        if (present[cell]) {
+            cells[cell] += ',';
+            cells[cell] += object;
+        } else {
+            cells[cell].assign(object);
+            present[cell] = 1;
+        }
     }
+    scan.Finalize();
+
+    TMemoryTransaction tx(db);
+    db.Exec("drop table if exists t_relational");
+    std::string create = "create table t_relational(c0 text", insert = "insert into t_relational values (?";
+    for (size_t i = 1; i <= width; ++i) {
+        create += ",c" + std::to_string(i) + " text";
+        insert += ",?";
+    }
+    db.Exec(create + ")");
+    TMemoryStatement add = db.Prepare(insert + ")");
+    for (size_t row = 0; row < subjects.size(); ++row) {
+        add.BindStatic(1, subjects[row]);
+        for (size_t c = 0; c < width; ++c) {
+            size_t cell = row * width + c;
+            if (present[cell]) {
+                add.BindStatic(int(c) + 2, cells[cell]);
+            } else {
+                add.BindNull(int(c) + 2);
+            }
+        }
+        add.Execute();
+    }
+    tx.Commit();
     builtVersion_ = Table->Version();
+    builtClassType_ = RdfClassType;
+    builtColumns_ = *Columns;
     built_ = true;
 }
 
 void TRelationalStrategy::PrepareSelect(bool withLimit) {
     Close();
     BuildHelperTables();
-    std::string sql = "select s.subject";
-    int param = 0;
+    std::string sql = "select c0 as subject";
     for (size_t i = 1; i < Columns->size(); ++i) {
-        sql += ",(select g.object from t_group g where g.subject=s.subject and g.predicate=?" +
-               std::to_string(++param) + ") as " + QuoteIdentifier(ColumnName((*Columns)[i]));
+        sql += ",c" + std::to_string(i) + " as " + QuoteIdentifier(ColumnName((*Columns)[i]));
     }
-    sql += " from t_subject s order by s.n";
-    if (withLimit) sql += " limit ?" + std::to_string(++param);
+    sql += " from t_relational order by rowid";
+    if (withLimit) sql += " limit ?";
     Query = Table->Db().Prepare(sql);
-    for (size_t i = 1; i < Columns->size(); ++i) Query.Bind(int(i), (*Columns)[i]);
 }
 
 void TRelationalStrategy::Preview(int64_t rowLimit) {
     PrepareSelect(true);
-    Query.BindInt(int(Columns->size()), rowLimit);
+    Query.BindInt(1, rowLimit);
     CopyToPreview();
 }
 

@@ -4,10 +4,12 @@
 // order. All values of one predicate for one subject, whatever their
 // datatype, language or graph, are joined with "," in file order.
 //
-// The triples are grouped once into t_group (keyed by subject and
-// predicate) and each predicate column is an indexed lookup into it, so
-// the row query grows linearly with subjects x predicates. Class types and
-// predicates are bound as parameters, never pasted into the SQL.
+// The rows are built in one pass over t_spo in file order into the helper
+// table t_relational (one row per subject, one column per predicate), and
+// the row query selects from it; the work grows linearly with the number
+// of triples. The helper table is kept until the triples, the class type
+// or the columns change. Class types are bound as parameters, never pasted
+// into the SQL.
 #pragma once
 
 #include "rdf/RdfDataModeStrategy.h"
@@ -33,6 +35,7 @@ private:
 
     uint64_t builtVersion_ = ~uint64_t(0);
     std::string builtClassType_;
+    std::vector<std::string> builtColumns_;
     bool built_ = false;
 };
 

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the same synthetic RDF data in the five formats the loaders read.
+
+Usage: generate_data.py OUTDIR [SUBJECTS]   (default 100000 subjects)
+
+Every subject has 10 predicates: a type (one of five classes), a plain
+name, a tagged label, an integer age, a homepage IRI, a knows IRI, a plain
+e-mail, a decimal score, a dateTime and a longer plain description.
+Files: data.nt, data.nq, data.ttl, data.rdf, data.jsonld.
+"""
+import os
+import sys
+
+EX = "http://example.org/"
+XSD = "http://www.w3.org/2001/XMLSchema#"
+RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
+
+
+def rows(i):
+    """(predicate local name, kind, value, datatype or language)."""
+    return [
+        ("type", "iri", EX + "Class%d" % (i % 5), None),
+        ("name", "plain", "Person %d" % i, None),
+        ("label", "lang", "Label of %d" % i, "en"),
+        ("age", "typed", str(20 + i % 60), XSD + "integer"),
+        ("homepage", "iri", EX + "home/%d" % i, None),
+        ("knows", "iri", EX + "s%d" % ((i * 7919) % 100000), None),
+        ("email", "plain", "person%d@example.org" % i, None),
+        ("score", "typed", "%d.%02d" % (i % 100, i % 97), XSD + "decimal"),
+        ("created", "typed", "2024-%02d-%02dT10:00:00" % (1 + i % 12, 1 + i % 28), XSD + "dateTime"),
+        ("description", "plain", "Synthetic subject number %d, with a comma and some text" % i, None),
+    ]
+
+
+def nt_object(kind, value, extra):
+    if kind == "iri":
+        return "<%s>" % value
+    if kind == "lang":
+        return '"%s"@%s' % (value, extra)
+    if kind == "typed":
+        return '"%s"^^<%s>' % (value, extra)
+    return '"%s"' % value
+
+
+def predicate_iri(name):
+    return RDF_TYPE if name == "type" else EX + "ns#" + name
+
+
+def write_nt(path, n, graph=None):
+    with open(path, "w") as f:
+        for i in range(n):
+            s = "<%ss%d>" % (EX, i)
+            for name, kind, value, extra in rows(i):
+                g = " <%s>" % graph if graph else ""
+                f.write("%s <%s> %s%s .\n" % (s, predicate_iri(name), nt_object(kind, value, extra), g))
+
+
+def write_ttl(path, n):
+    with open(path, "w") as f:
+        f.write("@prefix ex: <%s> .\n@prefix ns: <%sns#> .\n@prefix xsd: <%s> .\n\n" % (EX, EX, XSD))
+        for i in range(n):
+            parts = []
+            for name, kind, value, extra in rows(i):
+                if name == "type":
+                    parts.append("a ex:Class%d" % (i % 5))
+                    continue
+                if kind == "iri":
+                    obj = "<%s>" % value
+                elif kind == "lang":
+                    obj = '"%s"@%s' % (value, extra)
+                elif kind == "typed":
+                    obj = '"%s"^^xsd:%s' % (value, extra[len(XSD):])
+                else:
+                    obj = '"%s"' % value
+                parts.append("ns:%s %s" % (name, obj))
+            f.write("ex:s%d %s .\n" % (i, " ;\n    ".join(parts)))
+
+
+def write_rdfxml(path, n):
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n'
+                '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:ns="%sns#">\n' % EX)
+        for i in range(n):
+            f.write('  <rdf:Description rdf:about="%ss%d">\n' % (EX, i))
+            for name, kind, value, extra in rows(i):
+                tag = "rdf:type" if name == "type" else "ns:" + name
+                if kind == "iri":
+                    f.write('    <%s rdf:resource="%s"/>\n' % (tag, value))
+                elif kind == "lang":
+                    f.write('    <%s xml:lang="%s">%s</%s>\n' % (tag, extra, value, tag))
+                elif kind == "typed":
+                    f.write('    <%s rdf:datatype="%s">%s</%s>\n' % (tag, extra, value, tag))
+                else:
+                    f.write("    <%s>%s</%s>\n" % (tag, value, tag))
+            f.write("  </rdf:Description>\n")
+        f.write("</rdf:RDF>\n")
+
+
+def write_jsonld(path, n):
+    with open(path, "w") as f:
+        f.write('{\n  "@context": {"ns": "%sns#", "xsd": "%s"},\n  "@graph": [\n' % (EX, XSD))
+        for i in range(n):
+            members = ['"@id": "%ss%d"' % (EX, i)]
+            for name, kind, value, extra in rows(i):
+                if name == "type":
+                    members.append('"@type": "%s"' % value)
+                elif kind == "iri":
+                    members.append('"%s": {"@id": "%s"}' % (name, value))
+                elif kind == "typed" and extra.endswith("integer"):
+                    members.append('"%s": %s' % (name, value))
+                else:
+                    members.append('"%s": "%s"' % (name, value))
+            f.write("    {" + ", ".join(members) + "}" + ("," if i + 1 < n else "") + "\n")
+        f.write("  ]\n}\n")
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    n = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+    os.makedirs(out, exist_ok=True)
+    write_nt(os.path.join(out, "data.nt"), n)
+    write_nt(os.path.join(out, "data.nq"), n, graph=EX + "graph")
+    write_ttl(os.path.join(out, "data.ttl"), n)
+    write_rdfxml(os.path.join(out, "data.rdf"), n)
+    write_jsonld(os.path.join(out, "data.jsonld"), n)
+
+
+if __name__ == "__main__":
+    main()
