@@ -287,6 +287,67 @@ TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
     EXPECT_EQ(factory.GetDBType(), "DB2");
 }
 
+// The tunnel the logon opens before connecting when the options ask for SSH.
+class RecordingTunnel : public TSSHTunnel {
+public:
+    void Open() override {
+        if (!Failure.empty()) throw Error(Failure);
+        OpenedWithDestPort = DestPort;
+        ListenPort = 4218;
+        open = true;
+    }
+    void Close() noexcept override { open = false; }
+    bool Connected() const override { return open; }
+    std::string Failure;
+    int OpenedWithDestPort = 0;
+    bool open = false;
+};
+
+TEST_F(Logon, SessionWithSSHOpensTheTunnelBeforeConnecting) {
+    std::string file = home.Path("ssh.rif");
+    TDB2DBLogonOption o = SampleDB2();
+    o.UseSSH = true;
+    o.SSH().SSHHost = "jump.example";
+    o.SSH().SSHUserName = "me";
+    o.SSH().SSHPassword = "sshsecret";
+    o.SaveToFile(file, "TargetDB");
+
+    TDBLogon logon("DB2");
+    // The SQLite ODBC driver stands in for the DB2 server behind the tunnel.
+    logon.Connection().SetOption("ConnectionString",
+                                 std::string("DRIVER=") + test::kSqliteOdbcDriver + ";Database=" + home.Path("t.db"));
+    try {
+        logon.LogonFromFile(file, "TargetDB");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Can not via ini login database SAMPLE. At SSH connect: SSH tunnelling is not available in this build.");
+    }
+    auto tunnel = std::make_unique<RecordingTunnel>();
+    RecordingTunnel* t = tunnel.get();
+    logon.SetTunnel(std::move(tunnel));
+    t->Failure = "Connection refused";
+    try {
+        logon.LogonFromFile(file, "TargetDB");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Can not via ini login database SAMPLE. At SSH connect: Connection refused");
+    }
+    t->Failure.clear();
+    EXPECT_TRUE(logon.LogonFromFile(file, "TargetDB"));
+    EXPECT_EQ(t->SSHHost, "jump.example");
+    EXPECT_EQ(t->SSHUser, "me");
+    EXPECT_EQ(t->SSHPassword, "sshsecret");
+    EXPECT_EQ(t->OpenedWithDestPort, 50000);
+    EXPECT_EQ(logon.Connection().Server(), "127.0.0.1");
+    EXPECT_EQ(logon.Connection().Port(), 4218);
+    logon.Logoff();
+    EXPECT_FALSE(t->Connected());
+    // Parameters never open a tunnel.
+    EXPECT_TRUE(logon.LogonFromParams({"db2_server=SAMPLE", "db2_username=u", "db2_password=p", "db2_hostname=h"}));
+    EXPECT_FALSE(t->Connected());
+}
+
 TEST_F(Logon, EnsureConnectedReconnectsALostConnection) {
     TDBLogon logon("SQLite");
     ASSERT_TRUE(logon.LogonFromParams({"dbtype=sqlite", "database=" + home.Path("x.db")}));
