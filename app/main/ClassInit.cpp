@@ -1,5 +1,6 @@
 #include "app/main/ClassInit.h"
 
+#include "db/ssh/ClassInit.h"
 #include "values/ClassInit.h"
 
 namespace lw {
@@ -8,6 +9,7 @@ namespace lw {
 // registered before it, never after.
 void RegisterAllClasses() {
     RegisterValuesClasses();
+    RegisterTunnelClasses();
 }
 
 }  // namespace lw
