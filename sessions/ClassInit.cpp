@@ -1,0 +1,9 @@
+#include "sessions/ClassInit.h"
+
+#include "rdf/source/ClassInit.h"
+
+namespace lw {
+
+void RegisterSessionClasses() { RegisterRdfSourceClasses(); }
+
+}  // namespace lw
