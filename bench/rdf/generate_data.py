@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the same synthetic RDF data in the five formats the loaders read.
 
-Usage: generate_data.py OUTDIR [SUBJECTS]   (default 100000 subjects)
+Usage: generate_data.py OUTDIR [SUBJECTS [FORMATS]]
+    SUBJECTS defaults to 100000; FORMATS is a comma list of nt,nq,ttl,rdf,jsonld
+    (default all). 1000000 subjects of nt make a file of about 1 GB.
 
 Every subject has 10 predicates: a type (one of five classes), a plain
 name, a tagged label, an integer age, a homepage IRI, a knows IRI, a plain
@@ -119,12 +121,17 @@ def main():
         sys.exit(__doc__)
     out = sys.argv[1]
     n = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+    formats = sys.argv[3].split(",") if len(sys.argv) > 3 else ["nt", "nq", "ttl", "rdf", "jsonld"]
     os.makedirs(out, exist_ok=True)
-    write_nt(os.path.join(out, "data.nt"), n)
-    write_nt(os.path.join(out, "data.nq"), n, graph=EX + "graph")
-    write_ttl(os.path.join(out, "data.ttl"), n)
-    write_rdfxml(os.path.join(out, "data.rdf"), n)
-    write_jsonld(os.path.join(out, "data.jsonld"), n)
+    writers = {
+        "nt": lambda p: write_nt(p, n),
+        "nq": lambda p: write_nt(p, n, graph=EX + "graph"),
+        "ttl": lambda p: write_ttl(p, n),
+        "rdf": lambda p: write_rdfxml(p, n),
+        "jsonld": lambda p: write_jsonld(p, n),
+    }
+    for name in formats:
+        writers[name](os.path.join(out, "data." + name))
 
 
 if __name__ == "__main__":

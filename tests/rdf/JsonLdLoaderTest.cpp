@@ -57,6 +57,11 @@ TEST_F(JsonLdLoaderTest, ObjectsOrArraysWhereANameIsExpectedAreNotAValue) {
     }
 }
 
+TEST_F(JsonLdLoaderTest, ObjectPerLineFileGivesItsFirstObject) {
+    EXPECT_THAT(Triples(Write("lines.json", "{\"@id\": \"http://a\", \"p\": \"1\"}\n{\"@id\": \"http://b\", \"p\": \"2\"}\n")),
+                ElementsAre(Row{"http://a", "p", "1", ""}));
+}
+
 TEST_F(JsonLdLoaderTest, OneLineArrayLoads) {
     EXPECT_THAT(Triples(Write("line.json", R"([{"@id": "http://a", "p": "1"}, {"@id": "http://b", "p": "2"}])")),
                 ElementsAre(Row{"http://a", "p", "1", ""}, Row{"http://b", "p", "2", ""}));
