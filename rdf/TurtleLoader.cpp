@@ -295,7 +295,10 @@ struct TTurtleLoader::Parser {
             text += char(Peek());
             Advance();
         }
-        if (Peek() == '.' && IsDigit(PeekAt(1))) {
+        int afterDot = PeekAt(1);
+        bool exponentFollows = (afterDot == 'e' || afterDot == 'E') &&
+                               (IsDigit(PeekAt(2)) || ((PeekAt(2) == '+' || PeekAt(2) == '-') && IsDigit(PeekAt(3))));
+        if (Peek() == '.' && (IsDigit(afterDot) || (exponentFollows && !text.empty() && IsDigit(text.back())))) {
             text += '.';
             Advance();
             while (IsDigit(Peek())) {

@@ -55,7 +55,7 @@ TEST_F(TurtleLoaderTest, StatementsLaidOutFreely) {
         "@base <http://ex.org/base/> .\n"
         "@prefix : <http://ex.org/> .\n"
         "@prefix r: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-        ":a :p 1, 2.5, -3e2, true ; :q <rel> ; r:type :T . :b :p \"\"\"multi\n"
+        ":a :p 1, 2.5, -3e2, .5, 1.e5, true ; :q <rel> ; r:type :T . :b :p \"\"\"multi\n"
         "line \"quoted\" \\t\"\"\" ;\n"
         "  :n [ :x \"1\" ; :y [ :z 'deep' ] ] ; :after \"kept\" .\n"
         ":c :list ( \"one\" :two ( 3 ) ) ; :empty () .\n"
@@ -68,7 +68,8 @@ TEST_F(TurtleLoaderTest, StatementsLaidOutFreely) {
     fs.LoadFromFile(Write("free.ttl", ttl));
     EXPECT_THAT(Triples(fs.FileName),
                 ElementsAre(Row{"http://ex.org/a", "p", "1", ""}, Row{"http://ex.org/a", "p", "2.5", ""},
-                            Row{"http://ex.org/a", "p", "-3e2", ""}, Row{"http://ex.org/a", "p", "true", ""},
+                            Row{"http://ex.org/a", "p", "-3e2", ""}, Row{"http://ex.org/a", "p", ".5", ""},
+                            Row{"http://ex.org/a", "p", "1.e5", ""}, Row{"http://ex.org/a", "p", "true", ""},
                             Row{"http://ex.org/a", "q", "http://ex.org/base/rel", ""},
                             Row{"http://ex.org/a", "r_type", ":T", ""},
                             Row{"http://ex.org/b", "p", "multi\nline \"quoted\" \t", ""},
