@@ -92,6 +92,13 @@ bool TDBLogon::Connect(const std::string& prefix, bool useTunnel) {
     return connection_->Connected();
 }
 
+void TDBLogon::RememberLogon() {
+    std::string entry = ConnectionDesc();
+    options_->SaveToRegistry(entry);
+    options_->SetLastEntry(entry);
+    TLog::Global().Debug(options_->Description());
+}
+
 void TDBLogon::Logoff() {
     connection_->Disconnect();
     if (tunnel_) tunnel_->Close();

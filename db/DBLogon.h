@@ -48,6 +48,11 @@ public:
     // becomes the last one used.
     bool LogonFromRegistry(const std::string& entry);
 
+    // After a successful logon from the logon window: the options become the
+    // recent-database entry named ConnectionDesc, which becomes the last one
+    // used; a debug line with the options' Description is logged.
+    void RememberLogon();
+
     // Disconnects, then closes the tunnel.
     void Logoff();
     bool IsConnected() const { return connection_->Connected(); }

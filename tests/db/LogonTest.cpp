@@ -259,10 +259,10 @@ TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
     EXPECT_TRUE(factory.GetSqlExecutor()->Execute("create table t (x integer)"));
     logon.Logoff();
 
-    TSqliteDBLogonOption entry;
-    entry.Database = db;
-    entry.SaveToRegistry(entry.ConnectionDesc(*factory.Connection()));
-    EXPECT_EQ(entry.RegistryRoot(), "Software\\Kestrova\\SQLiteList");
+    logon.RememberLogon();
+    EXPECT_EQ(logon.LogonOption().RegistryEntries(), (std::vector<std::string>{db}));
+    EXPECT_EQ(logon.LogonOption().RegistryRoot(), "Software\\Kestrova\\SQLiteList");
+    logon.Logoff();
     EXPECT_TRUE(logon.LogonFromRegistry(db));
     EXPECT_EQ(logon.LogonOption().LastEntry(), db);
 
