@@ -1,0 +1,370 @@
+#include "app/main/CmdLineProcessor.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Codec.h"
+#include "app/Error.h"
+#include "app/IniFile.h"
+#include "app/Paths.h"
+#include "app/StrUtil.h"
+#include "db/ClassInit.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlExecutor.h"
+#include "dbwrite/ClassInit.h"
+#include "dbwrite/DBConvertObjectFactory.h"
+#include "dbwrite/DestFactories.h"
+#include "engine/ConvertSession.h"
+#include "engine/ConvertSessionExecutor.h"
+#include "engine/ConvertSessionObjectFactory.h"
+#include "engine/ProgressMonitor.h"
+#include "engine/RunContext.h"
+#include "rdf/ClassInit.h"
+#include "rdf/source/ClassInit.h"
+#include "sessions/LoamframeSessionObjectFactory.h"
+#include "values/ClassInit.h"
+
+namespace lw {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void TellUser(const std::string& text) { std::fprintf(stderr, "loamwick: %s\n", text.c_str()); }
+
+// The log outputer of the command line. Besides the log file it keeps the
+// counts for the summary line and, when standard error is a terminal,
+// shows a progress line that is rewritten in place.
+class TCmdConvertOutputer : public TLogConvertOutputer {
+public:
+    explicit TCmdConvertOutputer(const std::string& logFile) : terminal_(::isatty(STDERR_FILENO) == 1) {
+        LogFile = logFile;
+    }
+    ~TCmdConvertOutputer() override { ClearLine(); }
+
+    void OnStart(TConvertStatus& status) override {
+        TLogConvertOutputer::OnStart(status);
+        lastShown_ = 0;
+    }
+    void OnProgress(TConvertStatus& status) override {
+        if (!terminal_) return;
+        int64_t now = TickCount();
+        if (now - lastShown_ < 200) return;
+        lastShown_ = now;
+        int64_t elapsed = status.Elapsed();
+        std::string line = std::to_string(status.ConvertedRows) + " records";
+        if (status.TotalRows > 0 && status.ConvertedRows > 0) {
+            double fraction = static_cast<double>(status.ConvertedRows) / static_cast<double>(status.TotalRows);
+            char percent[16];
+            std::snprintf(percent, sizeof percent, "%.0f%%", fraction * 100.0);
+            int64_t remaining = fraction > 0 ? static_cast<int64_t>(elapsed / fraction) - elapsed : 0;
+            line += " (" + std::string(percent) + ")    Elapsed: " + ElapsedText(elapsed) +
+                    "    Remaining: " + ElapsedText(remaining < 0 ? 0 : remaining);
+        } else {
+            line += "    Elapsed: " + ElapsedText(elapsed);
+        }
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void OnEnd(TConvertStatus& status) override {
+        ClearLine();
+        TLogConvertOutputer::OnEnd(status);
+        records_ += status.ConvertedRows;
+        errors_ += status.ErrorCount;
+    }
+
+    int64_t Records() const { return records_; }
+    int64_t Errors() const { return errors_; }
+
+private:
+    void ClearLine() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+    bool terminal_;
+    bool shown_ = false;
+    int64_t lastShown_ = 0;
+    int64_t records_ = 0;
+    int64_t errors_ = 0;
+};
+
+std::string SessionDisplayName(const std::string& path) { return ExtractFileName(path); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- processor
+
+TCmdLineProcessor::TCmdLineProcessor() : logger_(TLog::GetLogger("cmdline")) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() {
+    if (appender_) logger_.RemoveAppender(appender_.get());
+}
+
+std::string TCmdLineProcessor::Param(const std::string& name) const {
+    for (const auto& p : params_) {
+        size_t eq = p.find('=');
+        if (eq != std::string::npos && SameText(Trim(p.substr(0, eq)), name)) return Trim(p.substr(eq + 1));
+    }
+    return {};
+}
+
+bool TCmdLineProcessor::Validate(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        size_t eq = a.find('=');
+        if (eq == std::string::npos || Trim(a.substr(0, eq)).empty()) {
+            TellUser("unusable parameter '" + a + "': parameters are name=value (see --help)");
+            exitStatus_ = kExitUsage;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TCmdLineProcessor::Init(const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    params_ = args;
+    logFile_ = Param("logfile");
+    if (appender_) logger_.RemoveAppender(appender_.get());
+    appender_ = std::make_unique<TFileLogAppender>(logFile_);
+    appender_->Threshold = llInfo;
+    logger_.AddAppender(appender_.get());
+    return true;
+}
+
+void TCmdLineProcessor::Fail(const std::string& text) {
+    try {
+        logger_.Error(text);
+    } catch (const std::exception& e) {
+        TellUser(std::string("cannot write the log file: ") + e.what());
+    }
+    TellUser(text);
+    exitStatus_ = kExitFailed;
+}
+
+bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
+    exitStatus_ = kExitOk;
+    if (!Validate(args)) return false;
+    if (!Init(args)) {
+        exitStatus_ = kExitUsage;
+        return false;
+    }
+    try {
+        bool result = Process();
+        if (!result && exitStatus_ == kExitOk) exitStatus_ = kExitFailed;
+        return result;
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return false;
+    }
+}
+
+// ------------------------------------------------------------ session handler
+
+bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFile) {
+    int64_t start = TickCount();
+    std::unique_ptr<TConvertSession> session = factory_.LoadSession(sessionFile);
+    TCmdConvertOutputer outputer(logFile);
+    std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
+    executor->SetSession(session.get());
+    executor->SetConvertOutputer(&outputer);
+    bool ran = executor->Execute();
+    Items = session->ItemCount();
+    FailedItems = static_cast<int>(executor->FailedItems().size());
+    Records = outputer.Records();
+    Errors = outputer.Errors();
+    ElapsedMs = TickCount() - start;
+    // The executor and the session (with its writer, which commits what it
+    // wrote) go before the outputer.
+    executor.reset();
+    session.reset();
+    return ran && FailedItems == 0;
+}
+
+// ---------------------------------------------------------- database processor
+
+TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceFactory, TDBObjectFactory* destFactory,
+                                                       TDBConvertObjectFactory* sourceConvert,
+                                                       TDBConvertObjectFactory* destConvert,
+                                                       TConvertSessionObjectFactory* sessionFactory)
+    : sourceFactory_(sourceFactory),
+      destFactory_(destFactory),
+      sourceConvert_(sourceConvert),
+      destConvert_(destConvert),
+      sessionFactory_(sessionFactory) {}
+
+bool TDBConvertCmdLineProcessor::Process() {
+    sessionPath_ = Param("session");
+    if (!Logon()) {
+        MarkFailed();
+        return false;
+    }
+    workspacePath_ = Param("workspace");
+    if (!workspacePath_.empty()) {
+        RunWorkspace();
+    } else if (!sessionPath_.empty()) {
+        RunSession(sessionPath_);
+    } else if (!(sqlPath_ = Param("source_sql")).empty()) {
+        RunSql("source");
+    } else if (!(sqlPath_ = Param("dest_sql")).empty()) {
+        RunSql("dest");
+    } else if (!(sqlPath_ = Param("sql")).empty()) {
+        RunSql("check");
+    } else {
+        TellUser("logged on; nothing to run (give session=, workspace= or sql=)");
+    }
+    return ExitStatus() == kExitOk;
+}
+
+bool TDBConvertCmdLineProcessor::HasLogonParams() const {
+    for (const auto& p : Params()) {
+        std::string name = LowerCase(p.substr(0, p.find('=')));
+        if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) const {
+    if (sessionPath_.empty() || !FileExists(sessionPath_)) return false;
+    return TIniFile(sessionPath_).SectionExists(section);
+}
+
+std::vector<std::string> TDBConvertCmdLineProcessor::LogonParams() const {
+    std::vector<std::string> params = Params();
+    const char* secret = std::getenv(kPasswordEnvironment);
+    if (secret && *secret && Param("db2_password").empty() && Param("password").empty())
+        params.push_back(std::string("db2_password=") + secret);
+    return params;
+}
+
+bool TDBConvertCmdLineProcessor::LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections,
+                                           const std::string& missingText) {
+    TDBLogon& logon = *factory->GetDBLogon();
+    if (HasLogonParams()) return logon.LogonFromParams(LogonParams());
+    for (const auto& section : sections)
+        if (SessionHasSection(section)) return logon.LogonFromFile(sessionPath_, section);
+    Fail(missingText);
+    return false;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+    if (!sourceFactory_ && !destFactory_) return true;
+    try {
+        if (sourceFactory_) {
+            std::vector<std::string> sections = {"SourceDB"};
+            if (destFactory_ == sourceFactory_) sections.push_back("TargetDB");
+            if (!LogonSide(sourceFactory_, sections, "Can not logon Source DB, no cmd params, no ini values."))
+                return false;
+        }
+        if (destFactory_ && destFactory_ != sourceFactory_) {
+            if (!LogonSide(destFactory_, {"TargetDB"}, "Can not logon Target DB, no cmd params, no ini values."))
+                return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return false;
+    }
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+    if (!FileExists(workspacePath_)) {
+        Fail("workspace file: " + workspacePath_ + " not exists.");
+        return;
+    }
+    Info(workspacePath_);
+    const std::string folder = ExtractFileDir(workspacePath_);
+    std::string text = DecodeUtf8OrAnsi(ReadFileBytes(workspacePath_));
+    for (std::string line : Split(text, '\n')) {
+        line = Trim(line);
+        if (line.empty()) continue;
+        // A relative path that does not exist from here is taken from the
+        // workspace file's folder.
+        if (!std::filesystem::path(line).is_absolute() && !FileExists(line) && !folder.empty() &&
+            FileExists(folder + "/" + line))
+            line = folder + "/" + line;
+        RunSession(line);
+    }
+}
+
+void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
+    if (!FileExists(sessionPath)) {
+        Fail("session file: " + sessionPath + " not exists.");
+        return;
+    }
+    Info(sessionPath);
+    if (!sessionFactory_ || !sessionFactory_->IsSessionFile(sessionPath)) {
+        Fail("invalid session file: " + sessionPath);
+        return;
+    }
+    TConvertSessionCmdHandler handler(*sessionFactory_);
+    bool ok = false;
+    try {
+        ok = handler.Run(sessionPath, LogFile());
+    } catch (...) {
+        MarkFailed();
+        throw;
+    }
+    std::string summary = SessionDisplayName(sessionPath) + ": " + std::to_string(handler.Items) +
+                          (handler.Items == 1 ? " item, " : " items, ") + std::to_string(handler.Records) +
+                          " records, " + std::to_string(handler.Errors) + " errors, elapsed " +
+                          ElapsedText(handler.ElapsedMs);
+    if (handler.FailedItems > 0) summary += "; " + std::to_string(handler.FailedItems) + " failed or partly failed";
+    TellUser(summary);
+    if (!ok) MarkFailed();
+}
+
+void TDBConvertCmdLineProcessor::RunSql(const std::string& target) {
+    TDBObjectFactory* factory = nullptr;
+    if (target == "source")
+        factory = sourceFactory_;
+    else if (target == "dest")
+        factory = destFactory_;
+    else
+        factory = sourceFactory_ ? sourceFactory_ : destFactory_;
+    if (!factory) {
+        Fail("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+        return;
+    }
+    Info("start execute sql.");
+    try {
+        TUniSqlExecutor executor;
+        executor.SetConnection(factory->Connection());
+        std::string script = DecodeUtf8OrAnsi(ReadFileBytes(sqlPath_));
+        Info(script);
+        if (!executor.Execute(script)) Fail("exception: the script did not run to its end.");
+    } catch (const std::exception& e) {
+        Fail(std::string("exception: ") + e.what());
+    }
+    Info("end execute sql.");
+}
+
+// ------------------------------------------------------------------- entry
+
+int RunSessionCommandLine(const std::vector<std::string>& args) {
+    RegisterValuesClasses();
+    RegisterRdfClasses();
+    RegisterRdfSourceClasses();
+    RegisterDBClasses();
+    RegisterDBWriteClasses();
+    TRunContext::SetCommandLine(true);
+
+    auto destFactory = std::make_unique<TDBObjectFactory>("DB2");
+    auto destConvert = std::make_unique<TDBConvertObjectFactory>(destFactory->Connection());
+    TScopedDestFactories published(destFactory.get(), destConvert.get());
+    TLoamframeSessionObjectFactory sessionFactory;
+    TDBConvertCmdLineProcessor processor(nullptr, destFactory.get(), nullptr, destConvert.get(), &sessionFactory);
+    processor.Execute(args);
+    return processor.ExitStatus();
+}
+
+}  // namespace lw

@@ -1,0 +1,123 @@
+// The unattended run: name=value parameters log on to the destination
+// database (from the parameters, or from the session file's "TargetDB"
+// section), then replay one session file, every session file of a workspace,
+// or one SQL script, writing the run's record to the log file. The outcome
+// also reaches the user: a one-line summary per session on standard error,
+// a progress line when standard error is a terminal, and the exit status
+// (0 when everything succeeded, 1 when the logon, a session or an item
+// failed or partly failed, 2 for unusable parameters).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Log.h"
+
+namespace lw {
+
+class TConvertSessionObjectFactory;
+class TDBConvertObjectFactory;
+class TDBObjectFactory;
+
+// The environment value that supplies the logon password when the
+// parameters carry none, so that it need not appear in a process list.
+inline constexpr const char* kPasswordEnvironment = "LOAMWICK_DB2_PASSWORD";
+
+class TCmdLineProcessor {
+public:
+    TCmdLineProcessor();
+    virtual ~TCmdLineProcessor();
+    TCmdLineProcessor(const TCmdLineProcessor&) = delete;
+    TCmdLineProcessor& operator=(const TCmdLineProcessor&) = delete;
+
+    // Validate and Init, then Process; an exception escaping Process is
+    // logged at error level on "cmdline". Returns Process's result, false
+    // on an exception or when Init found no parameters.
+    bool Execute(const std::vector<std::string>& args);
+    // The exit status of the last Execute.
+    int ExitStatus() const { return exitStatus_; }
+
+    // The trimmed value of the parameter (names compare without regard to case).
+    std::string Param(const std::string& name) const;
+    const std::vector<std::string>& Params() const { return params_; }
+
+protected:
+    // Every argument must be name=value with a name; otherwise the usage
+    // problem is reported and the status is 2.
+    virtual bool Validate(const std::vector<std::string>& args);
+    // Copies the parameters and attaches the log file (threshold info) to "cmdline".
+    virtual bool Init(const std::vector<std::string>& args);
+    virtual bool Process() = 0;
+
+    // Logs at error level on "cmdline", tells the user on standard error,
+    // and marks the run as failed.
+    void Fail(const std::string& text);
+    void Info(const std::string& text) { logger_.Info(text); }
+    void MarkFailed() { exitStatus_ = 1; }
+    const std::string& LogFile() const { return logFile_; }
+
+private:
+    std::vector<std::string> params_;
+    std::string logFile_;
+    TLogger& logger_;
+    std::unique_ptr<TFileLogAppender> appender_;
+    int exitStatus_ = 0;
+};
+
+// Replays one session through the executor with a log outputer.
+class TConvertSessionCmdHandler {
+public:
+    explicit TConvertSessionCmdHandler(TConvertSessionObjectFactory& factory) : factory_(factory) {}
+    // True when every item succeeded. Failures to load or run propagate.
+    bool Run(const std::string& sessionFile, const std::string& logFile);
+
+    // What the run did, for the summary line.
+    int Items = 0;
+    int FailedItems = 0;
+    int64_t Records = 0;
+    int64_t Errors = 0;
+    int64_t ElapsedMs = 0;
+
+private:
+    TConvertSessionObjectFactory& factory_;
+};
+
+class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
+public:
+    // The factories are the application's (not owned); the source side is
+    // absent in this product.
+    TDBConvertCmdLineProcessor(TDBObjectFactory* sourceFactory, TDBObjectFactory* destFactory,
+                               TDBConvertObjectFactory* sourceConvert, TDBConvertObjectFactory* destConvert,
+                               TConvertSessionObjectFactory* sessionFactory);
+
+protected:
+    bool Process() override;
+    bool Logon();
+    void RunWorkspace();
+    void RunSession(const std::string& sessionPath);
+    void RunSql(const std::string& target);
+
+private:
+    bool HasLogonParams() const;
+    bool SessionHasSection(const std::string& section) const;
+    // The parameters, with the password from the environment when none is given.
+    std::vector<std::string> LogonParams() const;
+    bool LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections, const std::string& missingText);
+
+    TDBObjectFactory* sourceFactory_;
+    TDBObjectFactory* destFactory_;
+    TDBConvertObjectFactory* sourceConvert_;
+    TDBConvertObjectFactory* destConvert_;
+    TConvertSessionObjectFactory* sessionFactory_;
+    std::string sessionPath_;
+    std::string workspacePath_;
+    std::string sqlPath_;
+};
+
+// The whole unattended run for name=value arguments: registers the classes,
+// builds the destination factories and the session object factory, runs the
+// processor and returns the exit status.
+int RunSessionCommandLine(const std::vector<std::string>& args);
+
+}  // namespace lw
