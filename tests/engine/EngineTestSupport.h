@@ -1,8 +1,8 @@
 // Test doubles for the engine: a reader over rows held in memory, source
 // options over such rows (source type "Mem", sets "MemSet"), and a
 // destination over the delimited text writer whose records fail on demand
-// (a value "set-fail" fails SetValue, a first value starting with "bad"
-// fails Write). Registered with RegisterEngineTestClasses().
+// (a value "set-fail" fails SetValue, a first value containing "bad" fails
+// Write). Registered with RegisterEngineTestClasses().
 #pragma once
 
 #include <map>
@@ -126,7 +126,7 @@ public:
         TTxtWriter::SetValue(index, text);
     }
     void Write() override {
-        if (first_.rfind("bad", 0) == 0) throw Error("rejected " + first_);
+        if (first_.find("bad") != std::string::npos) throw Error("rejected " + first_);
         TTxtWriter::Write();
         ++Written;
     }

@@ -1,0 +1,113 @@
+// Saved ".rif" and ".rin" sessions over real RDF files run through the
+// executor into the text writer: rows, bad-row files, log lines, summaries
+// and moved files.
+#include <gtest/gtest.h>
+
+#include "SessionSupport.h"
+#include "engine/ConvertSessionExecutor.h"
+
+namespace lw::test {
+namespace {
+
+class SessionRun : public ::testing::Test {
+protected:
+    bool Run(const std::string& sessionFile) {
+        session = factory.LoadSession(sessionFile);
+        executor = factory.CreateExecutor();
+        outputer = factory.CreateCmdOutputer(sessionFile, log);
+        executor->SetSession(session.get());
+        executor->SetConvertOutputer(outputer.get());
+        return executor->Execute();
+    }
+    TempDir dir;
+    TTestLoamframeFactory factory;
+    std::unique_ptr<TConvertSession> session;
+    std::unique_ptr<TConvertSessionExecutor> executor;
+    std::unique_ptr<TLogConvertOutputer> outputer;
+    std::string log = dir.File("run.log");
+};
+
+TEST_F(SessionRun, OneToOneOldLayoutWithABadRow) {
+    std::string shop = CopyFixture(dir, "shop.nt");
+    std::string rif = dir.File("shop.rif");
+    // Written by hand in an old layout: "DataFile", no "ConvertType".
+    WriteBytes(rif, "[Load]\nDataFile=" + shop + "\nRdfDataMode=S-P-O\nDestFile=" + dir.File("out.csv") + "\n");
+    ASSERT_TRUE(Run(rif));
+    EXPECT_EQ(session->TypeOptions().ConvertType, "RdfToTable");
+    EXPECT_EQ(ReadBytes(dir.File("out.csv")),
+              "\"subject\",\"predicate\",\"object\"\r\n"
+              "\"http://example.org/p1\",\"name\",\"Pen\"\r\n"
+              "\"http://example.org/p3\",\"price\",\"3.5\"\r\n");
+    EXPECT_EQ(ReadBytes(dir.File("shop_bad.txt")),
+              "\xEF\xBB\xBF\"subject\",\"predicate\",\"object\"\r\n"
+              "\"http://example.org/bad2\",\"name\",\"Broken \"\"quote\"\"\"\r\n");
+    std::vector<std::string> expected = {
+        "Start Convert",
+        "Write Data Error, at:  Row 2\r\nCol: 0  Value: http://example.org/bad2  Length: 23\r\n"
+        "Col: 1  Value: name  Length: 4\r\nCol: 2  Value: Broken \"quote\"  Length: 14\r\n\r\n"
+        "rejected http://example.org/bad2",
+        "On record index 4, Please see the Bad File: " + dir.File("shop_bad.txt") + ".",
+        "From File: " + shop,
+        "To File: " + dir.File("out.csv"),
+        "2 records    Elapsed: 00:00:00.  1 rows can not convert.",
+        "Total Convert Records: 2",
+        "End Convert"};
+    EXPECT_EQ(LogLines(log), expected);
+}
+
+TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
+    CopyFixture(dir, "a.nt", "folder/a.nt");
+    std::string broken = CopyFixture(dir, "b-not-ntriples.nt", "folder/b-not-ntriples.nt");
+    CopyFixture(dir, "c.nt", "folder/c.nt");
+    std::filesystem::create_directories(dir.File("done"));
+    std::string rin = dir.File("folder.rin");
+    WriteBytes(rin, "[Load]\nConvertType=RdfSetToTable\nSourceType=RdfSet\nDestType=Table\nDataFolder=" +
+                        dir.File("folder") + "\nExt=nt\nMoveFiles=1\nMoveToFolder=" + dir.File("done") +
+                        "\nRdfDataMode=S-P-O\nDestFile=" + dir.File("out.csv") + "\nErrorsToAllow=0\n");
+    ASSERT_TRUE(Run(rin));
+    EXPECT_EQ(ReadBytes(dir.File("out.csv")),
+              "\"subject\",\"predicate\",\"object\"\r\n"
+              "\"http://example.org/a1\",\"name\",\"A one\"\r\n"
+              "\"http://example.org/a2\",\"name\",\"A two\"\r\n"
+              "\"http://example.org/c1\",\"name\",\"C one\"\r\n");
+    std::vector<std::string> expected = {
+        "Start Convert",
+        "From File: " + dir.File("folder/a.nt"),
+        "To File: " + dir.File("out.csv"),
+        "2 records    Elapsed: 00:00:00",
+        "Convert Failed",
+        "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
+        "Cannot parse \"" + broken + "\" at line 2, column 1: unexpected character \"t\"",
+        "From File: " + dir.File("folder/c.nt"),
+        "To File: " + dir.File("out.csv"),
+        "1 records    Elapsed: 00:00:00",
+        "Total Convert Records: 3",
+        "End Convert",
+        "Total 3 files",
+        "Converted 3 files",
+        "Succeeded 2 files",
+        "Failed (partly) 1 files",
+        "Failed (partly) files:",
+        "Item on index: 1"};
+    EXPECT_EQ(LogLines(log), expected);
+    EXPECT_TRUE(FileExists(dir.File("done/a.nt")));
+    EXPECT_TRUE(FileExists(dir.File("done/c.nt")));
+    EXPECT_TRUE(FileExists(broken));
+    EXPECT_FALSE(FileExists(dir.File("folder/a.nt")));
+}
+
+TEST_F(SessionRun, LogFileNamingTheSourceFailsTheItem) {
+    std::string shop = CopyFixture(dir, "shop.nt");
+    std::string rif = dir.File("self.rif");
+    WriteBytes(rif, "[Load]\nSourceFile=" + shop + "\nRdfDataMode=S-P-O\nDestFile=" + dir.File("out.csv") +
+                        "\nLogFile=" + dir.Path() + "/./shop.nt\n");
+    ASSERT_TRUE(Run(rif));
+    auto lines = LogLines(log);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Convert Failed");
+    EXPECT_EQ(lines[3], "Log File can not set to Source Data File.");
+    EXPECT_EQ(ReadBytes(shop), ReadBytes(std::string(LOAMWICK_SOURCE_TESTS) + "/sessions/data/shop.nt"));
+}
+
+}  // namespace
+}  // namespace lw::test
