@@ -66,7 +66,7 @@ std::shared_ptr<TXmlDocument> Parse(const std::string& fileName) {
     FirstError first;
     xmlSetGenericErrorFunc(nullptr, IgnoreError);
     xmlSetStructuredErrorFunc(&first, RecordError);
-    xmlDoc* doc = xmlCtxtReadFile(parser.ctxt, fileName.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    xmlDoc* doc = xmlCtxtReadFile(parser.ctxt, fileName.c_str(), nullptr, XML_PARSE_NONET);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!doc || !parser.ctxt->wellFormed) {
         if (doc) xmlFreeDoc(doc);

@@ -82,5 +82,20 @@ TEST_F(XmlLoaderTest, BrokenXmlNamesFileAndLine) {
     }
 }
 
+TEST_F(XmlLoaderTest, EntityExpansionBombIsRefused) {
+    std::string entities = "<!ENTITY e0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        std::string ref = "&e" + std::to_string(i - 1) + ";";
+        std::string ten;
+        for (int k = 0; k < 10; ++k) ten += ref;
+        entities += "<!ENTITY e" + std::to_string(i) + " \"" + ten + "\">\n";
+    }
+    std::string path = Write("bomb.rdf", "<?xml version=\"1.0\"?>\n<!DOCTYPE rdf:RDF [\n" + entities + "]>\n" +
+                                             RdfXml("<rdf:Description rdf:about=\"x\"><foaf:name>&e9;</foaf:name>"
+                                                    "</rdf:Description>\n")
+                                                 .substr(22));
+    EXPECT_THROW(Triples(path), ParseError);
+}
+
 }  // namespace
 }  // namespace lw::test
