@@ -15,7 +15,7 @@ std::string DB2DriverLibrary(const std::string& cliDriverFolder) {
 }
 
 std::string DB2ConnectionText(const TDBConnection& connection, bool maskPassword) {
-    return DB2ConnectionText(connection, TSettingsStore::ReadValue(kDB2ListKey, kCLIDriverFolderValue), maskPassword);
+    return DB2ConnectionText(connection, TSettingsStore::ReadValue(kDB2SettingsKey, kCLIDriverFolderValue), maskPassword);
 }
 
 std::string DB2ConnectionText(const TDBConnection& c, const std::string& cliDriverFolder, bool maskPassword) {

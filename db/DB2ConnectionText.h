@@ -12,7 +12,7 @@ namespace lw {
 
 class TDBConnection;
 
-inline constexpr const char* kDB2ListKey = "Software\\Kestrova\\DB2List";
+inline constexpr const char* kDB2SettingsKey = "Software\\Kestrova\\DB2List";
 inline constexpr const char* kCLIDriverFolderValue = "CLIDriverFolder";
 
 // The driver library under a CLI driver folder.
