@@ -76,6 +76,38 @@ TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {
     }
 }
 
+// The same two people in every format: the commands work alike on each.
+TEST_F(PreviewCommandTest, EveryFormatPreviewsTheSamePeople) {
+    const std::string foafPerson = "http://xmlns.com/foaf/0.1/Person";
+    struct Case {
+        const char* file;
+        std::string classType, header, alice;
+    };
+    const Case cases[] = {
+        {"people.ttl", "foaf:Person", "subject,a,foaf_name,foaf_age,foaf_knows",
+         "http://example.org/alice,foaf:Person,Alice,34,ex:bob"},
+        {"people.nt", foafPerson, "subject,type,name,age,knows",
+         "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
+        {"people.nq", foafPerson, "subject,type,name,age,knows",
+         "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
+        {"people.rdf", foafPerson, "subject,type,name,age,knows",
+         "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
+        {"people.jsonld", "Person", "subject,type,name,age,knows",
+         "http://example.org/alice,Person,Alice,34,http://example.org/bob"},
+    };
+    for (const Case& c : cases) {
+        std::string path = Data(c.file);
+        EXPECT_EQ(Run({"--classes", path}), 0) << err_.str();
+        EXPECT_EQ(out_.str(), c.classType + "\n") << c.file;
+        EXPECT_EQ(Run({"--count", path}), 0);
+        EXPECT_EQ(out_.str(), "7\n") << c.file;
+        EXPECT_EQ(Run({"--count", path, "--class", c.classType}), 0);
+        EXPECT_EQ(out_.str(), "2\n") << c.file;
+        EXPECT_EQ(Run({"--preview", path, "--class", c.classType, "--limit", "1"}), 0);
+        EXPECT_EQ(out_.str(), c.header + "\r\n" + c.alice + "\r\n") << c.file;
+    }
+}
+
 // Through the built program, once the command line offers the preview.
 TEST_F(PreviewCommandTest, ProgramRunsThePreview) {
     std::string path = Write("p.nt", "<http://a> <http://b> \"c\" .\n");
