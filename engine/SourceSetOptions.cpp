@@ -53,7 +53,7 @@ void TNItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::strin
     }
     if (withSourceKeys) sourceOptions_->LoadFromFile(file, section);
     if (choice_->ItemCount() > 0) {
-        choice_->SelectItem(*sourceOptions_, 0);
+        choice_->SelectItem(*sourceOptions_, choice_->SampleItemIndex());
         sourceOptions_->LoadSample();
     }
 }

@@ -24,6 +24,8 @@ public:
     // Puts item i into the source options.
     virtual void SelectItem(TSourceOptions& options, int index) = 0;
     virtual std::string GetFirstFile() const { return {}; }
+    // The item whose sample stands for the set (the first usable one).
+    virtual int SampleItemIndex() const { return 0; }
     // Called with the source files of the items converted without failure.
     virtual void MoveConvertedFiles(const std::vector<std::string>& /*files*/) {}
 };
@@ -76,8 +78,8 @@ public:
     // The choice's keys, then the source options' keys.
     void SaveToFile(TIniFile& file, const std::string& section) override;
     // The choice's keys; the source options' keys (for N To N only when the
-    // file holds "MapColumns="); then the first item goes into the source
-    // options and its sample is read (when there is an item).
+    // file holds "MapColumns="); then the sample item (the first usable one)
+    // goes into the source options and its sample is read (when there is one).
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool IsEqual(const TDataConvertModel& other) const override;
     void ItemsConverted(const std::vector<std::string>& files) override { choice_->MoveConvertedFiles(files); }

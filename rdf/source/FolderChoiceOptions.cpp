@@ -51,11 +51,13 @@ bool TFolderChoiceOptions::IsEqual(const TDataConvertModel& other) const {
 
 void TFolderChoiceOptions::Refresh() {
     Scanner.Reset();
+    ItemNames.clear();
+    // An empty folder setting would otherwise name the file system's root.
+    if (Trim(DataFolder).empty()) return;
     Scanner.SetFolder(WithSeparator(DataFolder));
     Scanner.SetFilter(Filter);
     Scanner.SetRecursive(Recursive);
     Scanner.Scan();
-    ItemNames.clear();
     for (const auto& f : Scanner.Files) ItemNames.push_back(RelativeName(f));
 }
 
@@ -74,6 +76,12 @@ std::string TFolderChoiceOptions::FullPath(const std::string& name) const {
 void TFolderChoiceOptions::SelectItem(TSourceOptions& options, int index) {
     options.SetFileNameColumn(FileNameAsColumn, WithoutExt);
     options.SetItem(FullPath(Scanner.Files.at(index)));
+}
+
+int TFolderChoiceOptions::SampleItemIndex() const {
+    for (size_t i = 0; i < Scanner.Files.size(); ++i)
+        if (Scanner.Files[i] == Scanner.FirstFile) return static_cast<int>(i);
+    return 0;
 }
 
 int TFolderChoiceOptions::IndexOfItem(const std::string& name) const {

@@ -22,6 +22,7 @@ public:
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // Folder, filter and subfolder switch.
     bool IsEqual(const TDataConvertModel& other) const override;
+    // Scans the data folder; an empty data folder has no items.
     void Refresh() override;
     // The path after the data folder, leading separators removed; other paths as they are.
     std::string RelativeName(const std::string& path) const;
@@ -29,6 +30,8 @@ public:
     std::string FullPath(const std::string& name) const;
     std::string GetFirstFile() const override { return Scanner.FirstFile; }
     int ItemCount() const override { return Scanner.FileCount; }
+    // The first non-empty file (an empty file has no sample to show).
+    int SampleItemIndex() const override;
     // The file-name column switches and the i-th file go into the options.
     void SelectItem(TSourceOptions& options, int index) override;
     int IndexOfItem(const std::string& name) const;
