@@ -62,7 +62,18 @@ std::string TDBConnection::Description() const {
 void TDBConnection::Connect() {
     Disconnect();
     if (UsesOdbc()) {
-        session_ = dbi::OpenOdbcSession(OdbcConnectionText(false), password_);
+        try {
+            session_ = dbi::OpenOdbcSession(OdbcConnectionText(false), password_);
+        } catch (const DatabaseError& e) {
+            // A DB2 alias that no ODBC data source names: say what to configure.
+            bool viaAlias = SameText(providerName_, "DB2") && Trim(Option("ConnectionString")).empty() &&
+                            Trim(server_).empty();
+            if (!viaAlias || e.SqlState != "IM002") throw;
+            throw DatabaseError(std::string(e.what()) + "\nThe database \"" + database_ +
+                                    "\" is taken as a cataloged alias because no host name is given: define it as an "
+                                    "ODBC data source (odbc.ini) for IBM's DB2 CLI driver, or give the host name and port.",
+                                e.SqlState, e.NativeCode);
+        }
     } else {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
         session_ = dbi::OpenSqliteSession(database_);

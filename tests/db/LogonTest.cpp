@@ -239,6 +239,20 @@ TEST_F(Logon, DB2LogonWithoutTheDriverFailsClearlyAndHidesThePassword) {
     EXPECT_FALSE(logon.IsConnected());
 }
 
+TEST_F(Logon, DB2AliasWithoutADataSourceSaysWhatToConfigure) {
+    setenv("ODBCINI", home.Path("odbc.ini").c_str(), 1);
+    TDBLogon logon("DB2");
+    try {
+        logon.LogonFromParams({"db2_server=NOSUCHALIAS", "db2_username=u", "db2_password=p"});
+        FAIL();
+    } catch (const Error& e) {
+        std::string msg = e.what();
+        EXPECT_EQ(msg.rfind("Can not via cmd login database NOSUCHALIAS. [IM002]", 0), 0u) << msg;
+        EXPECT_NE(msg.find("define it as an ODBC data source (odbc.ini) for IBM's DB2 CLI driver"), std::string::npos);
+    }
+    unsetenv("ODBCINI");
+}
+
 TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
     // A session file that chooses the embedded destination; the file is created.
     std::string db = home.Path("dest.db");
