@@ -71,4 +71,42 @@ void TProgressConvertOutputer::Clear() {
     monitor_.Reset();
 }
 
+void TProgressBatchOutputer::SetSourceName(const std::string& text) {
+    source_ = text;
+    dest_.clear();
+    status_.clear();
+    records_ = 0;
+}
+
+void TProgressBatchOutputer::SetStatus(const std::string& text) {
+    status_ = text;
+    if (text != "Failed") ++done_;
+    MoveWhenNamed();
+}
+
+void TProgressBatchOutputer::SetDestName(const std::string& text) {
+    dest_ = text;
+    MoveWhenNamed();
+}
+
+void TProgressBatchOutputer::MoveWhenNamed() {
+    if (!source_.empty() && !dest_.empty() && !status_.empty()) monitor_.SetPosition(done_);
+}
+
+void TProgressBatchOutputer::Reset() {
+    monitor_.Reset();
+    itemCount_ = 0;
+    done_ = 0;
+    records_ = 0;
+    source_.clear();
+    dest_.clear();
+    status_.clear();
+}
+
+void TProgressBatchOutputer::SetItemCount(int64_t n) {
+    itemCount_ = n;
+    monitor_.SetUpdateStep(1);
+    monitor_.SetMax(n);
+}
+
 }  // namespace lw

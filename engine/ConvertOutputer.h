@@ -84,4 +84,33 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// The second progress bar of an "N To 1" run: one step per item that did
+// not fail, moved once the item's source and destination names are known.
+class TProgressBatchOutputer : public TBatchOutputer {
+public:
+    explicit TProgressBatchOutputer(TGUIProgressMonitor& monitor) : monitor_(monitor) {}
+    // Starts a new item.
+    void SetSourceName(const std::string& text) override;
+    void SetStatus(const std::string& text) override;
+    void SetRecordCount(int64_t n) override { records_ = n; }
+    void SetDestName(const std::string& text) override;
+    void Reset() override;
+    void SetItemCount(int64_t n) override;
+    // Appends "Total Records: " + n to the message.
+    void SetTotalRecords(int64_t n) override { monitor_.AppendMessage("Total Records: " + std::to_string(n)); }
+    void ShowMessage(const std::string& text) override { monitor_.SetErrorText(text); }
+
+    int64_t ItemCount() const { return itemCount_; }
+    int64_t DoneCount() const { return done_; }
+
+private:
+    void MoveWhenNamed();
+
+    TGUIProgressMonitor& monitor_;
+    int64_t itemCount_ = 0;
+    int64_t done_ = 0;
+    int64_t records_ = 0;
+    std::string source_, dest_, status_;
+};
+
 }  // namespace lw

@@ -275,6 +275,19 @@ TEST_F(BatchRun, FailedFirstAndLastItemsStillStartAndFinishTheWriter) {
     EXPECT_EQ(ReadBytes(dir.File("out.csv")), "\"id\",\"name\"\r\n\"i1r1\",\"n1\"\r\n\"i1r2\",\"n2\"\r\n");
 }
 
+TEST_F(BatchRun, BatchOutputerCountsTheItemsThatDidNotFail) {
+    auto session = Batch(3, 1);
+    TGUIProgressMonitor monitor;
+    TProgressBatchOutputer batch(monitor);
+    executor.SetBatchOutputer(&batch);
+    ASSERT_TRUE(Run(*session));
+    EXPECT_EQ(batch.ItemCount(), 3);
+    EXPECT_EQ(batch.DoneCount(), 2);
+    EXPECT_EQ(monitor.Max(), 3);
+    EXPECT_EQ(monitor.BarPosition(), 2);
+    EXPECT_NE(monitor.Message().find("Total Records: 4"), std::string::npos);
+}
+
 TEST_F(BatchRun, StopDuringTheSecondItemCountsTwoAttempted) {
     auto session = Batch(5, -1);
     TRunContext::SetPendingEventsHandler([&] {
