@@ -5,6 +5,7 @@
 
 #include "SessionSupport.h"
 #include "engine/ConvertSessionExecutor.h"
+#include "rdf/source/RdfSourceOptions.h"
 
 namespace lw::test {
 namespace {
@@ -94,6 +95,29 @@ TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
     EXPECT_TRUE(FileExists(dir.File("done/c.nt")));
     EXPECT_TRUE(FileExists(broken));
     EXPECT_FALSE(FileExists(dir.File("folder/a.nt")));
+}
+
+TEST_F(SessionRun, SavedRelationalSessionRunsAfterLoading) {
+    std::string people = dir.File("people.ttl");
+    std::filesystem::copy_file(std::string(LOAMWICK_SOURCE_TESTS) + "/rdfsource/data/people.ttl", people);
+    auto made = factory.NewSession(TConvertTypeOptions::FromKind("RdfToTable"));
+    auto& source = static_cast<TRdfSourceOptions&>(made->SourceSet().SourceOptions());
+    source.SetSourceFile(people);
+    source.RdfDataMode = "Relational";
+    source.SetRdfClassType("foaf:Person");
+    source.SelectedColumnNames = {"subject", "foaf_name"};
+    static_cast<TTxtDestOptions&>(made->DestSet().DestOptions()).DestFile = dir.File("people.csv");
+    std::string rif = dir.File("people.rif");
+    made->SaveToFile(rif);
+
+    ASSERT_TRUE(Run(rif));
+    EXPECT_EQ(ReadBytes(dir.File("people.csv")),
+              "\"subject\",\"foaf_name\"\r\n\"http://example.org/alice\",\"Alice\"\r\n\"http://example.org/bob\",\"Bob\"\r\n");
+    auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], "Total Convert Records: 2");
+    EXPECT_EQ(session->SourceSet().SourceOptions().SourceDesc(),
+              people + " DataMode: Relational ClassType: foaf:Person");
 }
 
 TEST_F(SessionRun, LogFileNamingTheSourceFailsTheItem) {
