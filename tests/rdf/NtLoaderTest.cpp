@@ -3,6 +3,7 @@
 
 #include "app/Error.h"
 #include "rdf/NtLoader.h"
+#include "text/Encoding.h"
 #include "RdfTestUtil.h"
 
 namespace lw::test {
@@ -96,6 +97,14 @@ TEST_F(NtLoaderTest, NQuadsWithoutByteOrderMarkReadUtf8AndFallBackToAnsi) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][2], "caf\xC3\xA9");
     EXPECT_EQ(rows[1][2], "na\xC3\xAFve");
+
+    // A byte-order mark names the encoding.
+    std::string utf8 = "<http://ex.org/s> <http://ex.org/p> \"caf\xC3\xA9\" .\r\n";
+    for (const std::string& encoding : {kEncUnicode, kEncUnicodeBE}) {
+        Rows decoded = Triples(Write("utf16.nq", BomFor(encoding) + EncodeText(utf8 + utf8, encoding)));
+        ASSERT_EQ(decoded.size(), 2u) << encoding;
+        EXPECT_EQ(decoded[1][2], "caf\xC3\xA9") << encoding;
+    }
 }
 
 TEST_F(NtLoaderTest, MalformedLineNamesFileLineAndColumn) {
