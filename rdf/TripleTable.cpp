@@ -31,17 +31,15 @@ void TTripleTable::Add(std::string_view subject, std::string_view predicate, std
 }
 
 void TTripleTable::WriteRows(int rows) {
+    // A full batch goes in one multi-row statement, a partial one row by row.
     TMemoryStatement& stmt = rows == kBatchRows ? insertBatch_ : insertOne_;
     for (int r = 0; r < rows; ++r) {
+        int first = rows == kBatchRows ? r * 5 : 0;
         for (int c = 0; c < 5; ++c) {
             auto [offset, length] = values_[size_t(r) * 5 + c];
-            stmt.BindStatic((rows == kBatchRows ? r * 5 : 0) + c + 1, std::string_view(arena_.data() + offset, length));
+            stmt.BindStatic(first + c + 1, std::string_view(arena_.data() + offset, length));
         }
-        if (rows != kBatchRows) {
-            stmt.Execute();
-            // Shift the row just written out of the way for the next one.
-            values_.erase(values_.begin(), values_.begin() + 5);
-        }
+        if (rows != kBatchRows) stmt.Execute();
     }
     if (rows == kBatchRows) stmt.Execute();
 }
@@ -49,12 +47,7 @@ void TTripleTable::WriteRows(int rows) {
 void TTripleTable::Flush() {
     if (pending_ == 0) return;
     TMemoryTransaction tx(db_);
-    if (pending_ == kBatchRows) {
-        WriteRows(kBatchRows);
-    } else {
-        int rows = pending_;
-        for (int i = 0; i < rows; ++i) WriteRows(1);
-    }
+    WriteRows(pending_);
     tx.Commit();
     values_.clear();
     arena_.clear();

@@ -2,6 +2,8 @@
 
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
+
 #include "app/Error.h"
 #include "app/Log.h"
 #include "app/Paths.h"
@@ -93,7 +95,7 @@ TOneLineJsonObjectReader::TOneLineJsonObjectReader(const std::string& fileName) 
     Reader.SetEncoding(DetectEncodingName(fileName));
     Init();
     ReadNext();
-    Value = ParseJsonText(CurrentText, FileName, Reader.LinesRead);
+    Value = ParseJsonText(CurrentText, FileName, std::max<int64_t>(1, Reader.LinesRead));
 }
 
 void TOneLineJsonObjectReader::Init() {
