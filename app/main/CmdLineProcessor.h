@@ -94,6 +94,8 @@ public:
 protected:
     bool Process() override;
     bool Logon();
+    // The parameters, with the password from the environment when none is given.
+    std::vector<std::string> LogonParams() const;
     void RunWorkspace();
     void RunSession(const std::string& sessionPath);
     void RunSql(const std::string& target);
@@ -101,8 +103,6 @@ protected:
 private:
     bool HasLogonParams() const;
     bool SessionHasSection(const std::string& section) const;
-    // The parameters, with the password from the environment when none is given.
-    std::vector<std::string> LogonParams() const;
     bool LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections, const std::string& missingText);
 
     TDBObjectFactory* sourceFactory_;

@@ -265,6 +265,35 @@ TEST_F(SessionCommandLineTest, CommandLineLogTexts) {
     EXPECT_NE(r.out.find("session file: missing.rif not exists."), std::string::npos) << r.out;
 }
 
+TEST_F(SessionCommandLineTest, ParameterWithoutNameIsUnusable) {
+    EXPECT_EQ(RunLoamwickArgs({"session"}, dir_.Path()).status, 2);
+}
+
+// Captures the logon parameters instead of logging on.
+class ParamsProbe : public TDBConvertCmdLineProcessor {
+public:
+    ParamsProbe() : TDBConvertCmdLineProcessor(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+    std::vector<std::string> Seen;
+
+protected:
+    bool Process() override {
+        Seen = LogonParams();
+        return true;
+    }
+};
+
+TEST(SessionCommandLinePassword, ComesFromTheEnvironmentWhenNotGiven) {
+    ::setenv(kPasswordEnvironment, "from-env", 1);
+    ParamsProbe probe;
+    probe.Execute({"db2_server=SAMPLE"});
+    EXPECT_EQ(probe.Seen, (std::vector<std::string>{"db2_server=SAMPLE", "db2_password=from-env"}));
+    probe.Execute({"db2_server=SAMPLE", "password=given"});
+    EXPECT_EQ(probe.Seen, (std::vector<std::string>{"db2_server=SAMPLE", "password=given"}));
+    ::unsetenv(kPasswordEnvironment);
+    probe.Execute({"db2_server=SAMPLE"});
+    EXPECT_EQ(probe.Seen, (std::vector<std::string>{"db2_server=SAMPLE"}));
+}
+
 TEST_F(SessionCommandLineTest, SuccessfulRunExitsZero) {
     test::WriteBytes(dir_.File("people.ttl"), "@prefix ex: <http://example.org/> .\n"
                                               "ex:p1 a ex:Person ; ex:id 1 ; ex:name \"A\" ; ex:born \"2000-01-01\" ; "

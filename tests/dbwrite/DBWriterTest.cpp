@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Error.h"
+#include "app/Log.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
 #include "dbwrite/DBConvertObjectFactory.h"
@@ -225,6 +226,34 @@ TEST_P(DBWriterTest, SavepointUndoesOnlyTheRejectedRow) {
     WriteRow(w, {"2", "b"});
     w.AfterWork();
     EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"), (std::vector<std::string>{"1|a", "2|b"}));
+}
+
+TEST_P(DBWriterTest, FailedRowWithDatesIsLoggedWhileFewRowsAreWritten) {
+    TMemoryLogAppender log;
+    ScopedAppender attach(TLog::Global(), log);
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"born", ftDate, "date", "yyyy-mm-dd"}});
+    w->BeforeWork();
+    WriteRow(*w, {"1", "2000-01-02"});
+    EXPECT_THROW(WriteRow(*w, {"1", " 2000-01-03 "}), DatabaseError);
+    EXPECT_NE(log.GetText().find("In TUniDBWriter.Write, All Date: born=>\"2000-01-03\"    "), std::string::npos)
+        << log.GetText();
+    for (int i = 2; i <= 21; ++i) WriteRow(*w, {std::to_string(i), "2000-01-01"});
+    log.Clear();
+    EXPECT_THROW(WriteRow(*w, {"1", "2000-01-04"}), DatabaseError);
+    EXPECT_EQ(log.GetText().find("All Date"), std::string::npos) << "21 rows are written: no more date lines";
+    w->AfterWork();
+}
+
+TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
+    connection_->SetOption("UseUnicode", "True");
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    auto* executor = dynamic_cast<TOneByOneExecutor*>(static_cast<TUniDBWriter&>(*w).Executor());
+    ASSERT_NE(executor, nullptr);
+    EXPECT_TRUE(executor->UseUnicode());
+    WriteRow(*w, {"1", "Zoë Œuvre 東京"});
+    w->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select name from people"), (std::vector<std::string>{"Zoë Œuvre 東京"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, DBWriterTest, ::testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
