@@ -1,5 +1,6 @@
 #include "app/main/ClassInit.h"
 
+#include "db/ClassInit.h"
 #include "db/ssh/ClassInit.h"
 #include "values/ClassInit.h"
 
@@ -10,6 +11,7 @@ namespace lw {
 void RegisterAllClasses() {
     RegisterValuesClasses();
     RegisterTunnelClasses();
+    RegisterDBClasses();
 }
 
 }  // namespace lw

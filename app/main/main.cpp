@@ -7,6 +7,7 @@
 #include "app/Log.h"
 #include "app/main/App.h"
 #include "app/main/ClassInit.h"
+#include "db/DBImportSettings.h"
 
 namespace {
 void LogUnhandled() {
@@ -28,6 +29,7 @@ void LogUnhandled() {
 int main(int argc, char** argv) {
     std::set_terminate(LogUnhandled);
     lw::RegisterAllClasses();
+    lw::TDBImportSettings::Load();
     lw::TDebugHelper::Attach();
     std::vector<std::string> args(argv + 1, argv + argc);
     lw::TLoamwick* app = lw::TLoamwick::Instance(args, argv[0]);
