@@ -4,7 +4,6 @@
 #include "dbwrite/DBWriter.h"
 #include "dbwrite/SqlWriter.h"
 #include "dbwrite/TableDestOptions.h"
-#include "engine/ConvertSessionObjectFactory.h"
 
 namespace lw {
 
@@ -16,10 +15,6 @@ void RegisterDBWriteClasses() {
     TRttiUtil::RegisterClass<TSqlWriter>();
     // The destination options of the destination type "Table".
     TRttiUtil::RegisterClass<TTableDestOptions>();
-}
-
-void RegisterTableDestClasses(TConvertSessionObjectFactory& factory) {
-    factory.RegisterDestClass("Table", "DestOptions", "TableDestOptions");
 }
 
 }  // namespace lw

@@ -7,13 +7,6 @@
 
 namespace lw {
 
-class TConvertSessionObjectFactory;
-
 void RegisterDBWriteClasses();
-
-// Registers the "Table" destination type with a session object factory:
-// "DestOptions" = "TableDestOptions" (the page and controller roles come
-// with the desktop window).
-void RegisterTableDestClasses(TConvertSessionObjectFactory& factory);
 
 }  // namespace lw

@@ -66,6 +66,8 @@ std::string TBatchOptions::CommandLine() const {
 
 std::string TBatchOptions::BatchText() const { return "#!/bin/sh\n" + CommandLine() + "\n"; }
 
+std::string TBatchOptions::CrontabLine() const { return "0 3 * * * " + ShellDoubleQuoted(BatchFile); }
+
 void TBatchOptions::Create() {
     WriteFileAtomic(BatchFile, BatchText());
     if (::chmod(BatchFile.c_str(), 0755) != 0)

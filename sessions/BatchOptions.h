@@ -35,6 +35,9 @@ public:
     std::string CommandLine() const;
     // The whole content of the batch file.
     std::string BatchText() const;
+    // What scheduling shows here: a crontab entry that runs the batch file
+    // every day at 03:00 (edit the time fields to taste).
+    std::string CrontabLine() const;
 
     // ".sh" here.
     static std::string BatchExtension();

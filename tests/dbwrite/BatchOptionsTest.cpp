@@ -43,8 +43,9 @@ TEST(BatchOptionsTest, ValidationMessagesInOrder) {
     o.BatchFile = " ";
     EXPECT_FALSE(o.Validate());
     EXPECT_EQ(o.Message, "Please enter batch file name.");
-    o.BatchFile = "b";
+    o.BatchFile = "/x/run $it.sh";
     EXPECT_TRUE(o.Validate());
+    EXPECT_EQ(o.CrontabLine(), "0 3 * * * \"/x/run \\$it.sh\"");
     EXPECT_EQ(o.LogonDescriptions(),
               (std::vector<std::string>{"DB2 (Target DB)",
                                         " db2_username=\"u\" db2_password=\"******\" db2_server=\"D\" db2_protocol=\"\" "
