@@ -2,6 +2,7 @@
 
 #include "db/ClassInit.h"
 #include "db/ssh/ClassInit.h"
+#include "rdf/ClassInit.h"
 #include "values/ClassInit.h"
 
 namespace lw {
@@ -10,6 +11,7 @@ namespace lw {
 // registered before it, never after.
 void RegisterAllClasses() {
     RegisterValuesClasses();
+    RegisterRdfClasses();
     RegisterTunnelClasses();
     RegisterDBClasses();
 }

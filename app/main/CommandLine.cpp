@@ -1,10 +1,12 @@
 #include "app/main/CommandLine.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include "app/Log.h"
 #include "app/StrUtil.h"
 #include "app/Version.h"
+#include "rdf/PreviewCommand.h"
 
 namespace lw {
 
@@ -26,6 +28,9 @@ std::string UsageText(const std::string& appName) {
            "  --help              show this text and exit\n"
            "  --version           show the version and exit\n"
            "\n"
+           "Looking at an RDF file without a database:\n" +
+           std::string(RdfCommandUsage()) +
+           "\n"
            "Exit status: 0 when everything succeeded, 1 when the logon, a session or an\n"
            "item failed, 2 when the parameters are unusable.\n";
 }
@@ -44,6 +49,8 @@ int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& 
         std::printf("%s %s\n", appName.c_str(), LOAMWICK_VERSION);
         return kExitOk;
     }
+    if (first == "--preview" || first == "--classes" || first == "--count")
+        return RunRdfCommand(args, std::cout, std::cerr);
     if (first.rfind("--", 0) == 0 || first.find('=') == std::string::npos) {
         std::fprintf(stderr, "%s: unknown option or parameter '%s'\nTry '%s --help' for more information.\n",
                      appName.c_str(), first.c_str(), appName.c_str());
