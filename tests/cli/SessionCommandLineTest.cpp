@@ -222,14 +222,15 @@ TEST_F(SessionCommandLineTest, FolderWithMovedFilesAndAWorkspace) {
     fs::create_directories(dir_.File("done"));
     test::WriteBytes(dir_.File("in/a.nt"), "<http://x/1> <http://x/v> \"one\" .\n");
     test::WriteBytes(dir_.File("in/b.nt"), "<http://x/2> <http://x/v> \"two\" .\n<http://x/3> <http://x/v> \"3\" .\n");
-    Sql("create table spo (s text, p text, o text)");
+    Sql("create table spo (s text, p text, o text); insert into spo values ('old', 'old', 'old')");
     test::WriteBytes(dir_.File("folder.rin"),
                      "[Load]\nConvertType=RdfSetToTable\nSourceType=RdfSet\nDestType=Table\nDataFolder=in\n"
-                     "Filter=*.nt\nMoveFiles=1\nMoveToFolder=done\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n"
+                     "Filter=*.nt\nMoveFiles=1\nMoveToFolder=done\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=1\n"
                      "\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ + "\n");
     test::WriteBytes(dir_.File("work.txt"), "folder.rin\n\nmissing.rif\n");
     Outcome r = RunLoamwickArgs({"workspace=work.txt", "session=folder.rin", "logfile=" + log_}, dir_.Path());
     EXPECT_EQ(r.status, 1) << r.out;  // the second session does not exist
+    // "Replace" empties the table once, before the first file.
     EXPECT_EQ(Sql("select s, o from spo order by s"), "http://x/1|one\nhttp://x/2|two\nhttp://x/3|3\n");
     EXPECT_TRUE(fs::exists(dir_.File("done/a.nt")));
     EXPECT_TRUE(fs::exists(dir_.File("done/b.nt")));
