@@ -38,69 +38,75 @@ constexpr int kExitUsage = 2;
 
 void TellUser(const std::string& text) { std::fprintf(stderr, "loamwick: %s\n", text.c_str()); }
 
-// The log outputer of the command line. Besides the log file it keeps the
-// counts for the summary line and, when standard error is a terminal,
-// shows a progress line that is rewritten in place.
-class TCmdConvertOutputer : public TLogConvertOutputer {
-public:
-    explicit TCmdConvertOutputer(const std::string& logFile) : terminal_(::isatty(STDERR_FILENO) == 1) {
-        LogFile = logFile;
-    }
-    ~TCmdConvertOutputer() override { ClearLine(); }
-
-    void OnStart(TConvertStatus& status) override {
-        TLogConvertOutputer::OnStart(status);
-        lastShown_ = 0;
-    }
-    void OnProgress(TConvertStatus& status) override {
-        if (!terminal_) return;
-        int64_t now = TickCount();
-        if (now - lastShown_ < 200) return;
-        lastShown_ = now;
-        int64_t elapsed = status.Elapsed();
-        std::string line = std::to_string(status.ConvertedRows) + " records";
-        if (status.TotalRows > 0 && status.ConvertedRows > 0) {
-            double fraction = static_cast<double>(status.ConvertedRows) / static_cast<double>(status.TotalRows);
-            char percent[16];
-            std::snprintf(percent, sizeof percent, "%.0f%%", fraction * 100.0);
-            int64_t remaining = fraction > 0 ? static_cast<int64_t>(elapsed / fraction) - elapsed : 0;
-            line += " (" + std::string(percent) + ")    Elapsed: " + ElapsedText(elapsed) +
-                    "    Remaining: " + ElapsedText(remaining < 0 ? 0 : remaining);
-        } else {
-            line += "    Elapsed: " + ElapsedText(elapsed);
-        }
-        std::fprintf(stderr, "\r\033[K%s", line.c_str());
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    void OnEnd(TConvertStatus& status) override {
-        ClearLine();
-        TLogConvertOutputer::OnEnd(status);
-        records_ += status.ConvertedRows;
-        errors_ += status.ErrorCount;
-    }
-
-    int64_t Records() const { return records_; }
-    int64_t Errors() const { return errors_; }
-
-private:
-    void ClearLine() {
-        if (!shown_) return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        shown_ = false;
-    }
-
-    bool terminal_;
-    bool shown_ = false;
-    int64_t lastShown_ = 0;
-    int64_t records_ = 0;
-    int64_t errors_ = 0;
-};
-
 std::string SessionDisplayName(const std::string& path) { return ExtractFileName(path); }
 
 }  // namespace
+
+// ------------------------------------------------------------------ outputer
+
+TCmdConvertOutputer::TCmdConvertOutputer(const std::string& logFile) : terminal_(::isatty(STDERR_FILENO) == 1) {
+    LogFile = logFile;
+}
+
+TCmdConvertOutputer::~TCmdConvertOutputer() { ClearLine(); }
+
+void TCmdConvertOutputer::OnStart(TConvertStatus& status) {
+    TLogConvertOutputer::OnStart(status);
+    lastShown_ = 0;
+    running_ = true;
+}
+
+void TCmdConvertOutputer::Output(const std::string& text) {
+    TLogConvertOutputer::Output(text);
+    if (running_ && status_ && text == "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception") {
+        running_ = false;
+        records_ += status_->ConvertedRows;
+        errors_ += status_->ErrorCount;
+        pendingNote_ = std::to_string(status_->ConvertedRows) + " records written before the failure.";
+    } else if (!pendingNote_.empty()) {
+        // Right after the exception's message.
+        std::string note = std::move(pendingNote_);
+        pendingNote_.clear();
+        TLogConvertOutputer::Output(note);
+    }
+}
+
+void TCmdConvertOutputer::OnProgress(TConvertStatus& status) {
+    if (!terminal_) return;
+    int64_t now = TickCount();
+    if (now - lastShown_ < 200) return;
+    lastShown_ = now;
+    int64_t elapsed = status.Elapsed();
+    std::string line = std::to_string(status.ConvertedRows) + " records";
+    if (status.TotalRows > 0 && status.ConvertedRows > 0) {
+        double fraction = static_cast<double>(status.ConvertedRows) / static_cast<double>(status.TotalRows);
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%.0f%%", fraction * 100.0);
+        int64_t remaining = fraction > 0 ? static_cast<int64_t>(elapsed / fraction) - elapsed : 0;
+        line += " (" + std::string(percent) + ")    Elapsed: " + ElapsedText(elapsed) +
+                "    Remaining: " + ElapsedText(remaining < 0 ? 0 : remaining);
+    } else {
+        line += "    Elapsed: " + ElapsedText(elapsed);
+    }
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void TCmdConvertOutputer::OnEnd(TConvertStatus& status) {
+    running_ = false;
+    ClearLine();
+    TLogConvertOutputer::OnEnd(status);
+    records_ += status.ConvertedRows;
+    errors_ += status.ErrorCount;
+}
+
+void TCmdConvertOutputer::ClearLine() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+}
 
 // ---------------------------------------------------------------- processor
 

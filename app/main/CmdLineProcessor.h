@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "engine/ConvertOutputer.h"
 
 namespace lw {
 
@@ -23,6 +24,37 @@ class TDBObjectFactory;
 // The environment value that supplies the logon password when the
 // parameters carry none, so that it need not appear in a process list.
 inline constexpr const char* kPasswordEnvironment = "LOAMWICK_DB2_PASSWORD";
+
+// The log outputer of the command line. Besides the log file it keeps the
+// counts for the summary line and, when standard error is a terminal, shows
+// a progress line that is rewritten in place. An item that ends with an
+// exception gets no end summary, yet the rows it wrote stay in the table
+// (the writer commits them): they are counted and said in the log, so the
+// log and the summary agree with the table.
+class TCmdConvertOutputer : public TLogConvertOutputer {
+public:
+    explicit TCmdConvertOutputer(const std::string& logFile);
+    ~TCmdConvertOutputer() override;
+
+    void OnStart(TConvertStatus& status) override;
+    void Output(const std::string& text) override;
+    void OnProgress(TConvertStatus& status) override;
+    void OnEnd(TConvertStatus& status) override;
+
+    int64_t Records() const { return records_; }
+    int64_t Errors() const { return errors_; }
+
+private:
+    void ClearLine();
+
+    bool terminal_;
+    bool shown_ = false;
+    bool running_ = false;
+    std::string pendingNote_;
+    int64_t lastShown_ = 0;
+    int64_t records_ = 0;
+    int64_t errors_ = 0;
+};
 
 class TCmdLineProcessor {
 public:

@@ -295,6 +295,28 @@ TEST(SessionCommandLinePassword, ComesFromTheEnvironmentWhenNotGiven) {
     EXPECT_EQ(probe.Seen, (std::vector<std::string>{"db2_server=SAMPLE"}));
 }
 
+TEST(SessionCommandLineOutputer, ItemEndingWithAnExceptionStillCountsWhatItWrote) {
+    test::TempDir dir;
+    const std::string log = dir.File("run.log");
+    TConvertStatus status;
+    TCmdConvertOutputer outputer(log);
+    outputer.BindStatus(status);
+    status.Start();
+    status.ConvertedRows = 7;
+    outputer.Output("Convert Failed");
+    outputer.Output("ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
+    outputer.Output("the reader broke");
+    EXPECT_EQ(outputer.Records(), 7);
+    auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 4u) << test::ReadBytes(log);
+    EXPECT_EQ(lines[2], "the reader broke");
+    EXPECT_EQ(lines[3], "7 records written before the failure.");
+    // A failure before the item started (its source could not be set up)
+    // has nothing of its own to count.
+    outputer.Output("ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
+    EXPECT_EQ(outputer.Records(), 7);
+}
+
 TEST_F(SessionCommandLineTest, SuccessfulRunExitsZero) {
     test::WriteBytes(dir_.File("people.ttl"), "@prefix ex: <http://example.org/> .\n"
                                               "ex:p1 a ex:Person ; ex:id 1 ; ex:name \"A\" ; ex:born \"2000-01-01\" ; "
