@@ -356,21 +356,26 @@ void TDBConvertCmdLineProcessor::RunSql(const std::string& target) {
 
 // ------------------------------------------------------------------- entry
 
+int RunSessionCommandLine(const std::vector<std::string>& args, TDBObjectFactory* destFactory,
+                          TDBConvertObjectFactory* destConvert, TConvertSessionObjectFactory* sessionFactory) {
+    TRunContext::SetCommandLine(true);
+    TScopedDestFactories published(destFactory, destConvert);
+    TDBConvertCmdLineProcessor processor(nullptr, destFactory, nullptr, destConvert, sessionFactory);
+    processor.Execute(args);
+    return processor.ExitStatus();
+}
+
 int RunSessionCommandLine(const std::vector<std::string>& args) {
+    // Registration is safe to repeat; the program's start-up may have done it.
     RegisterValuesClasses();
     RegisterRdfClasses();
     RegisterRdfSourceClasses();
     RegisterDBClasses();
     RegisterDBWriteClasses();
-    TRunContext::SetCommandLine(true);
-
     auto destFactory = std::make_unique<TDBObjectFactory>("DB2");
     auto destConvert = std::make_unique<TDBConvertObjectFactory>(destFactory->Connection());
-    TScopedDestFactories published(destFactory.get(), destConvert.get());
     TLoamframeSessionObjectFactory sessionFactory;
-    TDBConvertCmdLineProcessor processor(nullptr, destFactory.get(), nullptr, destConvert.get(), &sessionFactory);
-    processor.Execute(args);
-    return processor.ExitStatus();
+    return RunSessionCommandLine(args, destFactory.get(), destConvert.get(), &sessionFactory);
 }
 
 }  // namespace lw

@@ -151,5 +151,9 @@ private:
 // builds the destination factories and the session object factory, runs the
 // processor and returns the exit status.
 int RunSessionCommandLine(const std::vector<std::string>& args);
+// The same with the application's factories (not owned); the destination
+// factories are published for the table destination while the run lasts.
+int RunSessionCommandLine(const std::vector<std::string>& args, TDBObjectFactory* destFactory,
+                          TDBConvertObjectFactory* destConvert, TConvertSessionObjectFactory* sessionFactory);
 
 }  // namespace lw
