@@ -1,6 +1,7 @@
 #include "rdf/source/FileDownloader.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -121,6 +122,10 @@ void TFileDownloader::Download(const std::string& address, const std::string& fi
             temp.clear();
             throw IoError("Cannot create \"" + fileName + "\": " + std::strerror(errno));
         }
+        // A temporary file is private; the downloaded file gets the usual permissions.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
         Transfer t;
         t.owner = this;
         t.file.reset(::fdopen(fd, "wb"));
