@@ -1,9 +1,13 @@
 #include "sessions/ClassInit.h"
 
 #include "rdf/source/ClassInit.h"
+#include "values/ClassInit.h"
 
 namespace lw {
 
-void RegisterSessionClasses() { RegisterRdfSourceClasses(); }
+void RegisterSessionClasses() {
+    RegisterValuesClasses();
+    RegisterRdfSourceClasses();
+}
 
 }  // namespace lw
