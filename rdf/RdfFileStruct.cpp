@@ -55,7 +55,9 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
 
 void TRdfFileStruct::SetDataMode(const std::string& mode) {
     Strategy->Close();
-    RdfDataMode = mode;
+    // Any mode but "S-P-O" is "Relational" (a session without the key, too),
+    // so callers that test the mode and the strategy in use always agree.
+    RdfDataMode = mode == kModeSPO ? kModeSPO : kModeRelational;
     if (mode == kModeSPO) {
         Strategy = SPOStrategy.get();
         SPOStrategy->Format = Format;

@@ -71,6 +71,19 @@ TEST_F(RdfSource, ReaderRowsInBothModes) {
     r.Close();
 }
 
+// A session file without "RdfDataMode" gives an empty mode: it reads as
+// "Relational" over every subject instead of failing inside the strategy.
+TEST_F(RdfSource, ReaderWithoutDataModeReadsRelationalRows) {
+    TRdfReader r;
+    r.SetFileName(kPeople);
+    r.RdfDataMode = "";
+    auto rows = AllRows(r);
+    ASSERT_GE(r.FieldCount(), 2);
+    EXPECT_EQ(r.FieldName(0), "subject");
+    EXPECT_EQ(r.RecordCount(), static_cast<int64_t>(rows.size()));
+    EXPECT_GE(rows.size(), 2u);
+}
+
 TEST_F(RdfSource, OptionsWriteTheirKeysAndReadOldOnes) {
     std::string file = dir.File("s.rif");
     TRdfSourceOptions o;
