@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -140,6 +142,15 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& args) {
     if (args.empty()) return false;
     params_ = args;
     logFile_ = Param("logfile");
+    if (!logFile_.empty()) {
+        // The log file is the run's record: a run that cannot keep it does not start.
+        FILE* f = std::fopen(logFile_.c_str(), "a");
+        if (!f) {
+            TellUser("cannot write the log file \"" + logFile_ + "\": " + std::strerror(errno));
+            return false;
+        }
+        std::fclose(f);
+    }
     if (appender_) logger_.RemoveAppender(appender_.get());
     appender_ = std::make_unique<TFileLogAppender>(logFile_);
     appender_->Threshold = llInfo;
@@ -150,8 +161,8 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& args) {
 void TCmdLineProcessor::Fail(const std::string& text) {
     try {
         logger_.Error(text);
-    } catch (const std::exception& e) {
-        TellUser(std::string("cannot write the log file: ") + e.what());
+    } catch (const std::exception&) {
+        // The user is told below; the log file's own failure is the text.
     }
     TellUser(text);
     exitStatus_ = kExitFailed;

@@ -266,8 +266,11 @@ TEST_F(SessionCommandLineTest, CommandLineLogTexts) {
     EXPECT_NE(r.out.find("session file: missing.rif not exists."), std::string::npos) << r.out;
 }
 
-TEST_F(SessionCommandLineTest, ParameterWithoutNameIsUnusable) {
+TEST_F(SessionCommandLineTest, UnusableParameters) {
     EXPECT_EQ(RunLoamwickArgs({"session"}, dir_.Path()).status, 2);
+    Outcome r = RunLoamwickArgs({"session=x.rif", "logfile=" + dir_.File("no/such/folder/run.log")}, dir_.Path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("cannot write the log file"), std::string::npos) << r.out;
 }
 
 // Captures the logon parameters instead of logging on.
