@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::string_view kParamSpecials = ".-:\"\\?|`~!@#$%^&*()[]<>";
 
+// The characters of a parameter name as the data-access layer reads them.
 bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
 bool ContainsName(const std::vector<std::string>& names, const std::string& name) {
@@ -119,8 +119,13 @@ void TSqlCreator::BuildParamNames() {
         for (char c : field) {
             if (c == ' ' || kParamSpecials.find(c) != std::string_view::npos || c == '\'')
                 s += '_';
-            else if (c != '\n' && c != '\r')
-                s += c;
+            else if (c == '\n' || c == '\r')
+                continue;
+            else
+                // Any other character that cannot stand in a parameter name
+                // (",", letters beyond ASCII, ...) would cut the name short
+                // when the statement is read: it becomes "_" as well.
+                s += (IsNameChar(c) || c == '/') ? c : '_';
         }
         size_t slash = s.find('/');
         if (slash != std::string::npos) s.resize(slash);

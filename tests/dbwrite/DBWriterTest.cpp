@@ -244,6 +244,18 @@ TEST_P(DBWriterTest, FailedRowWithDatesIsLoggedWhileFewRowsAreWritten) {
     w->AfterWork();
 }
 
+TEST_P(DBWriterTest, ColumnsWithNamesBeyondPlainLetters) {
+    Exec(*connection_, "create table \"straße\" (\"größe\" integer, \"a,b\" text)");
+    test::FillStruct(table_, "Sqlite", "", "straße", {{"größe", ftInteger}, {"a,b", ftString}});
+    TDBConvertObjectFactory factory(connection_.get());
+    auto w = factory.CreateWriter();
+    w->SetTableStruct(&table_);
+    w->BeforeWork();
+    WriteRow(*w, {"42", "x"});
+    w->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select * from \"straße\""), (std::vector<std::string>{"42|x"}));
+}
+
 TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
     connection_->SetOption("UseUnicode", "True");
     auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});

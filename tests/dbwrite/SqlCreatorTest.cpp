@@ -43,6 +43,9 @@ TEST_F(SqlCreatorTest, ParameterNames) {
         {{"x/y"}, {"p_x_0"}},
         {{"it's", "line\r\nbreak"}, {"p_it_s_0", "p_linebreak_0"}},
         {{"a", "a_0"}, {"p_a_0", "p_a_0_0"}},
+        // Characters a parameter name cannot hold: regression for columns
+        // with such names that could not be written at all.
+        {{"naïve", "a,b", "x+y"}, {"p_na__ve_0", "p_a_b_0", "p_x_y_0"}},
     };
     for (const auto& c : cases) {
         std::vector<FieldSpec> specs;
