@@ -3,8 +3,10 @@
 // shell's ".import" in the same run. Reports rows per second and the peak
 // memory of each run (each runs in its own process).
 //
-//   dbwrite_bench [--triples N] [--subjects M] [--dir FOLDER] [--keep]
+//   dbwrite_bench [--triples N] [--subjects M] [--dir FOLDER] [--keep] [--program PATH]
 //
+// With --program the built loamwick executable runs the sessions; without
+// it the same session runner runs in a child process of this driver.
 // "S-P-O": N triples (default 1,000,000) as N-Triples, one row per triple.
 // "Relational": M subjects (default 100,000) x 10 predicates as Turtle, one
 // row per subject.
@@ -102,14 +104,16 @@ int main(int argc, char** argv) {
     long triples = 1000000, subjects = 100000;
     std::string dir;
     bool keep = false;
+    std::string program;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--triples" && i + 1 < argc) triples = std::atol(argv[++i]);
         else if (a == "--subjects" && i + 1 < argc) subjects = std::atol(argv[++i]);
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--program" && i + 1 < argc) program = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--triples N] [--subjects M] [--dir FOLDER] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--triples N] [--subjects M] [--dir FOLDER] [--keep] [--program PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -140,8 +144,13 @@ int main(int argc, char** argv) {
 
     auto session = [&](const std::string& file) {
         return InChild([&] {
+            std::string sessionArg = "session=" + file, logArg = "logfile=" + dir + "/bench.log";
+            if (!program.empty()) {
+                ::execl(program.c_str(), program.c_str(), sessionArg.c_str(), logArg.c_str(), static_cast<char*>(nullptr));
+                return 127;
+            }
             lw::TDebugHelper::Attach();
-            return lw::RunSessionCommandLine({"session=" + file, "logfile=" + dir + "/bench.log"});
+            return lw::RunSessionCommandLine({sessionArg, logArg});
         });
     };
     auto import = [&](const std::string& csv, const std::string& table) {
