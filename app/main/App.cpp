@@ -13,7 +13,13 @@
 #include "app/Prompter.h"
 #include "app/RttiUtil.h"
 #include "app/StrUtil.h"
+#include "app/main/CmdLineProcessor.h"
 #include "app/main/CommandLine.h"
+#include "db/DBObjectFactory.h"
+#include "dbwrite/DBConvertObjectFactory.h"
+#include "dbwrite/DestFactories.h"
+#include "engine/ConvertSessionObjectFactory.h"
+#include "sessions/LoamframeSessionObjectFactory.h"
 
 namespace lw {
 
@@ -171,6 +177,7 @@ bool TConvertApp::Construct() {
 int TConvertApp::Run() {
     int status = TApp::Run();
     FreeDBObjects();
+    sessionFactory_.reset();
     return status;
 }
 
@@ -192,14 +199,36 @@ void TDBConvertApp::InitDestDBType() {
     DestDBType = DBTypeFromConversionPrefix(to == std::string::npos ? "" : name.substr(to + 2));
 }
 
+TDBConvertApp::TDBConvertApp(std::vector<std::string> args, const std::string& exePath)
+    : TConvertApp(std::move(args), exePath) {}
+
+TDBConvertApp::~TDBConvertApp() { FreeDBObjects(); }
+
 void TDBConvertApp::CreateDBObjects() {
     InitSourceDBType();
     InitDestDBType();
+    if (!SourceDBType.empty()) sourceFactory_ = std::make_unique<TDBObjectFactory>(SourceDBType);
+    if (!IsSameDB() && !DestDBType.empty()) destFactory_ = std::make_unique<TDBObjectFactory>(DestDBType);
+    TDBObjectFactory* dest = IsSameDB() ? sourceFactory_.get() : destFactory_.get();
+    sourceConvert_ = std::make_unique<TDBConvertObjectFactory>(sourceFactory_ ? sourceFactory_->Connection() : nullptr);
+    destConvert_ = std::make_unique<TDBConvertObjectFactory>(dest ? dest->Connection() : nullptr);
+    TDestFactories::Publish(dest, destConvert_.get());
 }
 
-void TDBConvertApp::FreeDBObjects() {}
+void TDBConvertApp::FreeDBObjects() {
+    TDestFactories::Publish(nullptr, nullptr);
+    destConvert_.reset();
+    sourceConvert_.reset();
+    destFactory_.reset();
+    sourceFactory_.reset();
+}
 
-int TDBConvertApp::RunCommandLine() { return RunCommandLineArgs(args_, AppName); }
+int TDBConvertApp::RunCommandLine() {
+    return RunCommandLineArgs(args_, AppName, [this](const std::vector<std::string>& params) {
+        TDBObjectFactory* dest = IsSameDB() ? sourceFactory_.get() : destFactory_.get();
+        return RunSessionCommandLine(params, dest, destConvert_.get(), sessionFactory_.get());
+    });
+}
 
 std::string TDBConvertApp::GetSystemInfo() const { return TApp::GetSystemInfo(); }
 
@@ -210,7 +239,7 @@ int TLoamframe::RunGUI() {
     return 2;
 }
 
-void TLoamframe::CreateSessionObjectFactory() {}
+void TLoamframe::CreateSessionObjectFactory() { sessionFactory_ = std::make_unique<TLoamframeSessionObjectFactory>(); }
 
 void TLoamframe::InitSourceDBType() { SourceDBType.clear(); }
 

@@ -12,6 +12,10 @@
 
 namespace lw {
 
+class TConvertSessionObjectFactory;
+class TDBConvertObjectFactory;
+class TDBObjectFactory;
+
 class TApp {
 public:
     virtual ~TApp();
@@ -58,6 +62,7 @@ public:
     static TConvertApp& Instance();
     int Run() override;
     virtual bool GetDateTextFlag() const { return false; }
+    TConvertSessionObjectFactory* SessionObjectFactory() const { return sessionFactory_.get(); }
 
 protected:
     TConvertApp(std::vector<std::string> args, const std::string& exePath);
@@ -67,6 +72,8 @@ protected:
     virtual void CreateSessionObjectFactory() = 0;
     virtual void CreateDBObjects() = 0;
     virtual void FreeDBObjects() = 0;
+
+    std::unique_ptr<TConvertSessionObjectFactory> sessionFactory_;
 };
 
 class TDBConvertApp : public TConvertApp {
@@ -76,11 +83,19 @@ public:
     int RunCommandLine() override;
     std::string GetSystemInfo() const override;
 
+    ~TDBConvertApp() override;
+
     std::string SourceDBType;
     std::string DestDBType;
+    // The database objects of each side; the source side is absent when the
+    // source is not a database. The convert-object factories always exist.
+    TDBObjectFactory* SourceFactory() const { return sourceFactory_.get(); }
+    TDBObjectFactory* DestFactory() const { return destFactory_.get(); }
+    TDBConvertObjectFactory* SourceConvertFactory() const { return sourceConvert_.get(); }
+    TDBConvertObjectFactory* DestConvertFactory() const { return destConvert_.get(); }
 
 protected:
-    using TConvertApp::TConvertApp;
+    TDBConvertApp(std::vector<std::string> args, const std::string& exePath);
     void CreateDBObjects() override;
     void FreeDBObjects() override;
     virtual void InitSourceDBType();
@@ -88,6 +103,12 @@ protected:
     virtual bool IsSameDB() const { return false; }
     // The conversion name, source kind + "To" + destination kind.
     virtual std::string ConversionName() const = 0;
+
+private:
+    std::unique_ptr<TDBObjectFactory> sourceFactory_;
+    std::unique_ptr<TDBObjectFactory> destFactory_;
+    std::unique_ptr<TDBConvertObjectFactory> sourceConvert_;
+    std::unique_ptr<TDBConvertObjectFactory> destConvert_;
 };
 
 class TLoamframe : public TDBConvertApp {

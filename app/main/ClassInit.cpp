@@ -2,7 +2,10 @@
 
 #include "db/ClassInit.h"
 #include "db/ssh/ClassInit.h"
+#include "dbwrite/ClassInit.h"
 #include "rdf/ClassInit.h"
+#include "rdf/source/ClassInit.h"
+#include "sessions/ClassInit.h"
 #include "values/ClassInit.h"
 
 namespace lw {
@@ -12,8 +15,11 @@ namespace lw {
 void RegisterAllClasses() {
     RegisterValuesClasses();
     RegisterRdfClasses();
+    RegisterRdfSourceClasses();
     RegisterTunnelClasses();
     RegisterDBClasses();
+    RegisterDBWriteClasses();
+    RegisterSessionClasses();
 }
 
 }  // namespace lw

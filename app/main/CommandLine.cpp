@@ -23,6 +23,12 @@ std::string UsageText(const std::string& appName) {
            "  sql=FILE            run an SQL script against the database\n"
            "  dest_sql=FILE       run an SQL script against the destination database\n"
            "  logfile=FILE        write the run's log to FILE\n"
+           "  dbtype=SQLite database=FILE\n"
+           "                      log on to an embedded SQLite database instead of the\n"
+           "                      session's \"TargetDB\" section\n"
+           "  db2_server=ALIAS db2_hostname=HOST db2_port=PORT db2_username=USER ...\n"
+           "                      log on to DB2 with these parameters; the password may\n"
+           "                      come from the environment variable LOAMWICK_DB2_PASSWORD\n"
            "\n"
            "Options:\n"
            "  --help              show this text and exit\n"
@@ -35,7 +41,7 @@ std::string UsageText(const std::string& appName) {
            "item failed, 2 when the parameters are unusable.\n";
 }
 
-int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName) {
+int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName, const TParamsRunner& runParams) {
     if (args.empty()) {
         std::fputs(UsageText(appName).c_str(), stderr);
         return kExitUsage;
@@ -56,20 +62,7 @@ int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& 
                      appName.c_str(), first.c_str(), appName.c_str());
         return kExitUsage;
     }
-    // name=value parameters: the unattended session runner is not part of
-    // this build yet. Log what was asked so a scheduled run leaves a trace.
-    std::string logFile;
-    for (auto& a : args) {
-        size_t eq = a.find('=');
-        if (eq != std::string::npos && SameText(Trim(a.substr(0, eq)), "logfile")) logFile = Trim(a.substr(eq + 1));
-    }
-    TFileLogAppender appender(logFile);
-    appender.Threshold = llInfo;
-    ScopedAppender attach(TLog::GetLogger("cmdline"), appender);
-    std::string text = "Session runs are not available in this build of " + appName + ".";
-    TLog::GetLogger("cmdline").Error(text);
-    std::fprintf(stderr, "%s: %s\n", appName.c_str(), text.c_str());
-    return kExitFailed;
+    return runParams(args);
 }
 
 }  // namespace lw

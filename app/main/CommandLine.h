@@ -2,6 +2,7 @@
 // preview) and the name=value parameters of unattended session runs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 std::string UsageText(const std::string& appName);
 // Runs the command line for the arguments after the program name; returns
-// the exit status.
-int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName);
+// the exit status. Options of our own are handled here; name=value
+// parameters (session runs) go to runParams.
+using TParamsRunner = std::function<int(const std::vector<std::string>&)>;
+int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName, const TParamsRunner& runParams);
 
 }  // namespace lw

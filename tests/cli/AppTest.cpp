@@ -1,4 +1,5 @@
 #include "app/main/App.h"
+#include "app/main/ClassInit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace lw {
 namespace {
 
 TEST(App, OneObjectPerProcessAndTypedAccessorsAfterItIsGone) {
+    test::TempDir tmp;
+    RegisterAllClasses();
     EXPECT_FALSE(TApp::Exists());
     TLoamwick* app = TLoamwick::Instance({"--version"}, "/usr/bin/loamwick.exe");
     ASSERT_NE(app, nullptr);
@@ -19,6 +22,10 @@ TEST(App, OneObjectPerProcessAndTypedAccessorsAfterItIsGone) {
     EXPECT_TRUE(app->IsCommandLineMode());
     EXPECT_EQ(app->DestDBType, "DB2");
     EXPECT_EQ(app->SourceDBType, "");
+    EXPECT_EQ(app->SourceFactory(), nullptr);
+    EXPECT_NE(app->DestFactory(), nullptr);
+    EXPECT_NE(app->DestConvertFactory(), nullptr);
+    EXPECT_NE(app->SessionObjectFactory(), nullptr);
     delete app;
     struct {
         void (*call)();
@@ -37,6 +44,8 @@ TEST(App, OneObjectPerProcessAndTypedAccessorsAfterItIsGone) {
 }
 
 TEST(App, SystemInfoWithoutConnectionsHasThreeLines) {
+    test::TempDir tmp;
+    RegisterAllClasses();
     TLoamwick* app = TLoamwick::Instance({"x=1"}, "loamwick");
     ASSERT_NE(app, nullptr);
     std::string info = app->GetSystemInfo();
