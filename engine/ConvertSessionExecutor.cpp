@@ -72,6 +72,9 @@ void TConvertSessionExecutor::ExecuteItems() {
                               static_cast<long long>(converter_.Rounds()));
                 TLog::Global().Debug(buf);
                 ItemFailed(e.what(), "GridDataConverter.Execute");
+                // Rows written before the failure stay written (the writer
+                // commits them), so the total counts them too.
+                total_ += converter_.Status().ConvertedRows;
                 failed_.push_back(name);
                 continue;
             }

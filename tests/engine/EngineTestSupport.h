@@ -24,6 +24,7 @@ struct MemTable {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;
     bool failOpen = false;
+    int64_t failAt = 0;  // asking for this record raises, as a file that breaks off would
 };
 
 // Named tables the "Mem" source reads; a name stands for a source file.
@@ -47,7 +48,10 @@ public:
     }
     void Close() override { table_ = nullptr; }
     void GotoIndex(int64_t n) override { recNo_ = n; }
-    bool HasNext() override { return table_ && recNo_ >= 1 && recNo_ <= static_cast<int64_t>(table_->rows.size()); }
+    bool HasNext() override {
+        if (table_ && table_->failAt == recNo_) throw Error("Unexpected end of file before record " + std::to_string(recNo_));
+        return table_ && recNo_ >= 1 && recNo_ <= static_cast<int64_t>(table_->rows.size());
+    }
     void Next() override { ++recNo_; }
     std::string FieldName(int i) const override { return Table().columns.at(i); }
     std::string FieldValue(int i) const override { return Table().rows.at(recNo_ - 1).at(i); }

@@ -83,6 +83,22 @@ TEST_F(SessionRun, OneToOneWritesRowsAndTheLogLines) {
     EXPECT_FALSE(FileExists(dir.File("a_bad.txt")));
 }
 
+// Rows written before an item ends with an exception stay written, so the
+// total counts them: the log agrees with the destination.
+TEST_F(SessionRun, ItemEndingWithAnExceptionCountsTheRowsItWrote) {
+    std::string src = dir.File("broken.mem");
+    MemTables()[src] = Rows(15);
+    MemTables()[src].failAt = 13;  // after the sample of ten rows, while converting
+    auto session = NewSession("MemToTxt");
+    Source(*session).Source = src;
+    Run(*session);
+    auto lines = LogLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Unexpected end of file before record 13"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: 12"), lines.end());
+    std::string out = ReadBytes(dir.File("out.csv"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 13) << out;  // the header and the 12 rows
+}
+
 TEST_F(SessionRun, ErrorBudgetStopsAfterTheFailureBeyondIt) {
     std::string src = dir.File("bad.mem");
     MemTables()[src] = Rows(6, "bad");
