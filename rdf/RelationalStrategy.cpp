@@ -19,25 +19,49 @@ std::string TRelationalStrategy::ColumnName(const std::string& predicate) {
     return name;
 }
 
+std::unordered_set<std::string> TRelationalStrategy::ClassSubjects() {
+    std::unordered_set<std::string> subjects;
+    if (RdfClassType.empty()) return subjects;
+    TMemoryStatement members = Table->Db().Prepare("select distinct subject from t_spo where object=?");
+    members.Bind(1, RdfClassType);
+    while (members.Step()) subjects.emplace(members.ColumnText(0));
+    return subjects;
+}
+
 void TRelationalStrategy::Prepare() {
     Close();
     Table->Flush();
-    Columns->assign(1, "subject");
-    if (RdfClassType.empty()) {
-        Query = Table->Db().Prepare("select predicate from t_spo group by predicate order by min(rowid)");
-    } else {
-        Query = Table->Db().Prepare(
-            "select predicate from t_spo where subject in (select subject from t_spo where object=?) "
-            "group by predicate order by min(rowid)");
-        Query.Bind(1, RdfClassType);
+    if (prepared_ && preparedVersion_ == Table->Version() && preparedClassType_ == RdfClassType) {
+        *Columns = preparedColumns_;
+        return;
     }
-    while (Query.Step()) Columns->emplace_back(Query.ColumnText(0));
-    Close();
+    // The predicates of the chosen subjects in the order they first occur:
+    // one linear pass in file order (a grouped query over a sub-select
+    // costs several times more on large files).
+    // The same pass counts the rows: the distinct subjects it keeps.
+    std::unordered_set<std::string> classSubjects = ClassSubjects();
+    std::unordered_set<std::string> seen, allSubjects;
+    Columns->assign(1, "subject");
+    TMemoryStatement scan = Table->Db().Prepare("select subject, predicate from t_spo order by rowid");
+    while (scan.Step()) {
+        std::string subject(scan.ColumnText(0));
+        if (!RdfClassType.empty() && !classSubjects.count(subject)) continue;
+        if (RdfClassType.empty()) allSubjects.insert(std::move(subject));
+        std::string predicate(scan.ColumnText(1));
+        if (seen.insert(predicate).second) Columns->push_back(std::move(predicate));
+    }
+    scan.Finalize();
+    preparedCount_ = static_cast<int64_t>(RdfClassType.empty() ? allSubjects.size() : classSubjects.size());
+    preparedColumns_ = *Columns;
+    preparedVersion_ = Table->Version();
+    preparedClassType_ = RdfClassType;
+    prepared_ = true;
 }
 
 int64_t TRelationalStrategy::GetCount() {
     Close();
     Table->Flush();
+    if (prepared_ && preparedVersion_ == Table->Version() && preparedClassType_ == RdfClassType) return preparedCount_;
     if (RdfClassType.empty()) return Table->Db().QueryInt("select count(distinct subject) from t_spo");
     TMemoryStatement count = Table->Db().Prepare("select count(distinct subject) from t_spo where object=?");
     count.Bind(1, RdfClassType);
@@ -54,12 +78,7 @@ void TRelationalStrategy::BuildHelperTables() {
     std::unordered_map<std::string, size_t> predicateColumn;
     for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
 
-    std::unordered_set<std::string> classSubjects;
-    if (!RdfClassType.empty()) {
-        TMemoryStatement members = db.Prepare("select distinct subject from t_spo where object=?");
-        members.Bind(1, RdfClassType);
-        while (members.Step()) classSubjects.emplace(members.ColumnText(0));
-    }
+    std::unordered_set<std::string> classSubjects = ClassSubjects();
 
     // One pass in file order: subjects in first-seen order, the values of
     // one predicate joined with "," in file order.

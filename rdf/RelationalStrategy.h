@@ -12,6 +12,8 @@
 // into the SQL.
 #pragma once
 
+#include <unordered_set>
+
 #include "rdf/RdfDataModeStrategy.h"
 
 namespace lw {
@@ -32,6 +34,17 @@ public:
 private:
     void BuildHelperTables();
     void PrepareSelect(bool withLimit);
+    // The subjects of the class type (all subjects when none is set: empty).
+    std::unordered_set<std::string> ClassSubjects();
+
+    // The columns found by the last Prepare, kept until the triples or the
+    // class type change (the reader prepares once for its sample and again
+    // for the conversion).
+    uint64_t preparedVersion_ = ~uint64_t(0);
+    std::string preparedClassType_;
+    std::vector<std::string> preparedColumns_;
+    int64_t preparedCount_ = 0;
+    bool prepared_ = false;
 
     uint64_t builtVersion_ = ~uint64_t(0);
     std::string builtClassType_;
