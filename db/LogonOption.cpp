@@ -294,16 +294,19 @@ bool TSqliteDBLogonOption::Validate() {
 void TSqliteDBLogonOption::LoadFromRegistry(const std::string& entry) {
     TDBLogonOption::LoadFromRegistry(entry);
     Database = RegText(EntryKey(entry), "Database");
+    OdbcDriver = RegText(EntryKey(entry), "OdbcDriver");
 }
 
 void TSqliteDBLogonOption::SaveToRegistry(const std::string& entry) const {
     TDBLogonOption::SaveToRegistry(entry);
     TSettingsStore::WriteRegString(EntryKey(entry), "Database", Database);
+    if (!OdbcDriver.empty()) TSettingsStore::WriteRegString(EntryKey(entry), "OdbcDriver", OdbcDriver);
 }
 
 void TSqliteDBLogonOption::LoadFromFile(const std::string& fileName, const std::string& section) {
     TDBLogonOption::LoadFromFile(fileName, section);
     Database = TIniFile(fileName).ReadString(section, "Database", "");
+    OdbcDriver = TIniFile(fileName).ReadString(section, "OdbcDriver", "");
     // A relative file name is taken from the session file's folder.
     if (!Database.empty() && Database[0] != '/') {
         std::string dir = ExtractFileDir(fileName);
@@ -314,18 +317,24 @@ void TSqliteDBLogonOption::LoadFromFile(const std::string& fileName, const std::
 void TSqliteDBLogonOption::SaveToFile(const std::string& fileName, const std::string& section) const {
     TDBLogonOption::SaveToFile(fileName, section);
     TIniFile(fileName).WriteString(section, "Database", Database);
+    if (!OdbcDriver.empty()) TIniFile(fileName).WriteString(section, "OdbcDriver", OdbcDriver);
 }
 
 void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
     Database = ParamValue(params, "database");
     if (Database.empty()) Database = ParamValue(params, "db2_server");
     if (Database.empty()) Database = ParamValue(params, "server");
+    OdbcDriver = ParamValue(params, "odbcdriver");
     Password.clear();
     std::string unicode = ParamValue(params, "db2_unicode");
     UseUnicode = unicode.empty() ? "False" : LowerCase(unicode);
 }
 
-std::string TSqliteDBLogonOption::ToParams() const { return " dbtype=\"SQLite\" database=\"" + Database + "\""; }
+std::string TSqliteDBLogonOption::ToParams() const {
+    std::string text = " dbtype=\"SQLite\" database=\"" + Database + "\"";
+    if (!OdbcDriver.empty()) text += " odbcdriver=\"" + OdbcDriver + "\"";
+    return text;
+}
 
 void TSqliteDBLogonOption::ReadFromConnection(const TDBConnection& connection) {
     Database = connection.Database();
@@ -340,6 +349,8 @@ void TSqliteDBLogonOption::ApplyToConnection(TDBConnection& connection) const {
     connection.SetUsername("");
     connection.SetPassword("");
     connection.SetOption("UseUnicode", UseUnicode);
+    connection.SetOption("ConnectionString",
+                         OdbcDriver.empty() ? "" : "DRIVER=" + OdbcValue(OdbcDriver) + ";Database=" + OdbcValue(Database) + ";");
 }
 
 std::string TSqliteDBLogonOption::ConnectionDesc(const TDBConnection&) const { return Database; }

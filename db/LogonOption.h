@@ -110,13 +110,17 @@ class TSqliteDBLogonOption : public TDBLogonOption {
     LW_CLASS(TSqliteDBLogonOption)
 public:
     std::string Database;  // the database file
+    // An ODBC driver (a registered name or the driver library's path): when
+    // set, the database file is reached through ODBC with this driver
+    // instead of the native library. Key "OdbcDriver", parameter "odbcdriver".
+    std::string OdbcDriver;
 
     bool Validate() override;
     void LoadFromRegistry(const std::string& entry) override;
     void SaveToRegistry(const std::string& entry) const override;
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     void SaveToFile(const std::string& fileName, const std::string& section) const override;
-    // "database" (or "db2_server"/"server") names the file.
+    // "database" (or "db2_server"/"server") names the file; "odbcdriver" the ODBC driver.
     void LoadFromParams(const std::vector<std::string>& params) override;
     std::string ToParams() const override;
     void ReadFromConnection(const TDBConnection& connection) override;

@@ -133,7 +133,7 @@ protected:
                                "SelectedColumnNames=" + std::string(kColumns) +
                                "\nSourceFile=people.ttl\nRdfDataMode=Relational\nRdfClassType=ex:Person\n"
                                "DestTable=person\n" + load + "ErrorsToAllow=" + std::to_string(errors) +
-                               "\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ + "\n");
+                               "\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ + "\n" + targetExtra_);
         return path;
     }
 
@@ -144,12 +144,31 @@ protected:
     test::TempDir dir_;
     std::string db_ = dir_.File("dest.db");
     std::string log_ = dir_.File("run.log");
+    std::string targetExtra_;  // more keys of the logon section
 };
+
+// The load types run against both database backends: the native SQLite
+// library, and the same file through Debian's SQLite ODBC driver.
+constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+class SessionLoadTypes : public SessionCommandLineTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        SessionCommandLineTest::SetUp();
+        if (GetParam()) {
+            if (!fs::exists(kSqliteOdbcDriver)) GTEST_SKIP() << "no SQLite ODBC driver (Debian libsqliteodbc)";
+            targetExtra_ = "OdbcDriver=" + std::string(kSqliteOdbcDriver) + "\n";
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, SessionLoadTypes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OdbcSqlite" : "NativeSqlite"; });
 
 constexpr const char* kFields =
     "DestFields=subject;;;|id;;;|name;;;none|born;;yyyy-mm-dd;|score;;;|member;;;\n";
 
-TEST_F(SessionCommandLineTest, AppendWithTypedValuesBadRowsAndTheirFile) {
+TEST_P(SessionLoadTypes, AppendWithTypedValuesBadRowsAndTheirFile) {
     Outcome r = RunSession(Session("append.rif", "LoadType=0\n" + std::string(kFields)));
     EXPECT_EQ(r.status, 1) << r.out;  // two rows failed: the item partly failed
     EXPECT_EQ(Sql("select id, name, born, score, member from person order by id"),
@@ -169,14 +188,14 @@ TEST_F(SessionCommandLineTest, AppendWithTypedValuesBadRowsAndTheirFile) {
     EXPECT_NE(bad.find("http://example.org/p4"), std::string::npos) << bad;
 }
 
-TEST_F(SessionCommandLineTest, ErrorBudgetStopsTheRun) {
+TEST_P(SessionLoadTypes, ErrorBudgetStopsTheRun) {
     Outcome r = RunSession(Session("budget.rif", "LoadType=0\n" + std::string(kFields), 1));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(LogLines(log_), "Maxinum error count (1) exceeded. ")) << test::ReadBytes(log_);
     EXPECT_EQ(Sql("select id from person order by id"), "1\n2\n") << "rows before the stop are kept";
 }
 
-TEST_F(SessionCommandLineTest, ReplaceUpdateAndUpsert) {
+TEST_P(SessionLoadTypes, ReplaceUpdateAndUpsert) {
     Sql("insert into person (id, name) values (9, 'old'), (5, 'Eve before')");
     const std::string fields = "DestFields=subject;;;|id;;;|name;;;|born;;;|score;;;|member;;;\n";
     // Rows 3 and 4 fail (a score that is no number, a duplicate key): 1 each.
