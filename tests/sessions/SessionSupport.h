@@ -29,21 +29,5 @@ inline std::string CopyFixture(const TempDir& dir, const std::string& name, cons
     return target;
 }
 
-inline std::vector<std::string> LogLines(const std::string& file) {
-    std::vector<std::string> out;
-    std::string text = ReadBytes(file);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t start = text.find("] ", pos);
-        size_t next = text.find("\n[", pos + 1);
-        if (start == std::string::npos) break;
-        std::string line = text.substr(start + 2, (next == std::string::npos ? text.size() : next) - start - 2);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        out.push_back(line);
-        if (next == std::string::npos) break;
-        pos = next + 1;
-    }
-    return out;
-}
 
 }  // namespace lw::test

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace lw::test {
 
@@ -46,6 +47,25 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The entries of a log file without their "[timestamp] " prefix; an entry
+// whose text spans several lines stays one entry.
+inline std::vector<std::string> LogLines(const std::string& file) {
+    std::vector<std::string> out;
+    std::string text = ReadBytes(file);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t start = text.find("] ", pos);
+        size_t next = text.find("\n[", pos + 1);
+        if (start == std::string::npos) break;
+        std::string line = text.substr(start + 2, (next == std::string::npos ? text.size() : next) - start - 2);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        out.push_back(line);
+        if (next == std::string::npos) break;
+        pos = next + 1;
+    }
+    return out;
 }
 
 }  // namespace lw::test
