@@ -52,6 +52,7 @@ void TRelationalStrategy::Prepare() {
     }
     scan.Finalize();
     preparedCount_ = static_cast<int64_t>(RdfClassType.empty() ? allSubjects.size() : classSubjects.size());
+    preparedSubjects_ = std::move(classSubjects);
     preparedColumns_ = *Columns;
     preparedVersion_ = Table->Version();
     preparedClassType_ = RdfClassType;
@@ -78,7 +79,11 @@ void TRelationalStrategy::BuildHelperTables() {
     std::unordered_map<std::string, size_t> predicateColumn;
     for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
 
-    std::unordered_set<std::string> classSubjects = ClassSubjects();
+    // The class members found by Prepare serve once; later builds look again.
+    bool fresh = preparedSubjects_ && prepared_ && preparedVersion_ == Table->Version() &&
+                 preparedClassType_ == RdfClassType;
+    std::unordered_set<std::string> classSubjects = fresh ? std::move(*preparedSubjects_) : ClassSubjects();
+    preparedSubjects_.reset();
 
     // One pass in file order: subjects in first-seen order, the values of
     // one predicate joined with "," in file order.

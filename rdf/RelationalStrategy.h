@@ -12,6 +12,7 @@
 // into the SQL.
 #pragma once
 
+#include <optional>
 #include <unordered_set>
 
 #include "rdf/RdfDataModeStrategy.h"
@@ -44,6 +45,7 @@ private:
     std::string preparedClassType_;
     std::vector<std::string> preparedColumns_;
     int64_t preparedCount_ = 0;
+    std::optional<std::unordered_set<std::string>> preparedSubjects_;  // until the next build takes them
     bool prepared_ = false;
 
     uint64_t builtVersion_ = ~uint64_t(0);

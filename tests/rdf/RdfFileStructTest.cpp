@@ -83,6 +83,17 @@ TEST_F(RdfFileStructTest, RelationalModeGivesOneRowPerSubjectAndOneColumnPerPred
     ASSERT_EQ(fs->PreviewRows.size(), 1u);
     EXPECT_EQ(fs->PreviewRows[0][0], "http://ex.org/b");
     EXPECT_THAT(fs->Columns, ElementsAre("subject", "name", "type", "Name", "NAME", "group", "first-name.x"));
+
+    // Switching back and forth between class types gives each its own rows
+    // and count again (the columns and class members are kept per class type).
+    for (int round = 0; round < 2; ++round) {
+        fs->SetRdfClassType("http://ex.org/Person");
+        EXPECT_EQ(fs->GetRowCount(), 1);
+        EXPECT_THAT(ReadAll(*fs), ElementsAre(Row{"http://ex.org/a", "Ann", "http://ex.org/Person", "an,42", "annie"}));
+        fs->SetRdfClassType("http://ex.org/Robot's");
+        EXPECT_EQ(fs->GetRowCount(), 1);
+        EXPECT_EQ(ReadAll(*fs).size(), 1u);
+    }
 }
 
 TEST_F(RdfFileStructTest, RelationalJoinsValuesOfOnePredicateAcrossGraphs) {
