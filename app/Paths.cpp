@@ -116,6 +116,16 @@ FileStamp GetFileStamp(const std::string& path) {
     return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size)};
 }
 
+std::string ResolveBeside(const std::string& path, const std::string& referenceFile) {
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    std::string dir = ExtractFileDir(referenceFile);
+    if (dir.empty()) return path;
+    std::string beside = dir + "/" + path;
+    return fs::exists(beside, ec) ? beside : path;
+}
+
 std::string ExtractFileName(const std::string& path) {
     size_t p = path.find_last_of('/');
     return p == std::string::npos ? path : path.substr(p + 1);

@@ -33,6 +33,11 @@ struct FileStamp {
 };
 FileStamp GetFileStamp(const std::string& path);  // size -1 when missing
 
+// A relative path named in a file (a session, a workspace): kept when it
+// exists from the current folder, otherwise taken from the folder of that
+// file when it exists there; unchanged in every other case.
+std::string ResolveBeside(const std::string& path, const std::string& referenceFile);
+
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileExt(const std::string& path);  // with the dot

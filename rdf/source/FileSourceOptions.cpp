@@ -20,6 +20,9 @@ void TFileSourceOptions::LoadFromFile(const TIniFile& file, const std::string& s
     TSourceOptions::LoadFromFile(file, section);
     SetSourceFile(file.ReadString(section, "SourceFile"));
     if (SourceFile.empty()) SetSourceFile(file.ReadString(section, "DataFile"));
+    // A session replayed from another folder (cron) still finds a source
+    // file named relative to the session file.
+    SetSourceFile(ResolveBeside(SourceFile, file.FileName()));
     SourceUrl = file.ReadString(section, "SourceUrl");
     if (!SourceUrl.empty() && (TRunContext::IsCommandLine() || !FileExists(SourceFile))) DownloadSourceFile();
 }

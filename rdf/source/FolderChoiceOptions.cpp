@@ -30,7 +30,7 @@ void TFolderChoiceOptions::SaveToFile(TIniFile& file, const std::string& section
 }
 
 void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
-    DataFolder = file.ReadString(section, "DataFolder");
+    DataFolder = ResolveBeside(file.ReadString(section, "DataFolder"), file.FileName());
     Recursive = file.ReadBool(section, "Recursive", false);
     Filter = file.ReadString(section, "Filter");
     if (Filter.empty()) {
@@ -38,7 +38,7 @@ void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string&
         Filter = ext.empty() || SameText(ext, "all") ? "*.*" : "*." + ext;
     }
     MoveFiles = file.ReadBool(section, "MoveFiles", false);
-    MoveToFolder = file.ReadString(section, "MoveToFolder");
+    MoveToFolder = ResolveBeside(file.ReadString(section, "MoveToFolder"), file.FileName());
     FileNameAsColumn = false;
     WithoutExt = false;
     Refresh();

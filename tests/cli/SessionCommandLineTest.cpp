@@ -348,5 +348,19 @@ TEST_F(SessionCommandLineTest, SuccessfulRunExitsZero) {
     EXPECT_EQ(Sql("select id, name, born, member from person"), "1|A|2000-01-01|1\n");
 }
 
+// A scheduled run starts in another folder (cron starts in the home folder):
+// the source file named relative to the session file is still found.
+TEST_F(SessionCommandLineTest, RelativeSourceFileIsFoundBesideTheSessionFile) {
+    test::WriteBytes(dir_.File("people.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                              "ex:p1 a ex:Person ; ex:id 7 ; ex:name \"A\" .\n");
+    std::string elsewhere = dir_.File("elsewhere");
+    fs::create_directories(elsewhere);
+    Outcome r = RunLoamwickArgs({"session=" + Session("cron.rif", "LoadType=0\n" + std::string(kFields)),
+                                 "logfile=" + log_},
+                                elsewhere);
+    EXPECT_EQ(r.status, 0) << r.out << test::ReadBytes(log_);
+    EXPECT_EQ(Sql("select id, name from person"), "7|A\n");
+}
+
 }  // namespace
 }  // namespace lw
