@@ -1,11 +1,9 @@
 // Unattended runs end to end: session files replayed into real SQLite
 // databases under every load type, SQL files, folders, workspaces, the log
-// texts of the command line and the exit status. Each run is the program's
-// own: the built executable when it routes name=value parameters to the
-// session runner, otherwise the same runner in a child process.
+// texts of the command line and the exit status. Each run is the built
+// loamwick program, started in a folder of the test's choosing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 #include <vector>
 
 #include "app/main/CmdLineProcessor.h"
-#include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {
@@ -33,46 +30,16 @@ std::string ShellQuote(const std::string& s) {
     return out + "'";
 }
 
-bool ProgramRunsSessions() {
-    static int answer = -1;
-    if (answer < 0) {
-        test::TempDir tmp;
-        auto r = test::RunLoamwick("session=" + tmp.File("none.rif") + " logfile=" + tmp.File("probe.log"));
-        answer = r.out.find("not available in this build") == std::string::npos ? 1 : 0;
-    }
-    return answer == 1;
-}
-
 Outcome RunLoamwickArgs(const std::vector<std::string>& args, const std::string& cwd) {
-    if (ProgramRunsSessions()) {
-        std::string line = "cd " + ShellQuote(cwd) + " && " + std::string(LOAMWICK_BINARY);
-        for (const auto& a : args) line += " " + ShellQuote(a);
-        Outcome o;
-        FILE* p = ::popen((line + " 2>&1").c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-        int st = ::pclose(p);
-        o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return o;
-    }
-    std::string capture = cwd + "/.stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::dup2(fd, STDOUT_FILENO);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(99);
-        int status = RunSessionCommandLine(args);
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
+    std::string line = "cd " + ShellQuote(cwd) + " && " + std::string(LOAMWICK_BINARY);
+    for (const auto& a : args) line += " " + ShellQuote(a);
     Outcome o;
+    FILE* p = ::popen((line + " 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+    int st = ::pclose(p);
     o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    o.out = test::ReadBytes(capture);
-    fs::remove(capture);
     return o;
 }
 
