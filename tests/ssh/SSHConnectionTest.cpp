@@ -45,6 +45,17 @@ size_t CountEntries(const char* dir) {
     return n;
 }
 
+// The count once it reaches `expected`, or after 2 s: a joined thread can
+// stay listed for a moment while the kernel finishes its exit.
+size_t SettledCount(const char* dir, size_t expected) {
+    size_t n = CountEntries(dir);
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = CountEntries(dir);
+    }
+    return n;
+}
+
 // Sends text through a new connection to the port and returns the answer.
 std::string RoundTrip(int port, const std::string& text) {
     int fd = ConnectLoopback(port);
@@ -440,8 +451,8 @@ TEST_F(SSHTunnelTest, CloseLeavesNoThreadSocketOrListenerBehind) {
     ::close(open);
     EXPECT_EQ(ConnectLoopback(port), -1) << "something still listens on " << port;
     EXPECT_TRUE(echo_.WaitIdle());
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
-    EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
+    EXPECT_EQ(SettledCount("/proc/self/task", threads), threads);
+    EXPECT_EQ(SettledCount("/proc/self/fd", fds), fds);
 
     // Destroying an open tunnel with a live connection shuts down the same way.
     tunnel->Open();
@@ -451,8 +462,8 @@ TEST_F(SSHTunnelTest, CloseLeavesNoThreadSocketOrListenerBehind) {
     EXPECT_LE(::recv(live, &c, 1, 0), 0);
     ::close(live);
     EXPECT_TRUE(echo_.WaitIdle());
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
-    EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
+    EXPECT_EQ(SettledCount("/proc/self/task", threads), threads);
+    EXPECT_EQ(SettledCount("/proc/self/fd", fds), fds);
 }
 
 TEST_F(SSHTunnelTest, LostServerEndsTheTunnel) {

@@ -309,10 +309,19 @@ public:
     int Port() const { return port_; }
     int Active() const { return active_; }
     int Accepted() const { return accepted_; }
-    // Waits until no connection is open; false after 10 s.
-    bool WaitIdle() const {
+    // Waits until no connection is open and joins the threads that served
+    // them, so a caller counting the process's threads sees none of ours;
+    // false after 10 s.
+    bool WaitIdle() {
         for (int i = 0; i < 1000 && active_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return active_ == 0;
+        if (active_ != 0) return false;
+        std::vector<std::thread> done;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            done.swap(workers_);
+        }
+        for (auto& t : done) t.join();
+        return true;
     }
 
 private:
