@@ -33,7 +33,7 @@ test-asan: deps
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200
 
 demo: build
-	scripts/demo $(BUILD)/app/main/loamwick
+	scripts/demo $(BUILD)/main/loamwick
 
 bench: deps
 	WITH_BENCH=1 scripts/install-deps

@@ -1,6 +1,6 @@
 #include "db/ClassInit.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/LogonOption.h"

@@ -1,9 +1,9 @@
 #include "db/DB2ConnectionText.h"
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/SettingsStore.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/SettingsStore.h"
+#include "base/StrUtil.h"
 #include "db/DBConnection.h"
 
 namespace lw {

@@ -1,7 +1,7 @@
 #include "db/DBConnection.h"
 
-#include "app/Error.h"
-#include "app/SettingsStore.h"
+#include "base/Error.h"
+#include "base/SettingsStore.h"
 #include "db/DB2ConnectionText.h"
 #include "db/DBBackend.h"
 

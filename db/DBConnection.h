@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

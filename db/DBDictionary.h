@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/NameValueList.h"
 #include "db/TableInfo.h"
 

@@ -1,7 +1,7 @@
 #include "db/DBHelper.h"
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 #include "db/DBQuery.h"
 
 namespace lw {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/FieldType.h"
 
 namespace lw {

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "app/IniFile.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

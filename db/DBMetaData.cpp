@@ -1,6 +1,6 @@
 #include "db/DBMetaData.h"
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 #include "db/DBBackend.h"
 #include "db/DBConnection.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace lw {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 #include "db/DBBackend.h"
 #include "db/DBConnection.h"
 #include "db/SqlParams.h"

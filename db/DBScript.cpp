@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -1,7 +1,7 @@
 #include "db/DBTableStruct.h"
 
-#include "app/Error.h"
-#include "app/Log.h"
+#include "base/Error.h"
+#include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"

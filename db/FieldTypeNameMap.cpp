@@ -1,7 +1,7 @@
 #include "db/FieldTypeNameMap.h"
 
-#include "app/RttiUtil.h"
-#include "app/StrUtil.h"
+#include "base/RttiUtil.h"
+#include "base/StrUtil.h"
 #include "db/DBImportSettings.h"
 
 namespace lw {

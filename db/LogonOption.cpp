@@ -1,9 +1,9 @@
 #include "db/LogonOption.h"
 
-#include "app/IniFile.h"
-#include "app/Paths.h"
-#include "app/SettingsStore.h"
-#include "app/StrUtil.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsStore.h"
+#include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/PasswordCipher.h"
 

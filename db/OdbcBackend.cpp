@@ -11,10 +11,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/Codec.h"
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Codec.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 #include "db/DBBackend.h"
 
 namespace lw::dbi {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "app/Codec.h"
-#include "app/Error.h"
-#include "app/SettingsStore.h"
-#include "app/StrUtil.h"
+#include "base/Codec.h"
+#include "base/Error.h"
+#include "base/SettingsStore.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

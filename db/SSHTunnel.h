@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace lw {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 #include "db/DBBackend.h"
 
 namespace lw::dbi {

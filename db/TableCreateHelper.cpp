@@ -1,6 +1,6 @@
 #include "db/TableCreateHelper.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBConnection.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <random>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 #include "db/DBHelper.h"
 #include "db/DBImportSettings.h"
 #include "db/SqlExecutor.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/TableInfo.h"
 
 namespace lw {

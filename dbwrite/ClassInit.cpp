@@ -1,6 +1,6 @@
 #include "dbwrite/ClassInit.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "dbwrite/DBWriter.h"
 #include "dbwrite/SqlWriter.h"
 #include "dbwrite/TableDestOptions.h"

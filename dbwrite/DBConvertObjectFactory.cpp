@@ -1,7 +1,7 @@
 #include "dbwrite/DBConvertObjectFactory.h"
 
-#include "app/Error.h"
-#include "app/RttiUtil.h"
+#include "base/Error.h"
+#include "base/RttiUtil.h"
 #include "db/DBConnection.h"
 #include "dbwrite/DBWriter.h"
 #include "values/DateFormatParser.h"

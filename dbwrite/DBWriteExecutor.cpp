@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/RttiUtil.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
+#include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"

@@ -1,8 +1,8 @@
 #include "dbwrite/DBWriter.h"
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
 #include "dbwrite/DBWriteExecutor.h"

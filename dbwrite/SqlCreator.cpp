@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/RttiUtil.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
+#include "base/StrUtil.h"
 #include "db/DBHelper.h"
 #include "db/DBParam.h"
 #include "values/DateFormatParser.h"

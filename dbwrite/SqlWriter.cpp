@@ -1,6 +1,6 @@
 #include "dbwrite/SqlWriter.h"
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

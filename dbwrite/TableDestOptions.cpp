@@ -1,8 +1,8 @@
 #include "dbwrite/TableDestOptions.h"
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
 
 namespace lw {
 

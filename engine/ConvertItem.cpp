@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/Error.h"
-#include "app/Log.h"
+#include "base/Error.h"
+#include "base/Log.h"
 
 namespace lw {
 

@@ -1,6 +1,6 @@
 #include "engine/ConvertOutputer.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace lw {
 

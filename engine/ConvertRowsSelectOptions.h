@@ -2,7 +2,7 @@
 // "SkipRows" skipped rows ("Part").
 #pragma once
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 #include "engine/DataConvertModel.h"
 
 namespace lw {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
 #include "engine/ConvertSessionObjectFactory.h"
 
 namespace lw {

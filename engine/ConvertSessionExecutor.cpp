@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -1,8 +1,8 @@
 #include "engine/ConvertSessionObjectFactory.h"
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/RttiUtil.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/RttiUtil.h"
 #include "engine/ConvertSession.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/ConvertOutputer.h"

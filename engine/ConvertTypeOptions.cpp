@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/IniFile.h"
-#include "app/RttiUtil.h"
+#include "base/IniFile.h"
+#include "base/RttiUtil.h"
 
 namespace lw {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace lw {
 

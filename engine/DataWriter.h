@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/TableStruct.h"
 
 namespace lw {

@@ -1,7 +1,7 @@
 #include "engine/FileReader.h"
 
-#include "app/Error.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Paths.h"
 #include "text/FileFacts.h"
 #include "text/LineCounter.h"
 

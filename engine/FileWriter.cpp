@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/Codec.h"
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Codec.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

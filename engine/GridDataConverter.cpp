@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -1,6 +1,6 @@
 #include "engine/NameValueList.h"
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

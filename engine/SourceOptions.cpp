@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

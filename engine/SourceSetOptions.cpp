@@ -1,6 +1,6 @@
 #include "engine/SourceSetOptions.h"
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "engine/ConvertSessionObjectFactory.h"
 
 namespace lw {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "app/StrUtil.h"
+#include "base/RttiUtil.h"
+#include "base/StrUtil.h"
 #include "engine/FieldType.h"
 #include "engine/NameValueList.h"
 #include "values/DateFormatMatcher.h"

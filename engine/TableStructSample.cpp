@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "engine/TableStruct.h"
 
 namespace lw {

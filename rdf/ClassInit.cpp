@@ -1,7 +1,7 @@
 #include "rdf/ClassInit.h"
 
-#include "app/Error.h"
-#include "app/RttiUtil.h"
+#include "base/Error.h"
+#include "base/RttiUtil.h"
 #include "rdf/NtLoader.h"
 #include "rdf/RdfLoader.h"
 #include "rdf/TurtleLoader.h"

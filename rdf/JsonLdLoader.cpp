@@ -1,6 +1,6 @@
 #include "rdf/JsonLdLoader.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "rdf/RdfText.h"
 #include "text/JsonNodeCache.h"
 

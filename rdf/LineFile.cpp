@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Codec.h"
-#include "app/Error.h"
+#include "base/Codec.h"
+#include "base/Error.h"
 #include "text/BlockTextReader.h"
 #include "text/Encoding.h"
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 #include "rdf/ClassInit.h"
 #include "rdf/RdfFileStruct.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 #include "rdf/RdfText.h"
 #include "text/FileFacts.h"
 

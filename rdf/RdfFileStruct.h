@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "rdf/RdfLoader.h"
 #include "rdf/RdfNameLists.h"
 #include "rdf/RelationalStrategy.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "rdf/RdfNameLists.h"
 #include "rdf/TripleTable.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/Codec.h"
-#include "app/Error.h"
+#include "base/Codec.h"
+#include "base/Error.h"
 
 namespace lw {
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 #include "rdf/RdfText.h"
 
 namespace lw {

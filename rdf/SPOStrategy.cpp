@@ -1,6 +1,6 @@
 #include "rdf/SPOStrategy.h"
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 #include "rdf/LineFile.h"
 #include "rdf/RdfSyntax.h"
 #include "rdf/RdfText.h"

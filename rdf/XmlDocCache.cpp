@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "rdf/RdfSyntax.h"
 
 namespace lw {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 #include "rdf/RdfText.h"
 
 namespace lw {

@@ -1,6 +1,6 @@
 #include "sessions/AppSettings.h"
 
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 namespace lw {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Log.h"
-#include "app/Paths.h"
+#include "base/Log.h"
+#include "base/Paths.h"
 #include "engine/RunContext.h"
 
 namespace lw {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/StrUtil.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

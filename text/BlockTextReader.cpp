@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Codec.h"
-#include "app/Error.h"
-#include "app/Log.h"
+#include "base/Codec.h"
+#include "base/Error.h"
+#include "base/Log.h"
 #include "text/Encoding.h"
 
 namespace lw {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Codec.h"
+#include "base/Codec.h"
 
 namespace lw {
 

@@ -3,10 +3,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/Codec.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Codec.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "text/BlockTextReader.h"
 #include "text/Encoding.h"
 #include "text/LineCounter.h"

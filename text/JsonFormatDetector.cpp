@@ -1,6 +1,6 @@
 #include "text/JsonFormatDetector.h"
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 #include "text/BlockTextReader.h"
 #include "text/JsonObjectReader.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 
 namespace lw {
 

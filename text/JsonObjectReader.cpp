@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "text/Encoding.h"
 #include "text/JsonFormatDetector.h"
 #include "text/LineCounter.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "text/Encoding.h"
 
 namespace lw {

@@ -1,6 +1,6 @@
 #include "values/ClassInit.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "values/DB2DateFormatParser.h"
 
 namespace lw {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "app/StrUtil.h"
+#include "base/RttiUtil.h"
+#include "base/StrUtil.h"
 #include "values/DateFormatDetector.h"
 #include "values/DateLocaleTranslator.h"
 #include "values/DateTime.h"

@@ -1,6 +1,6 @@
 #include "values/DateLocaleTranslator.h"
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

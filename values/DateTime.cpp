@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

@@ -1,7 +1,7 @@
 #include "values/NumberFormatParser.h"
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 #include "values/UserLocale.h"
 
 namespace lw {

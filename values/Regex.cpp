@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/main/CmdLineProcessor.h"
+#include "base/Log.h"
+#include "main/CmdLineProcessor.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "rdf/ClassInit.h"
 #include "rdf/RdfFileStruct.h"
 #include "rdf/RdfLoader.h"

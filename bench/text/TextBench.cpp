@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "text/BlockTextReader.h"
 #include "text/LineCounter.h"
 

@@ -1,6 +1,6 @@
 #include "db/ssh/ClassInit.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/ssh/SSHConnection.h"
 
 namespace lw {

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

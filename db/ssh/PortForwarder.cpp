@@ -14,8 +14,8 @@
 #include <list>
 #include <vector>
 
-#include "app/Error.h"
-#include "app/Log.h"
+#include "base/Error.h"
+#include "base/Log.h"
 
 namespace lw {
 

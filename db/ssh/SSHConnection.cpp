@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "base/StrUtil.h"
 #include "db/ssh/HostKey.h"
 #include "db/ssh/ListenSocket.h"
 #include "db/ssh/PortForwarder.h"

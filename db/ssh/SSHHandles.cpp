@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

@@ -3,9 +3,9 @@
 #include <nettle/hmac.h>
 #include <sys/stat.h>
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -1,6 +1,6 @@
 #include "rdf/source/ClassInit.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "rdf/ClassInit.h"
 #include "rdf/source/FolderChoiceOptions.h"
 #include "rdf/source/RdfSourceOptions.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "engine/RunContext.h"
 
 namespace lw {

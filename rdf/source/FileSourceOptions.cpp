@@ -1,9 +1,9 @@
 #include "rdf/source/FileSourceOptions.h"
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "engine/FileReader.h"
 #include "engine/RunContext.h"
 #include "rdf/source/FileDownloader.h"

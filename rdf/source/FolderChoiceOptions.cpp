@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 
 namespace lw {
 

@@ -1,6 +1,6 @@
 #include "rdf/source/RdfReader.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

@@ -1,10 +1,10 @@
-#include "app/main/App.h"
-#include "app/main/ClassInit.h"
+#include "main/App.h"
+#include "main/ClassInit.h"
 
 #include <gtest/gtest.h>
 
-#include "app/Error.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Paths.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/CmdLineProcessor.h"
+#include "main/CmdLineProcessor.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {

@@ -2,7 +2,7 @@
 // the SQLite ODBC driver: one body for both backends.
 #include <gtest/gtest.h>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/DBConnection.h"
 #include "db/DBMetaData.h"
 #include "db/DBQuery.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/Error.h"
-#include "app/Log.h"
+#include "base/Error.h"
+#include "base/Log.h"
 #include "db/ClassInit.h"
 #include "db/DBConnection.h"
 #include "db/DBDictionary.h"

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "app/Error.h"
-#include "app/IniFile.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/SettingsStore.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/SettingsStore.h"
 #include "db/ClassInit.h"
 #include "db/DB2ConnectionText.h"
 #include "db/DBConnection.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <set>
 
-#include "app/Error.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Paths.h"
 #include "db/ClassInit.h"
 #include "db/DBConnection.h"
 #include "db/DBImportSettings.h"

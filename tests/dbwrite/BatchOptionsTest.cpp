@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "db/ClassInit.h"
 #include "db/LogonOption.h"
 #include "sessions/BatchOptions.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/Error.h"
-#include "app/Log.h"
+#include "base/Error.h"
+#include "base/Log.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
 #include "dbwrite/DBConvertObjectFactory.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/ClassInit.h"
 #include "dbwrite/ClassInit.h"
 #include "engine/TableStruct.h"

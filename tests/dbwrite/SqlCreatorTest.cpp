@@ -2,7 +2,7 @@
 // DB2 and SQLite dialects, and the literals of FillValue.
 #include <gtest/gtest.h>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "dbwrite/SqlCreator.h"
 #include "tests/dbwrite/DbWriteTestUtil.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The SQL file writer: whole files of DB2 statements compared verbatim.
 #include <gtest/gtest.h>
 
-#include "app/Codec.h"
+#include "base/Codec.h"
 #include "dbwrite/SqlWriter.h"
 #include "tests/dbwrite/DbWriteTestUtil.h"
 #include "tests/support/TestSupport.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/Error.h"
-#include "app/IniFile.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Error.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Paths.h"
 #include "engine/ConvertSessionObjectFactory.h"
 #include "engine/DestOptions.h"
 #include "engine/FileWriter.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/ConvertSession.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/RunContext.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "rdf/NtLoader.h"
 #include "text/Encoding.h"
 #include "RdfTestUtil.h"

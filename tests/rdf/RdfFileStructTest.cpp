@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "RdfTestUtil.h"
 
 namespace lw::test {

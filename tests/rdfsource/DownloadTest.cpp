@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "ServerFixture.h"
-#include "app/Error.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Paths.h"
 #include "engine/ProgressMonitor.h"
 #include "engine/RunContext.h"
 #include "rdf/source/FileDownloader.h"

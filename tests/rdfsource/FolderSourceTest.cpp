@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "rdf/source/ClassInit.h"
 #include "rdf/source/FolderChoiceOptions.h"
 #include "rdf/source/RdfSourceOptions.h"

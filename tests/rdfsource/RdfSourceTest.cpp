@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "ServerFixture.h"
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
 #include "engine/RunContext.h"
 #include "rdf/source/ClassInit.h"
 #include "rdf/source/RdfSourceOptions.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionSupport.h"
-#include "app/Prompter.h"
-#include "app/SettingsStore.h"
+#include "base/Prompter.h"
+#include "base/SettingsStore.h"
 #include "engine/RunContext.h"
 #include "rdf/source/RdfSourceOptions.h"
 #include "sessions/SessionFile.h"

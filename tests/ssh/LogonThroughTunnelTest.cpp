@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "app/IniFile.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/SettingsStore.h"
+#include "base/IniFile.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "base/SettingsStore.h"
 #include "db/ClassInit.h"
 #include "db/DB2ConnectionText.h"
 #include "db/DBConnection.h"

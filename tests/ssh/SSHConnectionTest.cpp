@@ -8,11 +8,11 @@
 #include <iostream>
 #include <memory>
 
-#include "app/Error.h"
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/RttiUtil.h"
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "base/RttiUtil.h"
 #include "db/ssh/ClassInit.h"
 #include "tests/ssh/TestPostgres.h"
 #include "tests/ssh/TestSshd.h"

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "app/Codec.h"
-#include "app/Error.h"
+#include "base/Codec.h"
+#include "base/Error.h"
 #include "tests/support/TestSupport.h"
 #include "text/Encoding.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/Codec.h"
+#include "base/Codec.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {

@@ -2,8 +2,8 @@
 // TIMESTAMP_FORMAT, parsing into date-times, locale translation and caches.
 #include <gtest/gtest.h>
 
-#include "app/Error.h"
-#include "app/RttiUtil.h"
+#include "base/Error.h"
+#include "base/RttiUtil.h"
 #include "values/ClassInit.h"
 #include "values/DB2DateFormatParser.h"
 

@@ -1,7 +1,7 @@
 // Number kinds and their rewriting for SQL text and typed binding.
 #include <gtest/gtest.h>
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "values/NumberFormatParser.h"
 #include "values/UserLocale.h"
 

@@ -1,10 +1,10 @@
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <algorithm>
 
-#include "app/IniFile.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

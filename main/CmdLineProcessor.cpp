@@ -1,4 +1,4 @@
-#include "app/main/CmdLineProcessor.h"
+#include "main/CmdLineProcessor.h"
 
 #include <unistd.h>
 
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Codec.h"
-#include "app/Error.h"
-#include "app/IniFile.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Codec.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "db/ClassInit.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"

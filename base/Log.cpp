@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "app/Error.h"
-#include "app/StrUtil.h"
+#include "base/Error.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -1,11 +1,11 @@
-#include "app/main/CommandLine.h"
+#include "main/CommandLine.h"
 
 #include <cstdio>
 #include <iostream>
 
-#include "app/Log.h"
-#include "app/StrUtil.h"
-#include "app/Version.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
+#include "base/Version.h"
 #include "rdf/PreviewCommand.h"
 
 namespace lw {

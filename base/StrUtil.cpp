@@ -1,4 +1,4 @@
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 #include <algorithm>
 #include <cstdint>

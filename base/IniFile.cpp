@@ -1,8 +1,8 @@
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
-#include "app/Codec.h"
-#include "app/Paths.h"
-#include "app/StrUtil.h"
+#include "base/Codec.h"
+#include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -1,8 +1,8 @@
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 #include <gtest/gtest.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace lw {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/main/App.h"
+#include "main/App.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/Error.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/RttiUtil.h"
-#include "app/StrUtil.h"
-#include "app/main/CmdLineProcessor.h"
-#include "app/main/CommandLine.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "base/RttiUtil.h"
+#include "base/StrUtil.h"
+#include "main/CmdLineProcessor.h"
+#include "main/CommandLine.h"
 #include "db/DBObjectFactory.h"
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "dbwrite/DestFactories.h"

@@ -1,10 +1,10 @@
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 #include <map>
 #include <mutex>
 
-#include "app/Log.h"
-#include "app/StrUtil.h"
+#include "base/Log.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace lw {
 

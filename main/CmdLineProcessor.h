@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/ConvertOutputer.h"
 
 namespace lw {

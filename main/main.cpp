@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/main/App.h"
-#include "app/main/ClassInit.h"
+#include "base/Log.h"
+#include "main/App.h"
+#include "main/ClassInit.h"
 #include "db/DBImportSettings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/main/ClassInit.h"
+#include "main/ClassInit.h"
 
 #include "db/ClassInit.h"
 #include "db/ssh/ClassInit.h"
