@@ -12,7 +12,24 @@ namespace lw {
 class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
+    // Set when nothing more can be written after this failure (a full disk, a
+    // transaction the database threw away, an output file or log that cannot
+    // be written): the run stops at it instead of counting one bad row.
+    bool StopsRun = false;
 };
+
+// The error with StopsRun set.
+template <class E>
+E Stopping(E error) {
+    error.StopsRun = true;
+    return error;
+}
+
+// True when the exception is an Error that stops the run.
+inline bool StopsRun(const std::exception& e) {
+    auto* error = dynamic_cast<const Error*>(&e);
+    return error && error->StopsRun;
+}
 
 // Input that cannot be parsed; the message names the file and the line.
 class ParseError : public Error {
@@ -41,6 +58,13 @@ class DatabaseError : public Error {
 public:
     DatabaseError(const std::string& message, std::string sqlState = {}, int64_t nativeCode = 0)
         : Error(message), SqlState(std::move(sqlState)), NativeCode(nativeCode) {}
+    // The same error (codes and StopsRun kept) with text put before its
+    // message, such as the statement that failed.
+    DatabaseError Prefixed(const std::string& text) const {
+        DatabaseError out(text + what(), SqlState, NativeCode);
+        out.StopsRun = StopsRun;
+        return out;
+    }
     std::string SqlState;
     int64_t NativeCode = 0;
 };

@@ -151,4 +151,21 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     return stem + ext;
 }
 
+bool SameFilePath(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec1, ec2;
+    if (fs::exists(a, ec1) && fs::exists(b, ec2)) {
+        std::error_code ec;
+        bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    std::error_code ec;
+    fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) return false;
+    fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    if (ec) return false;
+    return pa == pb;
+}
+
 }  // namespace lw

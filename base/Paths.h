@@ -38,6 +38,10 @@ FileStamp GetFileStamp(const std::string& path);  // size -1 when missing
 // file when it exists there; unchanged in every other case.
 std::string ResolveBeside(const std::string& path, const std::string& referenceFile);
 
+// True when the two texts name the same file: equal texts, or paths that
+// resolve to the same file (relative, "./", symbolic links, hard links).
+bool SameFilePath(const std::string& a, const std::string& b);
+
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileExt(const std::string& path);  // with the dot

@@ -79,7 +79,14 @@ DatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& what
     }
     if (text.empty()) text = what + " failed";
     if (!secret.empty()) text = ReplaceAll(text, secret, "***");
-    return DatabaseError(text, firstState, firstNative);
+    DatabaseError error(text, firstState, firstNative);
+    // A lost connection (08), a transaction the server rolled back (40), a
+    // resource the server has run out of (57, 58: a full table space) or
+    // memory: the rows of the open transaction are gone and no further row
+    // can be written.
+    const std::string cls = firstState.substr(0, 2);
+    error.StopsRun = cls == "08" || cls == "40" || cls == "57" || cls == "58" || firstState == "HY001";
+    return error;
 }
 
 // Traces a call whose failure the caller handles itself.

@@ -20,10 +20,37 @@ struct StmtFinalizer {
 using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
+// Failures of the database file itself rather than of one statement: after
+// them no further row can be written, and SQLite may have rolled back the
+// open transaction on its own.
+bool StopsWriting(int code) {
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 [[noreturn]] void Fail(sqlite3* db, int rc) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     int code = db ? sqlite3_extended_errcode(db) : rc;
-    throw DatabaseError(msg, "", code);
+    DatabaseError error(msg, "", code);
+    if (db && StopsWriting(code)) {
+        // These say nothing of which file; the user needs to know.
+        const char* file = sqlite3_db_filename(db, "main");
+        if (file && *file) error = DatabaseError(msg + " (database file \"" + file + "\")", "", code);
+        error.StopsRun = true;
+    }
+    throw error;
 }
 
 TFieldType TypeFromDeclared(const char* declared) {
@@ -256,9 +283,8 @@ private:
         char* err = nullptr;
         int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
-            std::string msg = err ? err : sqlite3_errstr(rc);
             sqlite3_free(err);
-            throw DatabaseError(msg, "", rc);
+            Fail(db_.get(), rc);
         }
     }
 

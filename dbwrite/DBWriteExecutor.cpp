@@ -62,6 +62,18 @@ double ToFloat(const std::string& n) {
     return v;
 }
 
+// Raises the failure of a statement with its text first; a database's codes
+// and whether the failure stops the run stay with it.
+[[noreturn]] void ThrowWithStatement(const std::string& sql, const std::exception& e, bool stopsRun = false) {
+    DatabaseError out("");
+    if (auto* db = dynamic_cast<const DatabaseError*>(&e))
+        out = db->Prefixed(sql + "\r\n");
+    else
+        out = DatabaseError(sql + "\r\n" + e.what());
+    if (stopsRun || lw::StopsRun(e)) out.StopsRun = true;
+    throw out;
+}
+
 }  // namespace
 
 bool TextToBoolean(const std::string& text) {
@@ -125,9 +137,42 @@ void TOneByOneExecutor::Prepare() {
             } catch (...) {
             }
         }
-        throw DatabaseError(query_->SQL() + "\r\n" + e.what());
+        ThrowWithStatement(query_->SQL(), e);
     }
+    writtenRows_ = 0;
+    committedRows_ = 0;
     active_ = true;
+}
+
+void TOneByOneExecutor::Commit() {
+    TDBConnection& connection = *query_->Connection();
+    try {
+        connection.Commit();
+    } catch (const std::exception& e) {
+        // The rows since the last commit are lost: nothing after them may be
+        // written (it would go in outside a transaction, uncounted).
+        Abandon();
+        ThrowWithStatement("COMMIT", e, true);
+    }
+    committedRows_ = writtenRows_;
+}
+
+void TOneByOneExecutor::Abandon() noexcept {
+    active_ = false;
+    TDBConnection& connection = *query_->Connection();
+    try {
+        if (prepared_) query_->Unprepare();
+    } catch (...) {
+    }
+    prepared_ = false;
+    if (connection.InTransaction()) {
+        try {
+            connection.Rollback();
+        } catch (...) {
+            // Rolled back by the database already.
+        }
+    }
+    if (!useTransaction_) committedRows_ = writtenRows_;
 }
 
 void TOneByOneExecutor::RunSavepointSql(const std::string& sql) {
@@ -143,7 +188,10 @@ void TOneByOneExecutor::Finish() {
         query_->Unprepare();
         prepared_ = false;
     }
-    if (useTransaction_ && connection.InTransaction()) connection.Commit();
+    if (useTransaction_ && connection.InTransaction())
+        Commit();
+    else
+        committedRows_ = writtenRows_;
 }
 
 void TOneByOneExecutor::ExecuteRow(int64_t row) {
@@ -167,13 +215,20 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
             dateLog_.clear();
         }
         dateLog_.clear();
-        throw DatabaseError(query_->SQL() + "\r\n" + e.what());
+        if (lw::StopsRun(e)) Abandon();
+        ThrowWithStatement(query_->SQL(), e);
     }
     dateLog_.clear();
+    ++writtenRows_;
+    if (!useTransaction_) committedRows_ = writtenRows_;
     if (useTransaction_ && (row + 1) % commitCount_ == 0) {
-        TDBConnection& connection = *query_->Connection();
-        connection.Commit();
-        connection.StartTransaction();
+        Commit();
+        try {
+            query_->Connection()->StartTransaction();
+        } catch (const std::exception& e) {
+            Abandon();
+            ThrowWithStatement("BEGIN", e, true);
+        }
     }
 }
 

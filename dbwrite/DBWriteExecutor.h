@@ -34,6 +34,8 @@ public:
     virtual void SetQuery(TDBQuery* query) { query_ = query; }
 
     const std::string& FailedRowsText() const { return failedRowsText_; }
+    // Rows written and committed (for good) so far.
+    int64_t CommittedRows() const { return committedRows_; }
     int CommitCount() const { return commitCount_; }
     // Prepared and not yet finished.
     bool Active() const { return active_; }
@@ -46,6 +48,8 @@ protected:
     int64_t currentRow_ = 0;
     std::string failedRowsText_;
     bool active_ = false;
+    int64_t writtenRows_ = 0;
+    int64_t committedRows_ = 0;
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {
@@ -70,6 +74,10 @@ public:
 private:
     void Bind(int column, const std::string& text);
     void RunSavepointSql(const std::string& sql);
+    void Commit();
+    // After a failure that stops the run: undoes the uncommitted rows (the
+    // database may already have), so the table holds the committed rows.
+    void Abandon() noexcept;
 
     std::unique_ptr<TDBHelper> helper_;
     std::string providerName_;

@@ -73,8 +73,12 @@ void TUniDBWriter::BeforeWork() {
     rowNumber_ = 0;
     if (FieldNames().empty()) throw Error("FieldNames is not init.");
     if (!Connection()) throw DatabaseError("The writer has no database connection.");
+    keptRows_ = 0;
     BeforeClearTable();
-    if (LowerCase(table_->LoadType) == "replace") ClearTable();
+    if (LowerCase(table_->LoadType) == "replace") {
+        CheckWriteStatement();
+        ClearTable();
+    }
     AfterClearTable();
     ChooseExecutor();
     auto executor = std::make_unique<TOneByOneExecutor>();
@@ -85,12 +89,31 @@ void TUniDBWriter::BeforeWork() {
     executor_ = std::move(executor);
 }
 
+void TUniDBWriter::CheckWriteStatement() {
+    const std::string sql = creator_->GetWriteSql();
+    try {
+        TDBQuery check(Connection());
+        check.SetSQL(sql);
+        check.Prepare();
+    } catch (const DatabaseError& e) {
+        throw e.Prefixed(sql + "\r\n");
+    }
+}
+
 void TUniDBWriter::AfterWork() {
     if (!executor_) return;
     std::unique_ptr<TDBWriteExecutor> executor = std::move(executor_);
-    executor->Finish();
+    try {
+        executor->Finish();
+    } catch (...) {
+        keptRows_ = executor->CommittedRows();
+        throw;
+    }
+    keptRows_ = executor->CommittedRows();
     AfterFinish();
 }
+
+int64_t TUniDBWriter::KeptRows() const { return executor_ ? executor_->CommittedRows() : keptRows_; }
 
 void TUniDBWriter::SetValue(int index, const std::string& text) {
     if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");

@@ -72,6 +72,8 @@ public:
 
     // The number of rows written since BeforeWork.
     int64_t RowNumber() const { return rowNumber_; }
+    // The rows committed since BeforeWork.
+    int64_t KeptRows() const override;
     const std::string& ExecutorName() const { return executorName_; }
     TDBWriteExecutor* Executor() const { return executor_.get(); }
 
@@ -88,6 +90,9 @@ protected:
 
 private:
     void ClearTable();
+    // Prepares the row statement once, so that a statement the table cannot
+    // take (a column it lacks) fails before "Replace" empties the table.
+    void CheckWriteStatement();
     // Commits what an unfinished executor wrote, logging (not raising) a failure.
     void FinishLeftover() noexcept;
 
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<TDBWriteExecutor> executor_;
     std::string executorName_;
     int64_t rowNumber_ = 0;
+    int64_t keptRows_ = 0;
 };
 
 class TDB2Writer : public TUniDBWriter {

@@ -46,6 +46,8 @@ void TBadFileCreator::Setup(TDataReader* reader) {
     writer_->SetDelimiter(",");
     writer_->SetQuoteChar('"');
     writer_->SetHeader(reader->HasFieldNames());
+    // Values keep their line breaks inside the quotes: a row reads back whole.
+    writer_->SetReplaceLineBreaks(false);
     columnCount_ = reader->FieldCount();
     std::vector<std::string> names;
     for (int i = 0; i < columnCount_; ++i) names.push_back(reader->FieldName(i));
@@ -56,54 +58,41 @@ void TBadFileCreator::Setup(TDataReader* reader) {
 void TBadFileCreator::OpenIfNeeded() {
     if (opened_) return;
     written_ = false;
-    try {
-        std::string failure;
-        if (!CanWrite(path_, failure)) {
-            std::string folder = DocumentsDir() + "/Loamwick";
-            if (!DirectoryExists(folder)) ForceDirectories(folder);
-            path_ = folder + "/" + ExtractFileName(path_);
-        }
-        writer_->SetFileName(path_);
-        writer_->BeforeWork();
-        opened_ = true;
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Create bad file error: ") + e.what());
+    std::string failure;
+    if (!CanWrite(path_, failure)) {
+        std::string folder = DocumentsDir() + "/Loamwick";
+        if (!DirectoryExists(folder)) ForceDirectories(folder);
+        std::string fallback = folder + "/" + ExtractFileName(path_);
+        if (!CanWrite(fallback, failure))
+            throw Stopping(IoError("Cannot create the bad-row file \"" + path_ + "\": " + failure));
+        path_ = fallback;
     }
+    writer_->SetFileName(path_);
+    writer_->BeforeWork();
+    opened_ = true;
 }
 
 void TBadFileCreator::Close() {
     if (!opened_) return;
-    try {
-        writer_->AfterWork();
-        opened_ = false;
-    } catch (const std::exception& e) {
-        opened_ = false;
-        TLog::Global().Debug(std::string("Close bad file error: ") + e.what());
-    }
+    opened_ = false;
+    writer_->AfterWork();
 }
 
 void TBadFileCreator::WriteCurrentRecord() {
-    try {
-        OpenIfNeeded();
-        if (!opened_) return;
-        writer_->BeginRow();
-        for (int i = 0; i < columnCount_; ++i) writer_->SetValue(i, reader_->FieldValue(i));
-        writer_->Write();
-        written_ = true;
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
-    }
+    OpenIfNeeded();
+    writer_->BeginRow();
+    for (int i = 0; i < columnCount_; ++i) writer_->SetValue(i, reader_->FieldValue(i));
+    writer_->Write();
+    // Each bad row reaches the disk at once, so a full disk shows here.
+    writer_->Flush();
+    written_ = true;
 }
 
 void TBadFileCreator::WriteText(const std::string& text) {
-    try {
-        OpenIfNeeded();
-        if (!opened_) return;
-        writer_->WriteText(text + "\r\n");
-        written_ = true;
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
-    }
+    OpenIfNeeded();
+    writer_->WriteText(text + "\r\n");
+    writer_->Flush();
+    written_ = true;
 }
 
 void TBadFileCreator::Finish() {

@@ -2,8 +2,8 @@
 // destination are copied there as comma-separated UTF-8 lines with a
 // byte-order mark and a header of the source's column names. The file is
 // opened on the first bad record and removed at the end when nothing was
-// written. Its own failures never interrupt a conversion: they are logged at
-// debug level.
+// written. A bad-row file that cannot be created or written stops the run
+// (IoError with StopsRun set): a rejected row must never be lost silently.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,7 @@ public:
     // Appends the text as one line to the file, opening it when needed.
     void WriteText(const std::string& text);
     // Closes the file and removes the bad-row path when nothing was written.
+    // Raises when the file cannot be completed on disk.
     void Finish();
     bool Written() const { return written_; }
     // The bad-row file path; after a failed creation next to the source, the

@@ -1,15 +1,19 @@
 #include "engine/ConvertOutputer.h"
 
+#include "base/Error.h"
 #include "base/Log.h"
 
 namespace lw {
 
 void TOutputer::Output(const std::string& text) {
-    if (LogFile.empty()) return;
+    if (LogFile.empty() || !logFailure_.empty()) return;
     try {
         WriteLogLine(LogFile, text);
     } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Cannot write the log file: ") + e.what());
+        // Said once; the lines after it cannot reach the log either.
+        logFailure_ = e.what();
+        TLog::Global().Error(std::string("Cannot write the log file: ") + e.what());
+        throw Stopping(IoError(e.what()));
     }
 }
 

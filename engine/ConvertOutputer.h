@@ -17,11 +17,16 @@ public:
     virtual void BindStatus(TConvertStatus& status) = 0;
     virtual void Clear() {}
     // Appends the text as one timestamped line to the log file when one is
-    // set. A log file that cannot be written is reported at debug level and
-    // does not stop the run.
+    // set. A log file that cannot be written (a full disk) stops the run: the
+    // first failure raises IoError with StopsRun set, later lines are dropped.
     virtual void Output(const std::string& text);
+    // The log file's write failure, empty while it is written.
+    const std::string& LogFailure() const { return logFailure_; }
 
     std::string LogFile;
+
+private:
+    std::string logFailure_;
 };
 
 class TConvertOutputer : public TOutputer {
@@ -33,6 +38,9 @@ public:
     virtual void OnStart(TConvertStatus& /*status*/) {}
     virtual void OnEnd(TConvertStatus& /*status*/) {}
     virtual void OnProgress(TConvertStatus& /*status*/) {}
+    // An item ended with an exception (its message already output); the
+    // status still holds the rows it wrote before.
+    virtual void OnItemFailed(const std::string& /*message*/) {}
 
 protected:
     TConvertStatus* status_ = nullptr;

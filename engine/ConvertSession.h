@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/SettingsStore.h"
+#include "base/Paths.h"
 #include "engine/ConvertItem.h"
 #include "engine/ConvertMiscOptions.h"
 #include "engine/ConvertRowsSelectOptions.h"
@@ -100,8 +101,5 @@ private:
     TConvertItem item_;
 };
 
-// True when the two texts name the same file: equal texts, or paths that
-// resolve to the same file (relative, "./", symbolic links).
-bool SameFilePath(const std::string& a, const std::string& b);
 
 }  // namespace lw

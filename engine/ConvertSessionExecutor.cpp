@@ -1,9 +1,12 @@
 #include "engine/ConvertSessionExecutor.h"
 
+#include <csignal>
 #include <cstdio>
 
+#include "base/Error.h"
 #include "base/Log.h"
 #include "base/StrUtil.h"
+#include "engine/RunContext.h"
 
 namespace lw {
 
@@ -51,7 +54,7 @@ void TConvertSessionExecutor::ExecuteItems() {
     item.ResetBatch();
     OutputLine("Start Convert");
     int i = 0;
-    for (; i < itemCount_ && !stopped_; ++i) {
+    for (; i < itemCount_ && !stopped_ && !TRunContext::StopRequested(); ++i) {
         std::string name;
         try {
             session_->ConfigOne(i);
@@ -72,10 +75,16 @@ void TConvertSessionExecutor::ExecuteItems() {
                               static_cast<long long>(converter_.Rounds()));
                 TLog::Global().Debug(buf);
                 ItemFailed(e.what(), "GridDataConverter.Execute");
+                if (convertOutputer_) convertOutputer_->OnItemFailed(e.what());
                 // Rows written before the failure stay written (the writer
                 // commits them), so the total counts them too.
                 total_ += converter_.Status().ConvertedRows;
                 failed_.push_back(name);
+                // A full disk or a lost destination: later items cannot be written either.
+                if (StopsRun(e)) {
+                    ++i;
+                    break;
+                }
                 continue;
             }
         }
@@ -105,6 +114,13 @@ void TConvertSessionExecutor::ExecuteItems() {
         TLog::Global().Error(std::string("In ConvertItem.FinishWork, ") + e.what());
     }
     stopped_ = false;
+    if (TRunContext::StopRequested()) {
+        // Stopped from outside (a signal): the log keeps what was committed,
+        // so a rerun with "Append" knows where this one stood.
+        int signal = TRunContext::StopSignal();
+        std::string by = signal == SIGTERM ? " by SIGTERM" : signal == SIGINT ? " by SIGINT" : signal == SIGHUP ? " by SIGHUP" : "";
+        OutputLine("Stopped" + by + ": " + std::to_string(total_) + " records committed.");
+    }
     OutputLine("Total Convert Records: " + std::to_string(total_));
     OutputLine("End Convert");
     if (itemCount_ > 1) {

@@ -25,6 +25,9 @@ public:
     // The writer can render the failed record itself (BadRowText).
     virtual bool HasBadRowText() const { return false; }
     virtual std::string BadRowText() const { return {}; }
+    // After a failure that stopped the run: how many of the rows written stay
+    // in the destination (the committed ones); -1 when every row written stays.
+    virtual int64_t KeptRows() const { return -1; }
     // One-line description of the destination.
     virtual std::string WriterDesc() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }

@@ -114,13 +114,19 @@ void TFlatFileWriter::WriteText(const std::string& text) {
     else
         bytes = Utf8ToUtf16(text, enc == "Unicode Big Endian");
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
-        throw IoError("Cannot write \"" + FileName() + "\": " + std::strerror(errno));
+        throw Stopping(IoError("Cannot write \"" + FileName() + "\": " + std::strerror(errno)));
+}
+
+void TFlatFileWriter::Flush() {
+    if (file_ && std::fflush(file_.get()) != 0)
+        throw Stopping(IoError("Cannot write \"" + FileName() + "\": " + std::strerror(errno)));
 }
 
 void TFlatFileWriter::CloseFile() {
     if (!file_) return;
     FILE* f = file_.release();
-    if (std::fclose(f) != 0) throw IoError("Cannot close \"" + FileName() + "\": " + std::strerror(errno));
+    if (std::fclose(f) != 0)
+        throw Stopping(IoError("Cannot write \"" + FileName() + "\": " + std::strerror(errno)));
 }
 
 void TTxtWriter::BeforeWork() {

@@ -71,6 +71,9 @@ public:
     // Windows-1252, any name containing "UTF-8" as UTF-8, "Unicode Big
     // Endian" as UTF-16BE, every other name (empty included) as UTF-16LE.
     void WriteText(const std::string& text);
+    // Hands the buffered text to the file system. Write and close failures
+    // (a full disk) stop the run: raised as IoError with StopsRun set.
+    void Flush();
     void CloseFile();
     bool IsOpen() const { return file_ != nullptr; }
     // Closes the file.

@@ -50,6 +50,7 @@ void TIterativeConverter::StartConvert() {
 }
 
 bool TIterativeConverter::ShouldStop() {
+    if (TRunContext::StopRequested()) stopped_ = true;
     if (stopped_) return true;
     if (errorLimit_ > 0 && status_.ErrorCount > errorLimit_) {
         status_.StopMessage = "Maxinum error count (" + std::to_string(errorLimit_) + ") exceeded. ";
@@ -140,20 +141,32 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::EndConvert() {
-    try {
-        if (LastOfBatch()) {
-            Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
-            item_->SetWorkStarted(false);
+    if (LastOfBatch()) {
+        Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
+        item_->SetWorkStarted(false);
+        try {
             writer_->AfterWork();
+        } catch (const std::exception& e) {
+            // The last commit or the file's close failed: what was counted
+            // as written is not all there.
+            StopOnFailure(e);
         }
-        Step("TGridDataConverter.EndConvert Done");
-        if (badFile_->Written()) RecordError("Please see the Bad File: " + badFile_->FileName() + ".");
-    } catch (const std::exception& e) {
-        RecordError(e.what());
-        return;
     }
+    Step("TGridDataConverter.EndConvert Done");
+    // The bad-row file is complete on disk before the log points to it.
+    badFile_->Finish();
+    if (badFile_->Written()) RecordError("Please see the Bad File: " + badFile_->FileName() + ".");
     if (!stopped_) status_.FixTotal();
     status_.End();
+}
+
+void TGridDataConverter::StopOnFailure(const std::exception& e) {
+    int64_t kept = writer_ ? writer_->KeptRows() : -1;
+    if (kept >= 0) status_.ConvertedRows = kept;
+    if (auto* error = dynamic_cast<const Error*>(&e); error && error->StopsRun) throw;
+    Error stopping(e.what());
+    stopping.StopsRun = true;
+    throw stopping;
 }
 
 void TGridDataConverter::Finalize() {
@@ -191,6 +204,7 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
         writer_->Write();
     } catch (const std::exception& e) {
+        if (StopsRun(e)) StopOnFailure(e);
         if (status_.ErrorCount < 20)
             Step("TGridDataConverter.ConvertOneRecord DataWriter.Write " + reader_->RowPositionText() + ": " + e.what());
         else if (status_.ErrorCount == 20)

@@ -79,6 +79,10 @@ private:
     void ReadError(const std::string& message);
     void SetValueError(int index, const std::string& text, const std::string& message);
     void WriteError(const std::string& message);
+    // Ends the item on a failure after which nothing more can be written
+    // (called inside the handler of e): the rows counted become the rows the
+    // destination kept, and the error is raised again as one that stops the run.
+    [[noreturn]] void StopOnFailure(const std::exception& e);
     bool FirstOfBatch() const;
     bool LastOfBatch() const;
 

@@ -59,18 +59,21 @@ void TCmdConvertOutputer::OnStart(TConvertStatus& status) {
 }
 
 void TCmdConvertOutputer::Output(const std::string& text) {
-    TLogConvertOutputer::Output(text);
-    if (running_ && status_ && text == "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception") {
-        running_ = false;
-        records_ += status_->ConvertedRows;
-        errors_ += status_->ErrorCount;
-        pendingNote_ = std::to_string(status_->ConvertedRows) + " records written before the failure.";
-    } else if (!pendingNote_.empty()) {
-        // Right after the exception's message.
-        std::string note = std::move(pendingNote_);
-        pendingNote_.clear();
-        TLogConvertOutputer::Output(note);
+    try {
+        TLogConvertOutputer::Output(text);
+    } catch (const std::exception& e) {
+        // The log cannot say it any more: the terminal does.
+        TellUser(std::string("the run stops: ") + e.what());
+        throw;
     }
+}
+
+void TCmdConvertOutputer::OnItemFailed(const std::string& /*message*/) {
+    if (!running_ || !status_) return;
+    running_ = false;
+    records_ += status_->ConvertedRows;
+    errors_ += status_->ErrorCount;
+    Output(std::to_string(status_->ConvertedRows) + " records written before the failure.");
 }
 
 void TCmdConvertOutputer::OnProgress(TConvertStatus& status) {
@@ -151,10 +154,23 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& args) {
         }
         std::fclose(f);
     }
+    for (const char* own : {"session", "workspace", "sql", "source_sql", "dest_sql"})
+        if (RefuseLogFileOver(Param(own), std::string(own) + " file")) return false;
     if (appender_) logger_.RemoveAppender(appender_.get());
     appender_ = std::make_unique<TFileLogAppender>(logFile_);
     appender_->Threshold = llInfo;
     logger_.AddAppender(appender_.get());
+    return true;
+}
+
+bool TCmdLineProcessor::RefuseLogFileOver(const std::string& file, const std::string& what) {
+    if (logFile_.empty() || Trim(file).empty() || !SameFilePath(logFile_, file)) return false;
+    if (appender_) logger_.RemoveAppender(appender_.get());
+    appender_.reset();
+    TellUser("the log file \"" + logFile_ + "\" is the " + what + " \"" + file +
+             "\"; the run would write into it: give logfile= another file");
+    logFile_.clear();
+    exitStatus_ = kExitUsage;
     return true;
 }
 
@@ -204,7 +220,7 @@ bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     // wrote) go before the outputer.
     executor.reset();
     session.reset();
-    return ran && FailedItems == 0;
+    return ran && FailedItems == 0 && !TRunContext::StopRequested();
 }
 
 // ---------------------------------------------------------- database processor
@@ -225,6 +241,9 @@ bool TDBConvertCmdLineProcessor::Process() {
         MarkFailed();
         return false;
     }
+    if (destFactory_ && destFactory_->Connection() && !destFactory_->Connection()->UsesOdbc() &&
+        RefuseLogFileOver(destFactory_->Connection()->Database(), "database file"))
+        return false;
     workspacePath_ = Param("workspace");
     if (!workspacePath_.empty()) {
         RunWorkspace();
@@ -302,6 +321,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
     const std::string folder = ExtractFileDir(workspacePath_);
     std::string text = DecodeUtf8OrAnsi(ReadFileBytes(workspacePath_));
     for (std::string line : Split(text, '\n')) {
+        if (TRunContext::StopRequested()) break;
         line = Trim(line);
         if (line.empty()) continue;
         // A relative path that does not exist from here is taken from the
@@ -318,11 +338,13 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
         Fail("session file: " + sessionPath + " not exists.");
         return;
     }
-    Info(sessionPath);
+    if (RefuseLogFileOver(sessionPath, "session file")) return;
     if (!sessionFactory_ || !sessionFactory_->IsSessionFile(sessionPath)) {
         Fail("invalid session file: " + sessionPath);
         return;
     }
+    if (RefuseLogFileOverSources(sessionPath)) return;
+    Info(sessionPath);
     TConvertSessionCmdHandler handler(*sessionFactory_);
     bool ok = false;
     try {
@@ -338,6 +360,26 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
     if (handler.FailedItems > 0) summary += "; " + std::to_string(handler.FailedItems) + " failed or partly failed";
     TellUser(summary);
     if (!ok) MarkFailed();
+}
+
+bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(const std::string& sessionPath) {
+    if (LogFile().empty()) return false;
+    std::unique_ptr<TConvertSession> session;
+    try {
+        session = sessionFactory_->LoadSession(sessionPath);
+    } catch (const std::exception&) {
+        return false;  // The run itself reports it.
+    }
+    for (int i = 0; i < session->ItemCount(); ++i) {
+        try {
+            session->ConfigOne(i);
+        } catch (const std::exception&) {
+            continue;
+        }
+        TSourceOptions& source = session->SourceSet().SourceOptions();
+        if (source.IsFileSource() && RefuseLogFileOver(source.GetSourceFile(), "source file")) return true;
+    }
+    return false;
 }
 
 void TDBConvertCmdLineProcessor::RunSql(const std::string& target) {
@@ -370,6 +412,8 @@ void TDBConvertCmdLineProcessor::RunSql(const std::string& target) {
 int RunSessionCommandLine(const std::vector<std::string>& args, TDBObjectFactory* destFactory,
                           TDBConvertObjectFactory* destConvert, TConvertSessionObjectFactory* sessionFactory) {
     TRunContext::SetCommandLine(true);
+    TRunContext::ResetStop();
+    TStopOnSignals stopOnSignals;
     TScopedDestFactories published(destFactory, destConvert);
     TDBConvertCmdLineProcessor processor(nullptr, destFactory, nullptr, destConvert, sessionFactory);
     processor.Execute(args);

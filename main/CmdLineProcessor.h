@@ -38,6 +38,8 @@ public:
 
     void OnStart(TConvertStatus& status) override;
     void Output(const std::string& text) override;
+    // Counts the rows the failed item wrote and says how many they were.
+    void OnItemFailed(const std::string& message) override;
     void OnProgress(TConvertStatus& status) override;
     void OnEnd(TConvertStatus& status) override;
 
@@ -50,7 +52,6 @@ private:
     bool terminal_;
     bool shown_ = false;
     bool running_ = false;
-    std::string pendingNote_;
     int64_t lastShown_ = 0;
     int64_t records_ = 0;
     int64_t errors_ = 0;
@@ -88,6 +89,10 @@ protected:
     void Info(const std::string& text) { logger_.Info(text); }
     void MarkFailed() { exitStatus_ = 1; }
     const std::string& LogFile() const { return logFile_; }
+    // True (and the run refused, with the log detached before a line reaches
+    // it) when the log file is the given file of the run: appending to a
+    // source, session, workspace or database file would corrupt it.
+    bool RefuseLogFileOver(const std::string& file, const std::string& what);
 
 private:
     std::vector<std::string> params_;
@@ -134,6 +139,8 @@ protected:
 
 private:
     bool HasLogonParams() const;
+    // The log file refused when it is the source file of one of the session's items.
+    bool RefuseLogFileOverSources(const std::string& sessionPath);
     bool SessionHasSection(const std::string& section) const;
     bool LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections, const std::string& missingText);
 

@@ -1,0 +1,269 @@
+// Regression tests for runs that lost or miscounted data: full disks (a real
+// small tmpfs the test mounts), signals sent to a real child process, a
+// "Replace" whose statement cannot work, a log file that names one of the
+// run's own files. Each runs the built loamwick program.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace lw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+Outcome Shell(const std::string& line) {
+    Outcome o;
+    FILE* p = ::popen((line + " 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+    int st = ::pclose(p);
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return o;
+}
+
+Outcome RunLoamwick(const std::vector<std::string>& args, const std::string& cwd) {
+    std::string line = "cd " + ShellQuote(cwd) + " && " + std::string(LOAMWICK_BINARY);
+    for (const auto& a : args) line += " " + ShellQuote(a);
+    return Shell(line);
+}
+
+std::string Sql(const std::string& db, const std::string& sql) {
+    return Shell("sqlite3 " + ShellQuote(db) + " " + ShellQuote(sql)).out;
+}
+
+// A small tmpfs mounted for the test, so "disk full" is the real thing.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, const std::string& size) : path_(path) {
+        fs::create_directories(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills the disk with a file until the write fails.
+    void Fill() {
+        FILE* f = std::fopen((path_ + "/filler").c_str(), "wb");
+        std::string block(4096, 'x');
+        while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        if (f) std::fclose(f);
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+#define REQUIRE_MOUNT(disk) \
+    if (!(disk).Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)"
+
+// Persons as Turtle: every row carries a 100-character name so that a few
+// hundred kilobytes of disk hold a few thousand rows.
+std::string People(int count, const std::string& badEvery = "") {
+    std::string out = "@prefix ex: <http://example.org/> .\n";
+    for (int i = 0; i < count; ++i) {
+        std::string id = std::to_string(i);
+        if (!badEvery.empty() && i % 10 == 3) id = "\"" + badEvery + "\"";
+        out += "ex:p" + std::to_string(i) + " a ex:Person ; ex:id " + id + " ; ex:name \"" + std::string(100, 'n') +
+               "\" .\n";
+    }
+    return out;
+}
+
+class RunFaultsTest : public ::testing::Test {
+protected:
+    std::string Session(const std::string& name, const std::string& source, const std::string& db,
+                        const std::string& extra = "") {
+        std::string path = dir_.File(name);
+        test::WriteBytes(path, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                               "SelectedColumnNames=subject|ex_id|ex_name\nSourceFile=" + source +
+                               "\nRdfDataMode=Relational\nRdfClassType=ex:Person\nDestTable=person\n"
+                               "DestFields=subject;;;|id;;;|name;;;\n" + extra +
+                               "\n[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+        return path;
+    }
+    void MakeTable(const std::string& db) {
+        Sql(db, "create table person (subject text, id integer, name text)");
+    }
+    std::string Log() const { return test::ReadBytes(log_); }
+
+    test::TempDir dir_;
+    std::string log_ = dir_.File("run.log");
+};
+
+TEST_F(RunFaultsTest, DiskFullStopsAtTheFirstFailedCommitAndCountsOnlyCommittedRows) {
+    SmallDisk disk(dir_.File("disk"), "512k");
+    REQUIRE_MOUNT(disk);
+    std::string db = dir_.File("disk/dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(20000));
+    Outcome r = RunLoamwick({"session=" + Session("full.rif", "people.ttl", db, "LoadType=Append\n"), "logfile=" + log_},
+                    dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string count = Sql(db, "select count(*) from person");
+    ASSERT_FALSE(count.empty());
+    int64_t kept = std::stoll(count);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 20000);
+    EXPECT_EQ(kept % 1000, 0) << "only whole committed blocks stay";
+    std::string log = Log();
+    // One failure, not one per row afterwards.
+    EXPECT_NE(log.find("database or disk is full"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Write Data Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no transaction is active"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(kept) + " records written before the failure."), std::string::npos) << log;
+    EXPECT_NE(log.find("Total Convert Records: " + std::to_string(kept)), std::string::npos) << log;
+    EXPECT_NE(r.out.find("1 item, " + std::to_string(kept) + " records, 0 errors"), std::string::npos) << r.out;
+}
+
+TEST_F(RunFaultsTest, BadRowFileOnAFullDiskStopsTheRun) {
+    SmallDisk disk(dir_.File("disk"), "64k");
+    REQUIRE_MOUNT(disk);
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    // The source sits on the full disk, and so does its bad-row file.
+    test::WriteBytes(dir_.File("disk/people.ttl"), People(200, "abc"));
+    disk.Fill();
+    Outcome r = RunLoamwick({"session=" + Session("bad.rif", "disk/people.ttl", db, "LoadType=Append\n"), "logfile=" + log_},
+                    dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string log = Log();
+    EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Please see the Bad File"), std::string::npos) << log;
+    // The rows before the stop are the rows counted.
+    std::string count = Sql(db, "select count(*) from person");
+    EXPECT_NE(log.find(std::to_string(std::stoll(count)) + " records written before the failure."), std::string::npos)
+        << log;
+}
+
+TEST_F(RunFaultsTest, LogOnAFullDiskStopsTheRunAndSaysSoOnStandardError) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(50));
+    // /dev/full opens for appending and fails every write with ENOSPC.
+    Outcome r = RunLoamwick({"session=" + Session("log.rif", "people.ttl", db, "LoadType=Append\n"), "logfile=/dev/full"},
+                    dir_.Path());
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+}
+
+TEST_F(RunFaultsTest, SqlFileOnAFullDiskStopsTheRun) {
+    SmallDisk disk(dir_.File("disk"), "64k");
+    REQUIRE_MOUNT(disk);
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(2000));
+    Outcome r = RunLoamwick({"session=" + Session("sql.rif", "people.ttl", db,
+                                          "LoadType=Append\nSaveToSqlFile=" + dir_.File("disk/out.sql") +
+                                              "\nSqlToSqlEncoding=UTF-8\n"),
+                     "logfile=" + log_},
+                    dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string log = Log();
+    EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Write Data Error"), std::string::npos) << "one failure, not one per row: " << log;
+}
+
+TEST_F(RunFaultsTest, ReplaceChecksTheStatementBeforeEmptyingTheTable) {
+    std::string db = dir_.File("dest.db");
+    Sql(db, "create table person (subject text, id integer)");
+    Sql(db, "insert into person values ('kept', 1)");
+    test::WriteBytes(dir_.File("people.ttl"), People(5));
+    Outcome r = RunLoamwick({"session=" + Session("replace.rif", "people.ttl", db, "LoadType=Replace\n"), "logfile=" + log_},
+                    dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(Sql(db, "select subject, id from person"), "kept|1\n");
+    EXPECT_NE(Log().find("has no column named name"), std::string::npos) << Log();
+}
+
+TEST_F(RunFaultsTest, LogFileNamingOneOfTheRunsOwnFilesIsRefused) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(5));
+    std::string session = Session("own.rif", "people.ttl", db, "LoadType=Append\n");
+    fs::create_directories(dir_.File("sub"));
+    struct Case {
+        std::string log;
+        std::string what;
+    } cases[] = {
+        {session, "session file"},
+        {dir_.File("people.ttl"), "source file"},
+        {dir_.File("sub/../people.ttl"), "source file"},  // another spelling of the same file
+        {db, "database file"},
+    };
+    for (const auto& c : cases) {
+        std::string before = test::ReadBytes(c.log);
+        Outcome r = RunLoamwick({"session=" + session, "logfile=" + c.log}, dir_.Path());
+        EXPECT_NE(r.status, 0) << c.log;
+        EXPECT_NE(r.out.find("is the " + c.what), std::string::npos) << r.out;
+        EXPECT_EQ(test::ReadBytes(c.log), before) << c.log << " was written to";
+    }
+    EXPECT_EQ(Sql(db, "select count(*) from person"), "0\n");
+}
+
+// A run sent a signal in the middle stops like the Stop button: what was
+// written is committed, the log says how much, and the exit status says it
+// did not finish.
+class SignalStopTest : public RunFaultsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalStopTest, SignalStopsTheRunLikeStop) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(100000));
+    std::string session = Session("signal.rif", "people.ttl", db, "LoadType=Append\n");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::chdir(dir_.Path().c_str()) != 0) ::_exit(99);
+        std::string s = "session=" + session, l = "logfile=" + log_;
+        ::execl(LOAMWICK_BINARY, LOAMWICK_BINARY, s.c_str(), l.c_str(), static_cast<char*>(nullptr));
+        ::_exit(98);
+    }
+    // Wait for the conversion to start, then signal it.
+    for (int i = 0; i < 600 && Log().find("Start Convert") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child, GetParam());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    int64_t kept = std::stoll(Sql(db, "select count(*) from person"));
+    EXPECT_LT(kept, 100000) << "the run finished before the signal arrived";
+    std::string name = GetParam() == SIGTERM ? "SIGTERM" : GetParam() == SIGINT ? "SIGINT" : "SIGHUP";
+    EXPECT_NE(Log().find("Stopped by " + name + ": " + std::to_string(kept) + " records committed."), std::string::npos)
+        << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalStopTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup";
+                         });
+
+}  // namespace
+}  // namespace lw
