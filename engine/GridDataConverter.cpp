@@ -177,6 +177,10 @@ void TGridDataConverter::Finalize() {
 void TGridDataConverter::Next() {
     try {
         reader_->Next();
+    } catch (const ParseError&) {
+        // A syntax error in a streamed file ends the item as it does when the
+        // whole file is parsed up front: the rest of the file cannot be read.
+        throw;
     } catch (const std::exception& e) {
         ReadError(e.what());
     }

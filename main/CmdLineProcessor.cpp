@@ -69,11 +69,15 @@ void TCmdConvertOutputer::Output(const std::string& text) {
 }
 
 void TCmdConvertOutputer::OnItemFailed(const std::string& /*message*/) {
-    if (!running_ || !status_) return;
-    running_ = false;
-    records_ += status_->ConvertedRows;
-    errors_ += status_->ErrorCount;
-    Output(std::to_string(status_->ConvertedRows) + " records written before the failure.");
+    int64_t written = 0;
+    if (running_ && status_) {
+        // The item had started: what it wrote stays and is counted.
+        running_ = false;
+        written = status_->ConvertedRows;
+        records_ += written;
+        errors_ += status_->ErrorCount;
+    }
+    Output(std::to_string(written) + " records written before the failure.");
 }
 
 void TCmdConvertOutputer::OnProgress(TConvertStatus& status) {
@@ -339,12 +343,13 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
         return;
     }
     if (RefuseLogFileOver(sessionPath, "session file")) return;
-    if (!sessionFactory_ || !sessionFactory_->IsSessionFile(sessionPath)) {
+    const bool isSession = sessionFactory_ && sessionFactory_->IsSessionFile(sessionPath);
+    if (isSession && RefuseLogFileOverSources(sessionPath)) return;
+    Info(sessionPath);
+    if (!isSession) {
         Fail("invalid session file: " + sessionPath);
         return;
     }
-    if (RefuseLogFileOverSources(sessionPath)) return;
-    Info(sessionPath);
     TConvertSessionCmdHandler handler(*sessionFactory_);
     bool ok = false;
     try {

@@ -226,6 +226,47 @@ TEST_F(RunFaultsTest, LogFileNamingOneOfTheRunsOwnFilesIsRefused) {
     EXPECT_EQ(Sql(db, "select count(*) from person"), "0\n");
 }
 
+// A syntax error ends the item the same way whether the file is parsed whole
+// or streamed in chunks (above 20 MiB): the item fails, the message names the
+// file, line and column, and the log counts the rows written before it.
+TEST_F(RunFaultsTest, SyntaxErrorFailsTheItemAtEverySize) {
+    const std::string valueText(60, 'v');
+    for (int lines : {100, 300000}) {
+        SCOPED_TRACE(lines);
+        std::string db = dir_.File("spo" + std::to_string(lines) + ".db");
+        Sql(db, "create table t (subject text, predicate text, object text)");
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            if (i == (lines > 1000 ? 2500 : 50)) text += "<http://example.org/broken> <http://example.org/p> \"open .\n";
+            text += "<http://example.org/s" + std::to_string(i) + "> <http://example.org/p> \"" + valueText + "\" .\n";
+        }
+        const std::string source = "spo" + std::to_string(lines) + ".nt";
+        test::WriteBytes(dir_.File(source), text);
+        const std::string session = dir_.File("spo.rif");
+        test::WriteBytes(session, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                  "SelectedColumnNames=Subject|Predicate|Object\nSourceFile=" + source +
+                                  "\nRdfDataMode=S-P-O\nDestTable=t\nLoadType=Append\n\n[TargetDB]\nDBType=SQLite\n"
+                                  "Database=" + db + "\n");
+        fs::remove(log_);
+        Outcome r = RunLoamwick({"session=" + session, "logfile=" + log_}, dir_.Path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        std::string log = Log();
+        const int errorLine = lines > 1000 ? 2501 : 51;
+        EXPECT_NE(log.find("Cannot parse \"" + source + "\" at line " + std::to_string(errorLine) + ", column "),
+                  std::string::npos) << log;
+        int64_t kept = std::stoll(Sql(db, "select count(*) from t"));
+        if (lines > 1000) {
+            // Streamed: the chunks before the error were written, and are counted.
+            EXPECT_GT(kept, 0);
+            EXPECT_NE(log.find(std::to_string(kept) + " records written before the failure."), std::string::npos)
+                << log;
+        } else {
+            EXPECT_EQ(kept, 0);
+        }
+        EXPECT_EQ(log.find("rows can not convert"), std::string::npos) << "not counted as a bad row: " << log;
+    }
+}
+
 // A run sent a signal in the middle stops like the Stop button: what was
 // written is committed, the log says how much, and the exit status says it
 // did not finish.

@@ -295,6 +295,7 @@ TEST(SessionCommandLineOutputer, ItemEndingWithAnExceptionStillCountsWhatItWrote
     outputer.Output("Convert Failed");
     outputer.Output("ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
     outputer.Output("the reader broke");
+    outputer.OnItemFailed("the reader broke");
     EXPECT_EQ(outputer.Records(), 7);
     auto lines = LogLines(log);
     ASSERT_EQ(lines.size(), 4u) << test::ReadBytes(log);
@@ -302,7 +303,7 @@ TEST(SessionCommandLineOutputer, ItemEndingWithAnExceptionStillCountsWhatItWrote
     EXPECT_EQ(lines[3], "7 records written before the failure.");
     // A failure before the item started (its source could not be set up)
     // has nothing of its own to count.
-    outputer.Output("ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
+    outputer.OnItemFailed("no source");
     EXPECT_EQ(outputer.Records(), 7);
 }
 
