@@ -240,6 +240,14 @@ void TOneByOneExecutor::SetValue(int64_t /*row*/, int column, const std::string&
     }
 }
 
+void TOneByOneExecutor::SetNull(int column) {
+    TDBParam& p = *params_.at(column);
+    const TFieldType t = types_.at(column);
+    p.Clear();
+    p.SetNull(t);
+    if (IsTextLargeObjectType(t) || IsBinaryLargeObjectType(t)) p.SetDirection(TParamDirection::Input);
+}
+
 void TOneByOneExecutor::Bind(int column, const std::string& text) {
     TDBParam& p = *params_.at(column);
     const TFieldType t = types_.at(column);

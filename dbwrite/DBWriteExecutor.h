@@ -31,6 +31,7 @@ public:
     virtual void Finish() = 0;
     virtual void ExecuteRow(int64_t row) = 0;
     virtual void SetValue(int64_t row, int column, const std::string& text) = 0;
+    virtual void SetNull(int column) = 0;
     virtual void SetQuery(TDBQuery* query) { query_ = query; }
 
     const std::string& FailedRowsText() const { return failedRowsText_; }
@@ -67,6 +68,7 @@ public:
     void Finish() override;
     void ExecuteRow(int64_t row) override;
     void SetValue(int64_t row, int column, const std::string& text) override;
+    void SetNull(int column) override;
 
     const std::string& DateValueLog() const { return dateLog_; }
     bool UseUnicode() const { return unicode_; }

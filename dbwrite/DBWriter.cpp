@@ -120,6 +120,11 @@ void TUniDBWriter::SetValue(int index, const std::string& text) {
     executor_->SetValue(rowNumber_, index, text);
 }
 
+void TUniDBWriter::SetNull(int index) {
+    if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");
+    executor_->SetNull(index);
+}
+
 void TUniDBWriter::Write() {
     if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");
     executor_->ExecuteRow(rowNumber_);

@@ -63,6 +63,7 @@ public:
     // Finishes the executor (commit) and frees it.
     void AfterWork() override;
     void SetValue(int index, const std::string& text) override;
+    void SetNull(int index) override;
     // Executes the row; the row number counts the rows written successfully.
     void Write() override;
     bool HasBadRowText() const override { return !executorName_.empty() && executorName_ != "one_by_one"; }

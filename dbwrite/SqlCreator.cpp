@@ -293,6 +293,13 @@ std::string TSqlCreator::NumberLiteral(int column, const std::string& name, cons
     return n;
 }
 
+std::string TSqlCreator::FillNull(const std::string& sql, int column) {
+    // A date column's place is its whole value expression (a function call).
+    const std::string target =
+        IsDateField(FieldName(column)) ? valueExpressions_.at(column) : ":" + paramNames_.at(column);
+    return ReplaceSqlToken(sql, target, "null");
+}
+
 std::string TSqlCreator::FillValue(const std::string& sql, int column, const std::string& value) {
     const std::string& name = FieldName(column);
     const TDBHelper& helper = Helper();

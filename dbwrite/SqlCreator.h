@@ -72,6 +72,8 @@ public:
     // value holding placeholder-like text, or a placeholder that starts
     // another one (:p_a_0 and :p_a_0_0), is never touched.
     std::string FillValue(const std::string& sql, int column, const std::string& value);
+    // The column's place in the statement filled with null.
+    std::string FillNull(const std::string& sql, int column);
     // The value as number text for target "SQL" (statement text) or "DB"
     // (typed binding); the column's number kind is detected on first use.
     std::string ParseNumber(int column, const std::string& value, const std::string& target);

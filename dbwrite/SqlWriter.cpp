@@ -24,6 +24,8 @@ void TSqlWriter::BeforeWork() {
 
 void TSqlWriter::SetValue(int index, const std::string& text) { row_ = creator_->FillValue(row_, index, text); }
 
+void TSqlWriter::SetNull(int index) { row_ = creator_->FillNull(row_, index); }
+
 void TSqlWriter::InitBySourceTableStruct(const TTableStruct& structure) {
     TFileWriter::InitBySourceTableStruct(structure);
     creator_->SetSourceFieldTypes(structure.FieldTypes);

@@ -29,6 +29,7 @@ public:
     void BeforeWork() override;
     void BeginRow() override { row_ = template_; }
     void SetValue(int index, const std::string& text) override;
+    void SetNull(int index) override;
     void Write() override { WriteText(row_); }
     void InitBySourceTableStruct(const TTableStruct& structure) override;
     bool NeedReadSourceSample() const override { return true; }

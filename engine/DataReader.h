@@ -37,6 +37,9 @@ public:
     virtual std::string FieldValue(int index) const = 0;
     // The value the converter writes; by default FieldValue.
     virtual std::string FilteredValue(int index) const { return FieldValue(index); }
+    // The source holds no value at all here (not even an empty text): the
+    // destination gets NULL.
+    virtual bool FieldIsNull(int /*index*/) const { return false; }
     // Number of records, or -1 when unknown.
     virtual int64_t RecordCount() const = 0;
     virtual int FieldCount() const = 0;

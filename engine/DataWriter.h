@@ -21,6 +21,9 @@ public:
     virtual void AfterWork() {}
     virtual void BeginRow() {}
     virtual void SetValue(int /*index*/, const std::string& /*text*/) {}
+    // The source holds no value: NULL where the destination has one, an
+    // empty value elsewhere.
+    virtual void SetNull(int index) { SetValue(index, std::string()); }
     virtual void Write() {}
     // The writer can render the failed record itself (BadRowText).
     virtual bool HasBadRowText() const { return false; }

@@ -45,6 +45,11 @@ std::string TFileReader::FieldValue(int index) const {
     return ReadValue(index);
 }
 
+bool TFileReader::FieldIsNull(int index) const {
+    int names = static_cast<int>(columnNames_.size());
+    return index >= 0 && index < names && ReadIsNull(index);
+}
+
 int TFileReader::FieldCount() const { return static_cast<int>(columnNames_.size()) + (addFileNameColumn_ ? 1 : 0); }
 
 std::string TFileReader::SourceDesc() const { return "From File: " + fileName_; }

@@ -28,6 +28,7 @@ public:
 
     std::string FieldName(int index) const override;
     std::string FieldValue(int index) const override;
+    bool FieldIsNull(int index) const override;
     // The column names, plus one with the file-name column.
     int FieldCount() const override;
     // "From File: " + file name.
@@ -42,6 +43,8 @@ public:
 protected:
     // The value of an ordinary column of the current record.
     virtual std::string ReadValue(int index) const = 0;
+    // The ordinary column holds no value in the current record.
+    virtual bool ReadIsNull(int /*index*/) const { return false; }
     // Writes the file's diagnostic block to the debug log, once per file name
     // per process.
     void LogFileDetailOnce() const;

@@ -198,7 +198,10 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
         try {
-            writer_->SetValue(i, text);
+            if (reader_->FieldIsNull(i))
+                writer_->SetNull(i);
+            else
+                writer_->SetValue(i, text);
         } catch (const std::exception& e) {
             Step("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
             SetValueError(i, text, e.what());

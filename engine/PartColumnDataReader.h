@@ -29,6 +29,10 @@ public:
         int c = columns_.at(index);
         return c < 0 ? std::string() : inner_->FilteredValue(c);
     }
+    bool FieldIsNull(int index) const override {
+        int c = columns_.at(index);
+        return c >= 0 && inner_->FieldIsNull(c);
+    }
 
 private:
     std::vector<int> columns_;

@@ -40,6 +40,10 @@ public:
         values.clear();
         for (int i = 0, n = Query.ColumnCount(); i < n; ++i) values.emplace_back(Query.ColumnText(i));
     }
+    void GetRowNulls(std::vector<char>& nulls) const {
+        nulls.clear();
+        for (int i = 0, n = Query.ColumnCount(); i < n; ++i) nulls.push_back(Query.ColumnIsNull(i) ? 1 : 0);
+    }
 
 protected:
     // Runs the prepared Query and copies every row into PreviewRows.

@@ -168,6 +168,8 @@ void TRdfFileStruct::Next() {
 
 void TRdfFileStruct::GetRowValues(std::vector<std::string>& values) const { Strategy->GetRowValues(values); }
 
+void TRdfFileStruct::GetRowNulls(std::vector<char>& nulls) const { Strategy->GetRowNulls(nulls); }
+
 namespace {
 struct CacheEntry {
     std::string fileName;

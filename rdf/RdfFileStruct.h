@@ -73,6 +73,8 @@ public:
     bool HasNext() const;
     void Next();
     void GetRowValues(std::vector<std::string>& values) const;
+    // Per column of the current row: 1 where it holds no value.
+    void GetRowNulls(std::vector<char>& nulls) const;
 
 private:
     void BuildCaptions();

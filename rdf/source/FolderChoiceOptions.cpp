@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/Error.h"
 #include "base/Log.h"
 #include "base/Paths.h"
 #include "base/StrUtil.h"
@@ -96,18 +97,35 @@ std::string TFolderChoiceOptions::ItemTitle(const std::string& path) const {
 }
 
 void TFolderChoiceOptions::MoveConvertedFiles(const std::vector<std::string>& files) {
-    if (!MoveFiles) return;
-    for (const auto& file : files) {
-        std::string target = WithSeparator(MoveToFolder) + ExtractFileName(file);
-        TLog::Global().Debug("Move file " + file + " to " + target);
-        std::error_code ec;
-        if (fs::exists(target, ec)) continue;
-        fs::rename(file, target, ec);
-        if (ec == std::errc::cross_device_link) {
-            std::error_code copyEc;
-            if (fs::copy_file(file, target, fs::copy_options::none, copyEc)) fs::remove(file, copyEc);
+    if (!MoveFiles || files.empty()) return;
+    std::vector<std::string> notMoved;
+    if (Trim(MoveToFolder).empty()) {
+        notMoved.push_back("no folder to move to is given (MoveToFolder)");
+    } else if (!DirectoryExists(MoveToFolder) && !ForceDirectories(MoveToFolder)) {
+        notMoved.push_back("cannot create the folder \"" + MoveToFolder + "\"");
+    } else {
+        for (const auto& file : files) {
+            std::string target = WithSeparator(MoveToFolder) + ExtractFileName(file);
+            TLog::Global().Debug("Move file " + file + " to " + target);
+            std::error_code ec;
+            if (fs::exists(target, ec)) {
+                // Never overwrite: the file there may be one not yet imported.
+                notMoved.push_back(file + ": \"" + target + "\" already exists");
+                continue;
+            }
+            fs::rename(file, target, ec);
+            if (ec == std::errc::cross_device_link) {
+                ec.clear();
+                if (fs::copy_file(file, target, fs::copy_options::none, ec)) fs::remove(file, ec);
+            }
+            if (ec) notMoved.push_back(file + ": " + ec.message());
         }
     }
+    if (notMoved.empty()) return;
+    // The next run would import these files again: say so, and fail the run.
+    std::string text = "Files not moved to \"" + MoveToFolder + "\":";
+    for (const auto& line : notMoved) text += "\n" + line;
+    throw IoError(text);
 }
 
 }  // namespace lw

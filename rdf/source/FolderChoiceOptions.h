@@ -40,7 +40,9 @@ public:
     // The relative name without its extension.
     std::string ItemTitle(const std::string& path) const;
     // With MoveFiles on, moves each file into MoveToFolder under its own
-    // name; a move that fails (the target exists, ...) is passed over.
+    // name, creating the folder when missing. Never overwrites: every file
+    // not moved (a same-named file there, a failed move) is named in one
+    // IoError raised after the other files were moved.
     void MoveConvertedFiles(const std::vector<std::string>& files) override;
 
     std::string DataFolder;

@@ -26,10 +26,13 @@ void TRdfReader::Close() {
 }
 
 void TRdfReader::CopyRow() {
-    if (FileStruct && FileStruct->HasNext())
+    if (FileStruct && FileStruct->HasNext()) {
         FileStruct->GetRowValues(RowValues);
-    else
+        FileStruct->GetRowNulls(RowNulls);
+    } else {
         RowValues.clear();
+        RowNulls.clear();
+    }
 }
 
 void TRdfReader::GotoIndex(int64_t n) {
@@ -49,6 +52,10 @@ void TRdfReader::Next() {
 
 std::string TRdfReader::ReadValue(int index) const {
     return index >= 0 && index < static_cast<int>(RowValues.size()) ? RowValues[index] : std::string();
+}
+
+bool TRdfReader::ReadIsNull(int index) const {
+    return index >= 0 && index < static_cast<int>(RowNulls.size()) && RowNulls[index];
 }
 
 }  // namespace lw

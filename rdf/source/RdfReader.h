@@ -34,9 +34,12 @@ public:
     int64_t Total = 0;
     std::shared_ptr<TRdfFileStruct> FileStruct;
     std::vector<std::string> RowValues;
+    std::vector<char> RowNulls;
 
 protected:
     std::string ReadValue(int index) const override;
+    // A "Relational" row whose subject lacks the column's predicate.
+    bool ReadIsNull(int index) const override;
 
 private:
     void CopyRow();

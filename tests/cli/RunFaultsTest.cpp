@@ -267,6 +267,27 @@ TEST_F(RunFaultsTest, SyntaxErrorFailsTheItemAtEverySize) {
     }
 }
 
+// A subject without one of the class's predicates gets NULL there, not an
+// empty text; a rejected row keeps the line breaks of its values in the
+// bad-row file, so it reads back whole.
+TEST_F(RunFaultsTest, MissingPredicateIsNullAndBadRowKeepsLineBreaks) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                              "ex:p1 a ex:Person ; ex:id 1 .\n"
+                                              "ex:p2 a ex:Person ; ex:id \"abc\" ; ex:name \"line1\\nline2\" .\n"
+                                              "ex:p3 a ex:Person ; ex:id 3 ; ex:name \"\" .\n");
+    Outcome r = RunLoamwick({"session=" + Session("null.rif", "people.ttl", db, "LoadType=Append\n"),
+                             "logfile=" + log_},
+                            dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;  // the "abc" row
+    EXPECT_EQ(Sql(db, "select id, name is null, quote(name) from person order by id"), "1|1|NULL\n3|0|''\n");
+    std::string bad;
+    for (auto& e : fs::directory_iterator(dir_.Path()))
+        if (e.path().filename().string().rfind("people_bad", 0) == 0) bad = test::ReadBytes(e.path().string());
+    EXPECT_NE(bad.find("\"line1\nline2\""), std::string::npos) << bad;
+}
+
 // A run sent a signal in the middle stops like the Stop button: what was
 // written is committed, the log says how much, and the exit status says it
 // did not finish.

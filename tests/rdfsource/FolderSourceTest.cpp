@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/Error.h"
 #include "base/Paths.h"
 #include "rdf/source/ClassInit.h"
 #include "rdf/source/FolderChoiceOptions.h"
@@ -116,7 +117,13 @@ TEST_F(FolderSource, MovesOnlyTheGivenFilesAndNeverOverwrites) {
     TFolderChoiceOptions o;
     o.MoveFiles = true;
     o.MoveToFolder = target;
-    o.MoveConvertedFiles({data + "/a.ttl", data + "/c.ttl"});
+    try {
+        o.MoveConvertedFiles({data + "/a.ttl", data + "/c.ttl"});
+        ADD_FAILURE() << "a file that was not moved must be reported";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "Files not moved to \"" + target + "\":\n" + data + "/c.ttl: \"" + target +
+                                             "/c.ttl\" already exists");
+    }
     EXPECT_EQ(ReadBytes(target + "/a.ttl"), "a");
     EXPECT_FALSE(FileExists(data + "/a.ttl"));
     EXPECT_TRUE(FileExists(data + "/b.ttl"));
@@ -124,6 +131,21 @@ TEST_F(FolderSource, MovesOnlyTheGivenFilesAndNeverOverwrites) {
     EXPECT_TRUE(FileExists(data + "/c.ttl"));
     o.MoveFiles = false;
     o.MoveConvertedFiles({data + "/b.ttl"});
+    EXPECT_TRUE(FileExists(data + "/b.ttl"));
+}
+
+TEST_F(FolderSource, MoveFilesCreatesAMissingTargetFolder) {
+    Put("a.ttl", "a");
+    TFolderChoiceOptions o;
+    o.MoveFiles = true;
+    o.MoveToFolder = dir.File("done/2024");
+    o.MoveConvertedFiles({data + "/a.ttl"});
+    EXPECT_EQ(ReadBytes(dir.File("done/2024/a.ttl")), "a");
+    // A folder that cannot be made is a failure naming it.
+    WriteBytes(dir.File("plain"), "a file, not a folder");
+    Put("b.ttl", "b");
+    o.MoveToFolder = dir.File("plain/sub");
+    EXPECT_THROW(o.MoveConvertedFiles({data + "/b.ttl"}), IoError);
     EXPECT_TRUE(FileExists(data + "/b.ttl"));
 }
 
