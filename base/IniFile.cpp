@@ -2,6 +2,7 @@
 
 #include "base/Codec.h"
 #include "base/Paths.h"
+#include "base/Error.h"
 #include "base/StrUtil.h"
 
 namespace lw {
@@ -106,6 +107,17 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 long long TIniFile::ReadInteger(const std::string& section, const std::string& key, long long def) const {
     long long v;
     return TryStrToInt64(ReadString(section, key, ""), v) ? v : def;
+}
+
+long long TIniFile::ReadIntegerInRange(const std::string& section, const std::string& key, long long def,
+                                       long long min, long long max) const {
+    const std::string text = Trim(ReadString(section, key, ""));
+    if (text.empty()) return def;
+    long long v = 0;
+    if (!TryStrToInt64(text, v) || v < min || v > max)
+        throw Error("The value \"" + text + "\" of " + key + " in [" + section + "] is not a whole number from " +
+                    std::to_string(min) + " to " + std::to_string(max) + ".");
+    return v;
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {

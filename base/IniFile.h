@@ -21,6 +21,11 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def = "") const;
     long long ReadInteger(const std::string& section, const std::string& key, long long def) const;
+    // The key's value as a whole number from min to max; def when the key is
+    // missing or empty. Any other value raises Error naming the key, its
+    // section and the value: a typo must not run as the default.
+    long long ReadIntegerInRange(const std::string& section, const std::string& key, long long def, long long min,
+                                 long long max) const;
     // "1" and any non-zero integer are true; a text that is no integer gives def.
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 

@@ -41,10 +41,14 @@ bool ForceDirectories(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-std::string AppDataDir(const std::string& name) {
+std::string AppDataPath(const std::string& name) {
     std::string base = Env("XDG_DATA_HOME");
     if (base.empty()) base = HomeDir() + "/.local/share";
-    std::string folder = WithSlash(WithSlash(base) + name);
+    return WithSlash(WithSlash(base) + name);
+}
+
+std::string AppDataDir(const std::string& name) {
+    std::string folder = AppDataPath(name);
     if (!ForceDirectories(folder)) throw IoError("Cannot create \"" + folder + "\"");
     return folder;
 }

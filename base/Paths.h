@@ -10,6 +10,8 @@ std::string HomeDir();
 // $XDG_DATA_HOME (default ~/.local/share) joined with name and a trailing
 // "/", created when missing; raises IoError "Cannot create \"<folder>\"".
 std::string AppDataDir(const std::string& name);
+// The same folder name, without creating it: for reading what may be there.
+std::string AppDataPath(const std::string& name);
 // $XDG_CONFIG_HOME/loamwick (default ~/.config/loamwick), created when missing.
 std::string ConfigDir();
 // $XDG_DOCUMENTS_DIR, or ~/Documents.

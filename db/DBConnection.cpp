@@ -43,7 +43,8 @@ std::string TDBConnection::OdbcConnectionText(bool maskPassword) const {
 std::string TDBConnection::MaskedConnectionText() const {
     if (!UsesOdbc()) return "SQLite file " + database_;
     try {
-        return OdbcConnectionText(true);
+        // The given connection text may carry a password field of its own.
+        return MaskPasswordFields(OdbcConnectionText(true));
     } catch (const Error& e) {
         return e.what();
     }
@@ -140,6 +141,55 @@ void TDBTransaction::Rollback() {
     if (!active_) throw DatabaseError("No transaction is active.");
     active_ = false;
     connection_.Rollback();
+}
+
+std::string MaskPasswordFields(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        // A key starts the text or follows ";", "{" or a blank.
+        bool keyStart = i == 0 || text[i - 1] == ';' || text[i - 1] == ' ' || text[i - 1] == '\t' ||
+                        text[i - 1] == '\n' || text[i - 1] == '"' || text[i - 1] == '\'';
+        size_t keyLength = 0;
+        if (keyStart) {
+            for (const char* key : {"PASSWORD", "PWD"}) {
+                size_t n = std::char_traits<char>::length(key);
+                if (text.size() - i >= n && SameText(text.substr(i, n), key)) {
+                    size_t eq = i + n;
+                    while (eq < text.size() && text[eq] == ' ') ++eq;
+                    if (eq < text.size() && text[eq] == '=') keyLength = eq + 1 - i;
+                    break;
+                }
+            }
+        }
+        if (keyLength == 0) {
+            out += text[i++];
+            continue;
+        }
+        out.append(text, i, keyLength);
+        i += keyLength;
+        if (i < text.size() && text[i] == '{') {
+            // A braced value ends at a "}" that is not doubled.
+            size_t j = i + 1;
+            while (j < text.size()) {
+                if (text[j] == '}') {
+                    if (j + 1 < text.size() && text[j + 1] == '}') {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            i = j;
+        } else {
+            while (i < text.size() && text[i] != ';' && text[i] != '\n') ++i;
+        }
+        out += "***";
+    }
+    return out;
 }
 
 std::string OdbcValue(const std::string& value) {

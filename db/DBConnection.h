@@ -111,4 +111,10 @@ private:
 // add keywords of its own.
 std::string OdbcValue(const std::string& value);
 
+// The text with the value of every "PWD=" and "PASSWORD=" field (any case,
+// braced values with doubled "}" included) replaced by "***". Masks by field,
+// never by searching for the password's text, so a short password does not
+// blank other words and an escaped one is still masked.
+std::string MaskPasswordFields(const std::string& text);
+
 }  // namespace lw

@@ -44,9 +44,29 @@ std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) cons
     return Join(quoted, ",");
 }
 
+namespace {
+// One quoted identifier: quotes at both ends, every quote inside doubled.
+bool IsQuotedIdentifier(const std::string& name) {
+    if (name.size() < 2 || name.front() != '"' || name.back() != '"') return false;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+        if (name[i] != '"') continue;
+        if (i + 2 >= name.size() || name[i + 1] != '"') return false;
+        ++i;
+    }
+    return true;
+}
+}  // namespace
+
 std::string TDB2DBHelper::QuoteName(const std::string& name) const {
-    if (name.find('"') != std::string::npos) return name;
-    return "\"" + name + "\"";
+    // A name quoted by hand stays as it is; any other quote in a name is
+    // doubled, so no name can end the identifier and add SQL of its own.
+    if (IsQuotedIdentifier(name)) return name;
+    return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
+}
+
+std::string TDB2DBHelper::TypedParamMarker(const std::string& marker, const std::string& sqlType) const {
+    if (Trim(sqlType).empty()) return marker;
+    return "CAST(" + marker + " AS " + Trim(sqlType) + ")";
 }
 
 std::string TDB2DBHelper::GetUpsertSql(const std::string& schema, const std::string& table,

@@ -28,6 +28,12 @@ public:
                                      const std::vector<std::string>& valueExpressions,
                                      const std::vector<std::string>& fieldNames, const std::string& key) const;
     virtual std::string GetParamExpression(const std::string& param, const std::string& dbType) const;
+    // A parameter marker given the type the database must read it as, where
+    // the database cannot infer one (DB2: in a VALUES row, as a function's
+    // argument); the marker as it is by default and for an empty type.
+    virtual std::string TypedParamMarker(const std::string& marker, const std::string& /*sqlType*/) const {
+        return marker;
+    }
     virtual std::string GetBlobParamExpression(const std::string& param, const std::string& dbType) const;
     virtual std::string GetCurrentTimeKeyword() const { return {}; }
     virtual bool HasStringToDateFunction() const { return false; }
@@ -62,6 +68,8 @@ public:
                              const std::vector<std::string>& fieldNames, const std::string& key) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType) const override { return "TIMESTAMP_FORMAT"; }
+    // "CAST(<marker> AS <type>)".
+    std::string TypedParamMarker(const std::string& marker, const std::string& sqlType) const override;
     std::string GetPingSql() const override { return "select current time from (values 1) as test"; }
     std::string AddRowLimit(const std::string& selectSql, int rows) const override;
     // False only for a server whose version starts with "6".

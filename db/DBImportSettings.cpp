@@ -18,7 +18,9 @@ std::string& Value() {
 std::string TDBImportSettings::FileName() { return AppDataDir("Loamwick") + "config.ini"; }
 
 void TDBImportSettings::Load() {
-    std::string file = FileName();
+    // Read at start-up by every command: a data folder that cannot be made
+    // (HOME unwritable) must not stop the commands that never need it.
+    std::string file = AppDataPath("Loamwick") + "config.ini";
     if (!FileExists(file)) return;
     Value() = Trim(TIniFile(file).ReadString("DBImport", "DefaultFieldType", ""));
 }

@@ -16,6 +16,7 @@
 #include "base/Log.h"
 #include "base/StrUtil.h"
 #include "db/DBBackend.h"
+#include "db/DBConnection.h"
 
 namespace lw::dbi {
 
@@ -78,7 +79,9 @@ DatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& what
         }
     }
     if (text.empty()) text = what + " failed";
-    if (!secret.empty()) text = ReplaceAll(text, secret, "***");
+    // A driver may echo the connection text: its password field is masked.
+    (void)secret;
+    text = MaskPasswordFields(text);
     DatabaseError error(text, firstState, firstNative);
     // A lost connection (08), a transaction the server rolled back (40), a
     // resource the server has run out of (57, 58: a full table space) or

@@ -12,6 +12,8 @@
 #include "db/DBParam.h"
 #include "db/DBQuery.h"
 #include "dbwrite/SqlCreator.h"
+#include "values/BooleanText.h"
+#include "values/NumberFormatParser.h"
 #include "values/UserLocale.h"
 
 namespace lw {
@@ -32,14 +34,6 @@ bool IsWholeNumber(const std::string& n) {
 }
 
 bool IsNullNumberText(const std::string& v) { return v.empty() || v == "-" || v == "--" || SameText(v, "N/A"); }
-
-// The text between the first "(" and the next ")" when there is a "(".
-std::string Unwrap(const std::string& v) {
-    size_t open = v.find('(');
-    if (open == std::string::npos) return v;
-    size_t close = v.find(')', open + 1);
-    return v.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-}
 
 int64_t ToInteger(const std::string& n) {
     int64_t v = 0;
@@ -75,18 +69,6 @@ double ToFloat(const std::string& n) {
 }
 
 }  // namespace
-
-bool TextToBoolean(const std::string& text) {
-    std::string t = Trim(text);
-    if (SameText(t, "true")) return true;
-    if (SameText(t, "false")) return false;
-    std::string number = t;
-    if (!number.empty() && number[0] == '+') number.erase(0, 1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
-    if (!number.empty() && ec == std::errc() && end == number.data() + number.size()) return v != 0;
-    return false;
-}
 
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
@@ -275,12 +257,10 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
             p.SetNull(t);
             return;
         }
-        std::string n = creator_->ParseNumber(column, Unwrap(v), "DB");
+        std::string n = creator_->ParseNumber(column, TNumberFormatParser::Unwrapped(v), "DB");
         if (IsIntegerType(t)) {
-            if (n.size() > 9)
-                p.SetAsString(n);
-            else
-                p.SetAsInteger(ToInteger(n));
+            // Every digit is checked; a 64-bit value binds whole.
+            p.SetAsLargeInt(ToInteger(n));
         } else if (t == ftLargeint && IsWholeNumber(n)) {
             // A 64-bit integer keeps every digit; as a double it would not.
             p.SetAsLargeInt(ToInteger(n));
@@ -291,7 +271,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
     }
     if (t == ftBoolean) {
         if (!text.empty() && UpperCase(text) != "N/A")
-            p.SetAsBoolean(TextToBoolean(text));
+            p.SetAsBoolean(BooleanFromText(text));
         else
             p.SetNull(t);
         return;

@@ -93,8 +93,5 @@ private:
     std::unique_ptr<TDBQuery> savepointQuery_;
 };
 
-// A text read as a boolean: "true"/"false" in any case, a number is true
-// when not 0, anything else is false.
-bool TextToBoolean(const std::string& text);
 
 }  // namespace lw

@@ -28,7 +28,7 @@ void TDBWriter::ReadSourceSample(const TSampleRows& rows) {
     if (table_) table_->ReadSourceSample(rows);
 }
 
-TUniDBWriter::TUniDBWriter() : query_(std::make_unique<TDBQuery>()) {}
+TUniDBWriter::TUniDBWriter() : query_(std::make_unique<TDBQuery>()) { creator_->SetTypedMarkers(true); }
 
 TUniDBWriter::~TUniDBWriter() { FinishLeftover(); }
 

@@ -10,6 +10,7 @@
 #include "base/StrUtil.h"
 #include "db/DBHelper.h"
 #include "db/DBParam.h"
+#include "values/BooleanText.h"
 #include "values/DateFormatParser.h"
 
 namespace lw {
@@ -184,8 +185,10 @@ std::string TSqlCreator::DateExpression(int column) const {
     TFieldType type = table_->FieldTypes.empty() ? ftDateTime : table_->FieldType(name);
     std::string f = table_->DateParser().ToDBFormat(table_->DateFormats.Value(name), static_cast<int>(type));
     if (Trim(f).empty() || LowerCase(f) == "auto detect") return PlainExpression(column);
-    const std::string placeholder = ":" + paramNames_.at(column);
+    std::string placeholder = ":" + paramNames_.at(column);
     if (f.find("ParamName") != std::string::npos) return ReplaceAll(f, "ParamName", placeholder);
+    // The function's text argument: DB2 cannot type a bare marker there.
+    if (typedMarkers_) placeholder = helper_->TypedParamMarker(placeholder, "VARCHAR(254)");
     // The format sits inside a string literal: its quotes are escaped.
     return helper_->GetStringToDateFunction(type) + "(" + placeholder + ",'" + helper_->EscapeString(f) + "')";
 }
@@ -243,8 +246,14 @@ std::string TSqlCreator::GetUpdateSql() const {
 
 std::string TSqlCreator::GetUpsertSql() const {
     RequireKeyField(*table_, GetTableName());
-    return Helper().GetUpsertSql(table_->Schema, table_->Table, valueExpressions_, table_->SelectedFields,
-                                 table_->UpdateKey);
+    std::vector<std::string> values = valueExpressions_;
+    if (typedMarkers_) {
+        // A bare marker in the VALUES row takes its column's declared type.
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i] == ":" + paramNames_.at(i))
+                values[i] = Helper().TypedParamMarker(values[i], table_->DBTypes.Value(table_->SelectedFields[i]));
+    }
+    return Helper().GetUpsertSql(table_->Schema, table_->Table, values, table_->SelectedFields, table_->UpdateKey);
 }
 
 bool TSqlCreator::IsNullIfValue(const std::string& fieldName, const std::string& value) const {
@@ -263,26 +272,28 @@ bool TSqlCreator::IsNullDateText(const std::string& value) {
 }
 
 std::string TSqlCreator::ToDBDateText(const std::string& fieldName, const std::string& value) {
-    return table_->DateParser().NormalizeValue(value, table_->DateFormats.Value(fieldName));
+    const std::string format = table_->DateFormats.Value(fieldName);
+    // A value the database would store as it is (SQLite keeps any text) or
+    // misread is refused here, naming the value.
+    table_->DateParser().CheckValue(value, format);
+    return table_->DateParser().NormalizeValue(value, format);
 }
 
 std::string TSqlCreator::ParseNumber(int column, const std::string& value, const std::string& target) {
     if (numberFormats_.size() < paramNames_.size()) numberFormats_.resize(paramNames_.size(), nfUndefined);
-    TNumberFormat& kind = numberFormats_.at(column);
-    if (kind == nfUndefined) {
-        kind = numberParser_.DetectNumberFormat(value);
+    // Each value is read in its own format: "1,5" is the same number
+    // whatever the row before it looked like.
+    const TNumberFormat kind = numberParser_.DetectNumberFormat(value);
+    TNumberFormat& first = numberFormats_.at(column);
+    if (first == nfUndefined) {
+        first = kind;
         TLog::Global().Debug("In TSqlCreator.ParseNumber, " + FieldName(column) + " => " + NumberFormatName(kind));
     }
     return numberParser_.ConvertNumber(value, kind, target);
 }
 
-std::string TSqlCreator::BooleanLiteral(int column, const std::string& value) {
-    std::string n = ParseNumber(column, value, "SQL");
-    long long v = 0;
-    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
-    if (ec != std::errc() || end != n.data() + n.size() || n.empty())
-        throw ConversionError("'" + n + "' is not a valid integer value");
-    return std::to_string(v);
+std::string TSqlCreator::BooleanLiteral(int /*column*/, const std::string& value) {
+    return BooleanFromText(value) ? "1" : "0";
 }
 
 std::string TSqlCreator::NumberLiteral(int column, const std::string& name, const std::string& value) {
@@ -326,11 +337,7 @@ std::string TSqlCreator::FillValue(const std::string& sql, int column, const std
     } else if (IsNumericField(name)) {
         v = CleanValue(v, true);
         std::string r = LowerCase(Trim(v));
-        size_t open = r.find('(');
-        if (open != std::string::npos) {
-            size_t close = r.find(')', open + 1);
-            v = r.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-        }
+        v = TNumberFormatParser::Unwrapped(v);
         if (r == "null" || r == "n/a" || r == "na" || r == "nan" || r == "-" || r == "--" || r.empty())
             literal = "null";
         else

@@ -40,6 +40,10 @@ public:
     // Rebuilds parameter names, field classes, the number format cache and
     // the value expressions.
     void Prepare();
+    // Statements run with bound parameters (the table writer) give markers
+    // the database cannot type a CAST (DB2); statements filled with literals
+    // (the SQL file writer, the default) keep bare markers.
+    void SetTypedMarkers(bool on) { typedMarkers_ = on; }
 
     // Prepares, then the statement of the load type: "update" gives the
     // UPDATE, "upsert" the dialect's upsert, anything else the INSERT.
@@ -98,6 +102,7 @@ private:
     std::vector<std::string> numericFields_;
     std::vector<std::string> largeObjectFields_;
     std::vector<std::string> valueExpressions_;
+    bool typedMarkers_ = false;
     std::vector<std::string> sourceNumericNames_;
     std::vector<TNumberFormat> numberFormats_;
     TNumberFormatParser numberParser_;

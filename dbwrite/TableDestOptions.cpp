@@ -1,5 +1,7 @@
 #include "dbwrite/TableDestOptions.h"
 
+#include <algorithm>
+
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/StrUtil.h"
@@ -60,8 +62,15 @@ void TDestTableOptions::SaveToFile(TIniFile& file, const std::string& section) {
 void TDestTableOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     Table = file.ReadString(section, "DestTable");
     if (Table.empty()) Table = file.ReadString(section, "Table");
-    long long index = file.ReadInteger(section, "LoadType", 0);
-    if (index >= 0 && index <= 3) LoadType = kLoadTypes[index];
+    // A number 0..3 or one of the four names; anything else is refused
+    // rather than run as "Append".
+    const std::string loadType = Trim(file.ReadString(section, "LoadType"));
+    long long index = 0;
+    if (!loadType.empty() && !(TryStrToInt64(loadType, index) && index >= 0 && index <= 3) &&
+        (index = LoadTypeIndex(loadType)) < 0)
+        throw Error("The value \"" + loadType + "\" of LoadType in [" + section +
+                    "] is not one of 0 (Append), 1 (Replace), 2 (Update), 3 (Upsert).");
+    LoadType = kLoadTypes[index];
     UpdateKey = file.ReadString(section, "UpdateKey");
     SqlFile = file.ReadString(section, "SaveToSqlFile");
     SqlFileEncoding = file.ReadString(section, "SqlToSqlEncoding");
@@ -129,9 +138,15 @@ void TTableDestOptions::LoadFields(const TIniFile& file, const std::string& sect
             }
     }
     ClearItems();
+    std::vector<std::string> seen;
     for (const auto& rawItem : Split(Trim(value), '|')) {
         std::vector<std::string> parts = Split(Trim(rawItem), separator);
         if (parts.size() < 3) throw Error("TTableDestOptions.LoadFromFile, Parse Fields Error.");
+        // One column takes one value: a second mention would drop the others' values silently.
+        const std::string column = Trim(parts[0]);
+        if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return SameText(s, column); }))
+            throw Error("DestFields in [" + section + "] names the column \"" + column + "\" more than once.");
+        seen.push_back(column);
         std::string dateFormat, nullIf;
         if (parts.size() == 3) {
             nullIf = parts[2];

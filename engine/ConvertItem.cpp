@@ -56,7 +56,8 @@ void TConvertItem::Prepare() {
     }
     if ((multiItem_ || type_->DestType == "Table") && writer_->NeedReadSourceSample()) {
         log.Debug("FDataWriter.ReadSourceSample");
-        writer_->ReadSourceSample(source_->SampleRows);
+        // The writer looks columns up by the written field's position.
+        writer_->ReadSourceSample(source_->SelectedSampleRows());
     }
     log.Debug(source_->Description());
     log.Debug(dest_->Description());

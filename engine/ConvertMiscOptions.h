@@ -2,6 +2,9 @@
 // key is missing) and the conversion log file ("LogFile", empty = none).
 #pragma once
 
+#include <limits>
+
+#include "base/IniFile.h"
 #include "engine/DataConvertModel.h"
 
 namespace lw {
@@ -16,7 +19,8 @@ public:
         file.WriteString(section, "LogFile", LogFile);
     }
     void LoadFromFile(const TIniFile& file, const std::string& section) override {
-        ErrorsToAllow = file.ReadInteger(section, "ErrorsToAllow", kDefaultErrorsToAllow);
+        ErrorsToAllow = file.ReadIntegerInRange(section, "ErrorsToAllow", kDefaultErrorsToAllow, 0,
+                                                std::numeric_limits<int>::max());
         LogFile = file.ReadString(section, "LogFile");
     }
     bool IsEqual(const TDataConvertModel& other) const override {

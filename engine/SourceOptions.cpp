@@ -83,6 +83,19 @@ void TSourceOptions::LoadSample() {
     r->Close();
 }
 
+TSampleRows TSourceOptions::SelectedSampleRows() const {
+    TSampleRows out;
+    out.reserve(SampleRows.size());
+    for (const auto& row : SampleRows) {
+        std::vector<std::string> selected;
+        selected.reserve(SelectedColumns.size());
+        for (int c : SelectedColumns)
+            selected.push_back(c >= 0 && c < static_cast<int>(row.size()) ? row[c] : std::string());
+        out.push_back(std::move(selected));
+    }
+    return out;
+}
+
 void TSourceOptions::ValidateSelection() {
     int n = static_cast<int>(ColumnNames.size());
     for (int c : SelectedColumns)

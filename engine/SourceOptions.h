@@ -80,6 +80,9 @@ public:
     std::vector<std::string> SelectedColumnNames;
     std::vector<std::string> ColumnNames;         // from the sample
     TSampleRows SampleRows;                       // at most 10
+    // The sample with the selected columns only, in the order the data
+    // reader gives them (the order of the written fields).
+    TSampleRows SelectedSampleRows() const;
     std::string ItemName;                         // the current item's title
     std::string OfferedTableName;                 // the name offered for the destination table
 

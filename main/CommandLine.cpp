@@ -1,6 +1,8 @@
 #include "main/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "base/Log.h"
@@ -15,7 +17,8 @@ std::string UsageText(const std::string& appName) {
            "       " + appName + " --help | --version\n"
            "\n"
            "Imports RDF files (Turtle, N3, N-Triples, N-Quads, RDF/XML, JSON-LD) into\n"
-           "database tables. Without parameters the desktop window opens.\n"
+           "database tables. Without parameters the desktop window opens in builds\n"
+           "that include it; otherwise this text is shown.\n"
            "\n"
            "Unattended runs (name=value parameters, names in any letter case):\n"
            "  session=FILE        replay a saved import session (.rif, .rin)\n"
@@ -42,6 +45,22 @@ std::string UsageText(const std::string& appName) {
            "item failed, 2 when the parameters are unusable.\n";
 }
 
+namespace {
+// A command whose output is its result fails when that output cannot be
+// written (a full disk, "> /dev/full"): exit 1, never a silent 0.
+int WithOutputChecked(int status) {
+    std::cout.flush();
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
+    if (!written && status == kExitOk) {
+        std::fprintf(stderr, "loamwick: cannot write the standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return kExitFailed;
+    }
+    return status;
+}
+}  // namespace
+
 int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName, const TParamsRunner& runParams) {
     if (args.empty()) {
         std::fputs(UsageText(appName).c_str(), stderr);
@@ -50,14 +69,14 @@ int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& 
     const std::string& first = args[0];
     if (first == "--help" || first == "-h") {
         std::fputs(UsageText(appName).c_str(), stdout);
-        return kExitOk;
+        return WithOutputChecked(kExitOk);
     }
     if (first == "--version") {
         std::printf("%s %s\n", appName.c_str(), LOAMWICK_VERSION);
-        return kExitOk;
+        return WithOutputChecked(kExitOk);
     }
     if (first == "--preview" || first == "--classes" || first == "--count")
-        return RunRdfCommand(args, std::cout, std::cerr);
+        return WithOutputChecked(RunRdfCommand(args, std::cout, std::cerr));
     if (first.rfind("--", 0) == 0 || first.find('=') == std::string::npos) {
         std::fprintf(stderr, "%s: unknown option or parameter '%s'\nTry '%s --help' for more information.\n",
                      appName.c_str(), first.c_str(), appName.c_str());

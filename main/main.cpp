@@ -28,13 +28,20 @@ void LogUnhandled() {
 
 int main(int argc, char** argv) {
     std::set_terminate(LogUnhandled);
-    lw::RegisterAllClasses();
-    lw::TDBImportSettings::Load();
-    lw::TDebugHelper::Attach();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    lw::TLoamwick* app = lw::TLoamwick::Instance(args, argv[0]);
-    if (!app) return 1;
-    int status = app->Run();
-    delete app;
-    return status;
+    try {
+        lw::RegisterAllClasses();
+        lw::TDBImportSettings::Load();
+        lw::TDebugHelper::Attach();
+        std::vector<std::string> args(argv + 1, argv + argc);
+        lw::TLoamwick* app = lw::TLoamwick::Instance(args, argv[0]);
+        if (!app) return 1;
+        int status = app->Run();
+        delete app;
+        return status;
+    } catch (const std::exception& e) {
+        // A failure outside any command (the data folder cannot be made, ...):
+        // a message and exit status 1, never an abort.
+        std::fprintf(stderr, "loamwick: %s\n", e.what());
+        return 1;
+    }
 }

@@ -150,6 +150,18 @@ std::string TDateFormatParser::NormalizeValue(std::string_view value, std::strin
     return value_;
 }
 
+void TDateFormatParser::CheckValue(std::string_view value, std::string_view format) {
+    if (LowerCase(format) == kDetectPerRecord) return;
+    const TDateFormatEntry* entry = detector_->Find(ResolveFormat(format));
+    if (!entry || entry->IsSerial || entry->Name == "ISODate") return;
+    const std::string text = TDateFormatDetector::Unwrap(StripEnclosingQuotes(Trim(value)));
+    const std::string upper = UpperCase(text);
+    TRegexMatch& match = detector_->Scratch();
+    if (!entry->Regex.Search(upper, match) && !entry->RelaxedRegex.Search(upper, match))
+        throw ConversionError("'" + std::string(value) + "' is not a valid date for the layout " + std::string(format));
+    ParseDateTime(value, format);  // raises for 31 April, hour 25, ...
+}
+
 void TDateFormatParser::ConvertSerial() {
     double serial = 0;
     if (!ReadSerial(value_, decimalSeparator_, serial)) return;

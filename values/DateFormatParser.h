@@ -76,6 +76,13 @@ public:
     // value that is not a number keeps the value (the database reports it).
     std::string NormalizeValue(std::string_view value, std::string_view format);
 
+    // For a layout of the catalogue (not "detect per record", not a
+    // spreadsheet serial): raises ConversionError "'<value>' is not a valid
+    // date for the layout <format>" when the value is not written in that
+    // layout, and "'<value>' is not a valid date and time" when its parts
+    // name no real moment. Any other format accepts every value.
+    void CheckValue(std::string_view value, std::string_view format);
+
     // The date and time the value denotes in the given layout (a layout
     // name, its DB form, or "detect per record" to detect the layout of each
     // value). A layout that is unknown or does not match the value gives

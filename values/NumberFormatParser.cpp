@@ -73,6 +73,20 @@ const char* NumberFormatName(TNumberFormat kind) {
     return "nfUndefined";
 }
 
+std::string TNumberFormatParser::Unwrapped(std::string_view text) {
+    const std::string t = Trim(text);
+    size_t open = t.find('(');
+    if (open == std::string::npos) return std::string(text);
+    size_t close = t.find(')', open + 1);
+    std::string inner = Trim(t.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+    if (open == 0 && close == t.size() - 1) {
+        // Accounting notation: the brackets are the minus sign.
+        if (!inner.empty() && (inner[0] == '-' || inner[0] == '+')) return t;  // no number; the caller rejects it
+        return "-" + inner;
+    }
+    return inner;
+}
+
 TNumberFormatParser::TNumberFormatParser() : TNumberFormatParser(TUserLocale::Current().DecimalSeparator) {}
 
 TNumberFormatParser::TNumberFormatParser(std::string decimalSeparator)

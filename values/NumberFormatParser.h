@@ -57,6 +57,11 @@ public:
     // The SQL builder checks this before placing a value unquoted in SQL.
     static bool IsPlainNumber(std::string_view text);
 
+    // A number text out of its brackets: an accounting negative "(12)"
+    // becomes "-12"; a wrapper such as "NumberLong(42)" gives the text
+    // between its brackets; any other text comes back as it is.
+    static std::string Unwrapped(std::string_view text);
+
 private:
     std::string decimalSeparator_;
 };

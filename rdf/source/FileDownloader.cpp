@@ -13,6 +13,7 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "base/SettingsStore.h"
 #include "base/StrUtil.h"
 #include "engine/RunContext.h"
 
@@ -47,9 +48,24 @@ struct TFileDownloader::Transfer {
     int64_t bytes = 0;
     int64_t max = 100;
     bool writeFailed = false;
+    bool tooLarge = false;
 };
 
-TFileDownloader::TFileDownloader() : monitor_(&silent_) { GlobalInit(); }
+const char* const TFileDownloader::kSettingsKey = "Software\\Kestrova\\Loamwick\\Download";
+
+namespace {
+long long SettingNumber(const char* name, long long def) {
+    long long v = 0;
+    return TryStrToInt64(Trim(TSettingsStore::ReadValue(TFileDownloader::kSettingsKey, name, "")), v) && v > 0 ? v : def;
+}
+}  // namespace
+
+TFileDownloader::TFileDownloader()
+    : MaxBytes(SettingNumber("MaxSizeMB", 10240) * 1024 * 1024),
+      StallSeconds(static_cast<int>(SettingNumber("StallSeconds", 60))),
+      monitor_(&silent_) {
+    GlobalInit();
+}
 TFileDownloader::~TFileDownloader() = default;
 
 size_t TFileDownloader::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -91,17 +107,27 @@ size_t TFileDownloader::OnBody(char* data, size_t size, size_t count, void* self
     auto& t = *static_cast<Transfer*>(self);
     if (!t.begun) t.owner->WorkBegin(t);
     size_t n = size * count;
+    if (t.owner->MaxBytes > 0 && t.bytes + static_cast<int64_t>(n) > t.owner->MaxBytes) {
+        t.tooLarge = true;
+        return 0;
+    }
     if (std::fwrite(data, 1, n, t.file.get()) != n) {
         t.writeFailed = true;
         return 0;
     }
     t.bytes += static_cast<int64_t>(n);
     t.owner->Work(t);
-    return t.owner->stopped_ ? 0 : n;
+    return t.owner->IsStopping() ? 0 : n;
 }
 
 int TFileDownloader::OnProgress(void* self, int64_t, int64_t, int64_t, int64_t) {
-    return static_cast<Transfer*>(self)->owner->stopped_ ? 1 : 0;
+    return static_cast<Transfer*>(self)->owner->IsStopping() ? 1 : 0;
+}
+
+bool TFileDownloader::IsStopping() {
+    // A signal asks the whole run to stop, downloads included.
+    if (TRunContext::StopRequested()) stopped_ = true;
+    return stopped_;
 }
 
 void TFileDownloader::Download(const std::string& address, const std::string& fileName) {
@@ -151,6 +177,12 @@ void TFileDownloader::Download(const std::string& address, const std::string& fi
         curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         if (!CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CaFile.c_str());
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+        // A server that goes quiet: under 1 byte a second for StallSeconds.
+        if (StallSeconds > 0) {
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallSeconds));
+        }
+        if (MaxBytes > 0) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBytes));
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TFileDownloader::OnHeader);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TFileDownloader::OnBody);
@@ -161,6 +193,12 @@ void TFileDownloader::Download(const std::string& address, const std::string& fi
 
         CURLcode rc = curl_easy_perform(c);
         if (stopped_) throw IoError("Download Stopped.");
+        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            throw IoError("The download from " + address + " is larger than the limit of " +
+                          std::to_string(MaxBytes) + " bytes (setting MaxSizeMB); nothing was kept.");
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            throw IoError("The server sent nothing for " + std::to_string(StallSeconds) + " seconds (setting " +
+                          "StallSeconds): " + address);
         if (t.writeFailed) throw IoError("Cannot write \"" + fileName + "\": " + std::strerror(errno));
         if (rc != CURLE_OK) {
             std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);

@@ -15,6 +15,8 @@ namespace lw {
 class TFileDownloader {
 public:
     static const char* const kUserAgent;
+    // The settings key of the download limits.
+    static const char* const kSettingsKey;
 
     TFileDownloader();
     ~TFileDownloader();
@@ -33,9 +35,16 @@ public:
 
     // Extra certificate authorities to trust (a PEM file); empty: the system's.
     std::string CaFile;
+    // The largest body accepted, in bytes: a larger (or never-ending) one
+    // fails naming the limit. From the setting "MaxSizeMB" (default 10240).
+    int64_t MaxBytes;
+    // A transfer that receives nothing for this many seconds fails. From the
+    // setting "StallSeconds" (default 60).
+    int StallSeconds;
 
 private:
     struct Transfer;
+    bool IsStopping();
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, int64_t, int64_t, int64_t, int64_t);

@@ -288,6 +288,74 @@ TEST_F(RunFaultsTest, MissingPredicateIsNullAndBadRowKeepsLineBreaks) {
     EXPECT_NE(bad.find("\"line1\nline2\""), std::string::npos) << bad;
 }
 
+// Session values that are not what a key takes stop the run before anything
+// is written, with a message naming the key and the value.
+TEST_F(RunFaultsTest, BadSessionValuesAreRefusedBeforeAnythingIsWritten) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    Sql(db, "insert into person values ('kept', 0, 'old')");
+    test::WriteBytes(dir_.File("people.ttl"), People(3));
+    struct Case {
+        std::string keys;
+        std::string message;
+    } cases[] = {
+        {"LoadType=l\n", "The value \"l\" of LoadType in [Load] is not one of 0 (Append), 1 (Replace)"},
+        {"LoadType=abc\n", "The value \"abc\" of LoadType"},
+        {"LoadType=99\n", "The value \"99\" of LoadType"},
+        {"LoadType=-1\n", "The value \"-1\" of LoadType"},
+        {"LoadType=1\nErrorsToAllow=abc\n", "The value \"abc\" of ErrorsToAllow in [Load] is not a whole number"},
+        {"LoadType=1\nErrorsToAllow=-5\n", "The value \"-5\" of ErrorsToAllow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Outcome r = RunLoamwick({"session=" + Session("values.rif", "people.ttl", db, c.keys)}, dir_.Path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
+    }
+    // One column named three times.
+    std::string session = dir_.File("twice.rif");
+    test::WriteBytes(session, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                              "SelectedColumnNames=subject|ex_id|ex_name\nSourceFile=people.ttl\n"
+                              "RdfDataMode=Relational\nRdfClassType=ex:Person\nDestTable=person\nLoadType=1\n"
+                              "DestFields=name;;;|name;;;|name;;;\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+    Outcome r = RunLoamwick({"session=" + session}, dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("DestFields in [Load] names the column \"name\" more than once."), std::string::npos) << r.out;
+    EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
+}
+
+// A data folder that cannot be made (HOME is a file) never aborts: commands
+// that do not need it work, the others exit 1 with the message.
+TEST_F(RunFaultsTest, DataFolderThatCannotBeMadeDoesNotCrash) {
+    const std::string home = dir_.File("home-is-a-file");
+    test::WriteBytes(home, "x");
+    const std::string env = "cd " + ShellQuote(dir_.Path()) + " && env HOME=" + ShellQuote(home) +
+                            " XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_DOCUMENTS_DIR= " + LOAMWICK_BINARY;
+    EXPECT_EQ(Shell(env + " --version").status, 0);
+    EXPECT_EQ(Shell(env + " --help").status, 0);
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(3));
+    Outcome r = Shell(env + " session=" + ShellQuote(Session("home.rif", "people.ttl", db, "LoadType=1\n")));
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.out;
+    EXPECT_EQ(r.out.find("unhandled exception"), std::string::npos) << r.out;
+    if (r.status == 1) EXPECT_NE(r.out.find("Cannot create"), std::string::npos) << r.out;
+}
+
+// Output that cannot be written is a failure, not a silent success.
+TEST_F(RunFaultsTest, PreviewAndCountToAFullDeviceExitOne) {
+    test::WriteBytes(dir_.File("people.ttl"), People(3));
+    const std::string bin = "cd " + ShellQuote(dir_.Path()) + " && " + LOAMWICK_BINARY;
+    for (const char* command : {" --preview people.ttl", " --count people.ttl", " --version", " --help"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Shell(bin + command + " > /dev/null").status, 0);
+        Outcome r = Shell(bin + command + " > /dev/full");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("cannot write the standard output"), std::string::npos) << r.out;
+    }
+}
+
 // A run sent a signal in the middle stops like the Stop button: what was
 // written is committed, the log says how much, and the exit status says it
 // did not finish.

@@ -23,7 +23,13 @@ using test::Backend;
 TEST(DB2DBHelper, Texts) {
     TDB2DBHelper h;
     EXPECT_EQ(h.QuoteName("PEOPLE"), "\"PEOPLE\"");
-    EXPECT_EQ(h.QuoteName("A\"B"), "A\"B");
+    // A quote inside a name is doubled; a name quoted by hand stays when it
+    // is one well-formed quoted identifier, and only then.
+    EXPECT_EQ(h.QuoteName("A\"B"), "\"A\"\"B\"");
+    EXPECT_EQ(h.QuoteName("\"My Col\""), "\"My Col\"");
+    EXPECT_EQ(h.QuoteName("\"A\"\"B\""), "\"A\"\"B\"");
+    EXPECT_EQ(h.QuoteName("x\") VALUES (1); DROP TABLE t; --"), "\"x\"\") VALUES (1); DROP TABLE t; --\"");
+    EXPECT_EQ(h.QuoteName("\"a\" , \"b\""), "\"\"\"a\"\" , \"\"b\"\"\"");
     EXPECT_EQ(h.QuoteName(""), "\"\"");
     EXPECT_EQ(h.GetQualifiedName("  ", " T "), "\"T\"");
     EXPECT_EQ(h.GetQualifiedName("APP", "T"), "\"APP\".\"T\"");

@@ -189,6 +189,27 @@ TEST_F(Logon, DB2ValidationDescriptionAndConnectionDesc) {
     EXPECT_EQ(o.ConnectionDesc(c), "db2inst1@SAMPLE");
 }
 
+// The password field is masked as a field: an escaped "}" inside it, a
+// password that is a substring of other words, and a connection text given
+// whole with its own password.
+TEST(PasswordMasking, MasksThePasswordFieldItselfNeverItsText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"UID=u;PWD={pa}}ss;x};", "UID=u;PWD=***;"},
+        {"UID=u;PWD=s;", "UID=u;PWD=***;"},
+        {"[08001] Login unspecified for user s (PWD=s)", "[08001] Login unspecified for user s (PWD=***"},
+        {"DSN=x;pwd = secret;DATABASE=y", "DSN=x;pwd =***;DATABASE=y"},
+        {"DRIVER=d;Password={a;b};UID=u", "DRIVER=d;Password=***;UID=u"},
+        {"NOPWD=1;UID=u", "NOPWD=1;UID=u"},
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskPasswordFields(text), masked) << text;
+
+    TDBConnection c;
+    c.SetProviderName("DB2");
+    c.SetOption("ConnectionString", "DSN=SAMPLE;UID=me;PWD={s}};x}");
+    c.SetPassword("s};x");
+    EXPECT_EQ(c.MaskedConnectionText(), "DSN=SAMPLE;UID=me;PWD=***;");
+}
+
 TEST_F(Logon, DB2ConnectionTexts) {
     TDBConnection c;
     SampleDB2().ApplyToConnection(c);

@@ -102,7 +102,7 @@ TEST_P(DBWriterTest, AppendBindsEachTypeWithItsNullRules) {
     EXPECT_EQ(All(), (std::vector<std::string>{
                          "1|O'Brien|1990-05-17|2.5|1|12345678901",
                          "2|<null>|<null>|<null>|<null>|42",
-                         "3|NULL|<null>|<null>|0|<null>",
+                         "3|NULL|<null>|<null>|1|<null>",
                          "4|<null>|<null>|<null>|<null>|<null>",
                          "5|<null>|2001-02-03|1000.0|1|123456789",
                      }));
@@ -270,9 +270,62 @@ TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, DBWriterTest, ::testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
 
-TEST(TextToBooleanTest, Forms) {
-    for (const char* t : {"true", "TRUE", "True", "1", "-1", "2.5"}) EXPECT_TRUE(TextToBoolean(t)) << t;
-    for (const char* t : {"false", "0", "yes", "y", "", "abc"}) EXPECT_FALSE(TextToBoolean(t)) << t;
+// Values that do not convert to their column are bad rows naming the value,
+// never stored as text or as a different value; the table writer and the
+// SQL file writer read each of them the same way.
+struct ConversionCase {
+    const char* column;
+    const char* value;
+    const char* stored;  // nullptr: the row is refused
+};
+
+TEST_P(DBWriterTest, ValuesThatDoNotConvertAreRefusedNamingTheValue) {
+    const ConversionCase cases[] = {
+        {"big", "hello world", nullptr},
+        {"big", "99999999999999999999", nullptr},
+        {"big", "12345678901", "12345678901"},
+        {"big", "(12)", "-12"},
+        {"score", "(1.5)", "-1.5"},
+        {"score", "1,5", "1.5"},
+        {"score", "1,234.5", "1234.5"},
+        {"score", "1,5", "1.5"},  // after a thousands-comma value: read on its own
+        {"born", "garbage", nullptr},
+        {"born", "2021/01/01", nullptr},
+        {"born", "99999-01-01", nullptr},
+        {"born", "2021-02-30", nullptr},
+        {"born", "2021-02-03", "2021-02-03"},
+        {"active", "yes", "1"},
+        {"active", "Y", "1"},
+        {"active", "on", "1"},
+        {"active", "off", "0"},
+        {"active", "maybe", nullptr},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " <- " + c.value);
+        auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}, {"born", ftDate, "date", "yyyy-mm-dd"},
+                                          {"score", ftFloat}, {"active", ftBoolean}, {"big", ftInteger}});
+        w->BeforeWork();
+        std::vector<std::string> row = {std::to_string(++id), "", "", "", "", ""};
+        const std::string column = c.column;
+        size_t at = column == "born" ? 2 : column == "score" ? 3 : column == "active" ? 4 : 5;
+        row[at] = c.value;
+        if (c.stored) {
+            WriteRow(*w, row);
+            w->AfterWork();
+            EXPECT_EQ(Rows(*connection_, "select " + column + " from people where id = " + std::to_string(id)),
+                      (std::vector<std::string>{c.stored}));
+        } else {
+            try {
+                WriteRow(*w, row);
+                ADD_FAILURE() << "stored";
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()).find(c.value), std::string::npos) << e.what();
+            }
+            w->AfterWork();
+            EXPECT_TRUE(Rows(*connection_, "select id from people where id = " + std::to_string(id)).empty());
+        }
+    }
 }
 
 }  // namespace

@@ -117,6 +117,38 @@ TEST_F(SqlCreatorTest, UpdateOrUpsertWithoutItsKeyAmongTheFieldsIsRefused) {
     }
 }
 
+// With bound parameters DB2 needs a type for each marker in the VALUES row
+// of a MERGE and for the text argument of TIMESTAMP_FORMAT; statements
+// filled with literals (the SQL file) keep bare markers.
+TEST_F(SqlCreatorTest, Db2MarkersTheServerCannotTypeGetACast) {
+    Build("DB2", "APP", "T",
+          {{"ID", ftInteger, "INTEGER"}, {"NAME", ftString, "VARCHAR(40)"}, {"BORN", ftDate, "DATE", "yyyy-mm-dd"},
+           {"NOTE", ftString}},
+          "Upsert", "ID");
+    creator_.SetTypedMarkers(true);
+    EXPECT_EQ(creator_.GetWriteSql(),
+              "MERGE INTO \"APP\".\"T\" AS tab\r\n"
+              "USING (VALUES\r\n"
+              "\t(CAST(:p_ID_0 AS INTEGER),CAST(:p_NAME_0 AS VARCHAR(40)),"
+              "TIMESTAMP_FORMAT(CAST(:p_BORN_0 AS VARCHAR(254)),'YYYY-MM-DD'),:p_NOTE_0)\r\n"
+              ") AS merge (\"ID\",\"NAME\",\"BORN\",\"NOTE\")\r\n"
+              "ON tab.\"ID\" = merge.\"ID\"\r\n"
+              "WHEN MATCHED THEN\r\n"
+              "\tUPDATE SET tab.\"ID\"=merge.\"ID\",tab.\"NAME\"=merge.\"NAME\",tab.\"BORN\"=merge.\"BORN\","
+              "tab.\"NOTE\"=merge.\"NOTE\"\r\n"
+              "WHEN NOT MATCHED THEN\r\n"
+              "\tINSERT (\"ID\",\"NAME\",\"BORN\",\"NOTE\")\r\n"
+              "\tVALUES (merge.\"ID\",merge.\"NAME\",merge.\"BORN\",merge.\"NOTE\")");
+    table_.LoadType = "Append";
+    EXPECT_EQ(creator_.GetWriteSql(),
+              "insert into \"APP\".\"T\" (\"ID\",\"NAME\",\"BORN\",\"NOTE\") \r\n"
+              "  values (:p_ID_0,:p_NAME_0,TIMESTAMP_FORMAT(CAST(:p_BORN_0 AS VARCHAR(254)),'YYYY-MM-DD'),:p_NOTE_0) ");
+    creator_.SetTypedMarkers(false);
+    EXPECT_EQ(creator_.GetWriteSql(),
+              "insert into \"APP\".\"T\" (\"ID\",\"NAME\",\"BORN\",\"NOTE\") \r\n"
+              "  values (:p_ID_0,:p_NAME_0,TIMESTAMP_FORMAT(:p_BORN_0,'YYYY-MM-DD'),:p_NOTE_0) ");
+}
+
 TEST_F(SqlCreatorTest, DateExpressions) {
     Build("DB2", "", "T",
           {{"BIRTH", ftDate, "date", "yyyy-mm-dd"},

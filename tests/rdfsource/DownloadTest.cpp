@@ -3,6 +3,7 @@
 // and HTTPS with an untrusted and a trusted self-signed certificate.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -107,6 +108,43 @@ TEST_F(Download, StopEndsTheTransferWithoutAFile) {
     std::string message = Failure(d, server.Url("/slow"), dir.File("out/slow.bin"));
     EXPECT_EQ(message, "Download Stopped.");
     EXPECT_EQ(monitor.Message(), "Download Stopped.");
+    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+}
+
+// A body over the size limit (announced, or never ending) and a server that
+// goes quiet fail with a message naming the limit, and leave no file behind.
+TEST_F(Download, SizeLimitAndStallTimeOutLeaveNoFile) {
+    FixtureServer server(dir.File("www"));
+    TFileDownloader d;
+    d.MaxBytes = 64 * 1024;
+    d.StallSeconds = 1;
+    for (const char* path : {"/slow", "/endless"}) {
+        std::string message = Failure(d, server.Url(path), dir.File("out/big.bin"));
+        EXPECT_NE(message.find("is larger than the limit of 65536 bytes (setting MaxSizeMB)"), std::string::npos)
+            << path << ": " << message;
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string message = Failure(d, server.Url("/quiet"), dir.File("out/quiet.bin"));
+    EXPECT_NE(message.find("The server sent nothing for 1 seconds (setting StallSeconds)"), std::string::npos)
+        << message;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+    // The whole file within the limit still arrives.
+    d.Download(server.Url("/files/data.nt"), dir.File("out/data.nt"));
+    EXPECT_EQ(ReadBytes(dir.File("out/data.nt")), body);
+}
+
+// A signal asks the run to stop: the transfer ends and its temporary file goes.
+TEST_F(Download, StopRequestEndsTheTransferWithoutAFile) {
+    FixtureServer server(dir.File("www"));
+    TFileDownloader d;
+    int events = 0;
+    TRunContext::SetPendingEventsHandler([&] {
+        if (++events == 5) TRunContext::RequestStop();
+    });
+    std::string message = Failure(d, server.Url("/slow"), dir.File("out/slow.bin"));
+    TRunContext::ResetStop();
+    EXPECT_EQ(message, "Download Stopped.");
     EXPECT_TRUE(FilesIn(dir.File("out")).empty());
 }
 

@@ -80,6 +80,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.01)
             except (BrokenPipeError, ConnectionResetError):
                 return
+        elif self.path == "/endless":
+            # A body without a length that never ends.
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            part = b"x" * 4096
+            try:
+                while True:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            except (BrokenPipeError, ConnectionResetError):
+                return
+        elif self.path == "/quiet":
+            # A server that sends a little, then goes quiet.
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"x" * 10)
+            self.wfile.flush()
+            time.sleep(30)
+            return
         elif self.path.startswith("/dies/"):
             body = self.body_of("/dies/")
             if body is not None:
