@@ -3,13 +3,17 @@
 #   make test   builds everything and runs every test (CI=true adds a run of
 #               the tests in an AddressSanitizer + UndefinedBehaviorSanitizer build)
 #   make demo   the main job: imports the samples in examples/ and shows the result
+#   make fuzz   builds the fuzz targets with clang and runs each FUZZ_SECONDS (CI=true runs it too)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test test-asan demo bench clean
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build test test-asan fuzz demo bench clean
 
 all: build
 
@@ -24,6 +28,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 ifeq ($(CI),true)
 	$(MAKE) test-asan
+	$(MAKE) fuzz
 endif
 
 test-asan: deps
@@ -31,6 +36,16 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200
+
+# Each fuzz target runs FUZZ_SECONDS on its corpus (seeded from examples/ and
+# the test data) under AddressSanitizer; fuzz/regressions/ holds every input
+# that once crashed, replayed first.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DLOAMWICK_FUZZ=ON -DLOAMWICK_SANITIZE=ON -DLOAMWICK_TESTS=OFF \
+	  -DLOAMWICK_GUI=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build
 	scripts/demo $(BUILD)/main/loamwick
@@ -41,4 +56,4 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench

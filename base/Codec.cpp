@@ -168,6 +168,11 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
 }
 
 std::string DecodeUtf8OrAnsi(std::string_view bytes) {
+    // A UTF-16 text says so with its byte-order mark.
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return Utf16ToUtf8(bytes.substr(2), false);
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
+        return Utf16ToUtf8(bytes.substr(2), true);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return AnsiToUtf8(bytes);
 }

@@ -16,7 +16,8 @@ std::string Utf8ToAnsi(std::string_view text);
 // unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16(std::string_view text, bool bigEndian);
-// UTF-8 when valid, else Windows-1252: the rule for files written by people.
+// UTF-16 when the bytes start with its byte-order mark, else UTF-8 when
+// valid, else Windows-1252: the rule for files written by people.
 std::string DecodeUtf8OrAnsi(std::string_view bytes);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);

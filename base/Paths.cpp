@@ -41,6 +41,15 @@ bool ForceDirectories(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+void RequireRegularFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) return;  // the reader says it is missing, as it does today
+    if (fs::is_directory(status)) throw IoError("\"" + path + "\" is a folder, not a file");
+    if (!fs::is_regular_file(status))
+        throw IoError("\"" + path + "\" is not a regular file (a pipe or a device): give the name of a file");
+}
+
 std::string AppDataPath(const std::string& name) {
     std::string base = Env("XDG_DATA_HOME");
     if (base.empty()) base = HomeDir() + "/.local/share";

@@ -18,6 +18,10 @@ std::string ConfigDir();
 std::string DocumentsDir();
 
 bool FileExists(const std::string& path);
+// Raises IoError naming the file when it exists and is not a regular file: a
+// pipe or a device (/dev/zero, /dev/null, a FIFO) cannot be read twice or may
+// never end. A missing file passes (its reader reports it).
+void RequireRegularFile(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder and its parents; false on failure.
 bool ForceDirectories(const std::string& path);

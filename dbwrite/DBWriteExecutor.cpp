@@ -13,6 +13,7 @@
 #include "db/DBQuery.h"
 #include "dbwrite/SqlCreator.h"
 #include "values/BooleanText.h"
+#include "values/NullText.h"
 #include "values/NumberFormatParser.h"
 #include "values/UserLocale.h"
 
@@ -32,8 +33,6 @@ bool IsWholeNumber(const std::string& n) {
     auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
     return !n.empty() && ec == std::errc() && end == n.data() + n.size();
 }
-
-bool IsNullNumberText(const std::string& v) { return v.empty() || v == "-" || v == "--" || SameText(v, "N/A"); }
 
 int64_t ToInteger(const std::string& n) {
     int64_t v = 0;
@@ -93,16 +92,12 @@ void TOneByOneExecutor::Prepare() {
     prepared_ = false;
 
     query_->SetSQL(creator_->GetWriteSql());
-    bool started = false;
     try {
         if (!creator_->HasLargeObjectFields()) {
             query_->Prepare();
             prepared_ = true;
         }
-        if (useTransaction_) {
-            connection.StartTransaction();
-            started = true;
-        }
+        if (useTransaction_) transaction_ = std::make_unique<TDBTransaction>(connection);
         params_.clear();
         types_.clear();
         for (int i = 0; i < static_cast<int>(fieldNames_.size()); ++i) {
@@ -113,12 +108,7 @@ void TOneByOneExecutor::Prepare() {
             savepointQuery_ = std::make_unique<TDBQuery>(&connection);
         }
     } catch (const std::exception& e) {
-        if (started) {
-            try {
-                connection.Rollback();
-            } catch (...) {
-            }
-        }
+        transaction_.reset();  // rolls back
         ThrowWithStatement(query_->SQL(), e);
     }
     writtenRows_ = 0;
@@ -127,9 +117,9 @@ void TOneByOneExecutor::Prepare() {
 }
 
 void TOneByOneExecutor::Commit() {
-    TDBConnection& connection = *query_->Connection();
     try {
-        connection.Commit();
+        if (transaction_) transaction_->Commit();
+        transaction_.reset();
     } catch (const std::exception& e) {
         // The rows since the last commit are lost: nothing after them may be
         // written (it would go in outside a transaction, uncounted).
@@ -147,7 +137,9 @@ void TOneByOneExecutor::Abandon() noexcept {
     } catch (...) {
     }
     prepared_ = false;
+    transaction_.reset();  // rolls back what is still open
     if (connection.InTransaction()) {
+        // A commit that failed leaves the connection's transaction open.
         try {
             connection.Rollback();
         } catch (...) {
@@ -165,12 +157,11 @@ void TOneByOneExecutor::RunSavepointSql(const std::string& sql) {
 void TOneByOneExecutor::Finish() {
     active_ = false;
     dateLog_.clear();
-    TDBConnection& connection = *query_->Connection();
     if (prepared_) {
         query_->Unprepare();
         prepared_ = false;
     }
-    if (useTransaction_ && connection.InTransaction())
+    if (transaction_ && transaction_->Active())
         Commit();
     else
         committedRows_ = writtenRows_;
@@ -206,7 +197,7 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     if (useTransaction_ && (row + 1) % commitCount_ == 0) {
         Commit();
         try {
-            query_->Connection()->StartTransaction();
+            transaction_ = std::make_unique<TDBTransaction>(*query_->Connection());
         } catch (const std::exception& e) {
             Abandon();
             ThrowWithStatement("BEGIN", e, true);
@@ -236,7 +227,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
     const std::string& name = fieldNames_.at(column);
     p.Clear();
     const bool largeObject = IsTextLargeObjectType(t) || IsBinaryLargeObjectType(t);
-    if (text == "null" || text == "(null)" || creator_->IsNullIfValue(name, text)) {
+    if (IsNullText(text) || creator_->IsNullIfValue(name, text)) {
         p.SetNull(t);
         if (largeObject) p.SetDirection(TParamDirection::Input);
         return;

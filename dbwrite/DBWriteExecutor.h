@@ -14,6 +14,7 @@
 namespace lw {
 
 class TDBHelper;
+class TDBTransaction;
 class TDBParam;
 class TDBQuery;
 class TSqlCreator;
@@ -91,6 +92,8 @@ private:
     std::vector<TFieldType> types_;
     std::string dateLog_;
     std::unique_ptr<TDBQuery> savepointQuery_;
+    // The open transaction; rolled back unless committed.
+    std::unique_ptr<TDBTransaction> transaction_;
 };
 
 

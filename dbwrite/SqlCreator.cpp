@@ -12,6 +12,7 @@
 #include "db/DBParam.h"
 #include "values/BooleanText.h"
 #include "values/DateFormatParser.h"
+#include "values/NullText.h"
 
 namespace lw {
 
@@ -338,12 +339,12 @@ std::string TSqlCreator::FillValue(const std::string& sql, int column, const std
         v = CleanValue(v, true);
         std::string r = LowerCase(Trim(v));
         v = TNumberFormatParser::Unwrapped(v);
-        if (r == "null" || r == "n/a" || r == "na" || r == "nan" || r == "-" || r == "--" || r.empty())
+        if (IsNullNumberText(r))
             literal = "null";
         else
             literal = NumberLiteral(column, name, v);
     } else {
-        if (v == "null")
+        if (IsNullText(v))
             literal = "null";
         else
             literal = "'" + helper.EscapeString(CleanValue(v, false)) + "'";

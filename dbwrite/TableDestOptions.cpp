@@ -195,7 +195,8 @@ void TTableDestOptions::CreateDataWriter() {
     if (!table_.SqlFile.empty()) {
         auto writer = std::make_unique<TSqlWriter>();
         writer->SetFileName(table_.SqlFile);
-        writer->SetEncoding(table_.SqlFileEncoding);
+        // UTF-8 unless the session names another encoding.
+        writer->SetEncoding(Trim(table_.SqlFileEncoding).empty() ? "UTF-8" : table_.SqlFileEncoding);
         writer->SetTableStruct(structure_.get());
         SetDataWriter(std::move(writer));
         return;

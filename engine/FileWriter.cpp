@@ -93,12 +93,14 @@ void TFlatFileWriter::Open() {
     }
     const std::string& enc = Encoding();
     std::string bom;
+    // Every UTF-16 file starts with its byte-order mark, so that it can be
+    // told from other text when it is read back.
     if (enc == "UTF-8 + BOM")
         bom = "\xEF\xBB\xBF";
-    else if (enc == "Unicode")
-        bom = "\xFF\xFE";
     else if (enc == "Unicode Big Endian")
         bom = "\xFE\xFF";
+    else if (!SameText(enc, "ANSI") && enc.find("UTF-8") == std::string::npos)
+        bom = "\xFF\xFE";
     if (!bom.empty() && std::fwrite(bom.data(), 1, bom.size(), f) != bom.size())
         throw IoError("Cannot write \"" + name + "\": " + std::strerror(errno));
 }

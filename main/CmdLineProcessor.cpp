@@ -25,6 +25,7 @@
 #include "engine/ConvertSessionObjectFactory.h"
 #include "engine/ProgressMonitor.h"
 #include "engine/RunContext.h"
+#include "main/CommandLine.h"
 #include "rdf/ClassInit.h"
 #include "rdf/source/ClassInit.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
@@ -33,10 +34,6 @@
 namespace lw {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 void TellUser(const std::string& text) { std::fprintf(stderr, "loamwick: %s\n", text.c_str()); }
 

@@ -14,6 +14,7 @@
 
 #include "base/Log.h"
 #include "engine/ConvertOutputer.h"
+#include "main/CommandLine.h"
 
 namespace lw {
 
@@ -87,7 +88,7 @@ protected:
     // and marks the run as failed.
     void Fail(const std::string& text);
     void Info(const std::string& text) { logger_.Info(text); }
-    void MarkFailed() { exitStatus_ = 1; }
+    void MarkFailed() { exitStatus_ = kExitFailed; }
     const std::string& LogFile() const { return logFile_; }
     // True (and the run refused, with the log detached before a line reaches
     // it) when the log file is the given file of the run: appending to a

@@ -30,6 +30,7 @@ TRdfFileStruct::~TRdfFileStruct() {
 }
 
 void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
+    RequireRegularFile(fileName);
     FileName = fileName;
     LogFileInfo(fileName);
     // The size is compared in full: a file over 4 GiB never passes for a small one.

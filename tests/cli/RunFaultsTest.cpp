@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,43 @@ TEST_F(RunFaultsTest, PreviewAndCountToAFullDeviceExitOne) {
         Outcome r = Shell(bin + command + " > /dev/full");
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find("cannot write the standard output"), std::string::npos) << r.out;
+    }
+}
+
+// An SQL file is UTF-8 unless the session names another encoding; a UTF-16
+// one starts with its byte-order mark and runs back through sql=.
+TEST_F(RunFaultsTest, SqlFileInUtf16HasAByteOrderMarkAndReadsBack) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    test::WriteBytes(dir_.File("people.ttl"), People(3));
+    for (const std::string encoding : {"", "Unicode"}) {
+        SCOPED_TRACE(encoding);
+        const std::string sqlFile = dir_.File("out" + encoding + ".sql");
+        Outcome r = RunLoamwick({"session=" + Session("sqlfile.rif", "people.ttl", db,
+                                                      "LoadType=0\nSaveToSqlFile=" + sqlFile +
+                                                          "\nSqlToSqlEncoding=" + encoding + "\n")},
+                                dir_.Path());
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string bytes = test::ReadBytes(sqlFile);
+        EXPECT_EQ(bytes.substr(0, 2), encoding.empty() ? std::string("in") : std::string("\xFF\xFE"));
+        Sql(db, "delete from person");
+        Outcome script = RunLoamwick({"sql=" + sqlFile, "dbtype=SQLite", "database=" + db}, dir_.Path());
+        EXPECT_EQ(script.status, 0) << script.out;
+        EXPECT_EQ(Sql(db, "select count(*) from person"), "3\n");
+    }
+}
+
+// A pipe or a device given as the RDF file is refused at once with a clear
+// message: it would be opened twice (and block) or read forever.
+TEST_F(RunFaultsTest, PipesAndDevicesAreRefusedNotReadForever) {
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.nt").c_str(), 0600), 0);
+    ::symlink("/dev/zero", dir_.File("zero.nt").c_str());
+    ::symlink("/dev/null", dir_.File("null.nt").c_str());
+    for (const char* name : {"pipe.nt", "zero.nt", "null.nt"}) {
+        SCOPED_TRACE(name);
+        Outcome r = Shell("cd " + ShellQuote(dir_.Path()) + " && timeout 20 " + LOAMWICK_BINARY + " --count " + name);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("is not a regular file (a pipe or a device)"), std::string::npos) << r.out;
     }
 }
 
