@@ -129,14 +129,17 @@ FileStamp GetFileStamp(const std::string& path) {
     return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size)};
 }
 
-std::string ResolveBeside(const std::string& path, const std::string& referenceFile) {
+std::string ResolveBeside(const std::string& path, const std::string& referenceFile, bool missingBeside) {
     if (path.empty() || path[0] == '/') return path;
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
     std::string dir = ExtractFileDir(referenceFile);
     if (dir.empty()) return path;
+    // Beside the file first: under cron the current folder is $HOME, and a
+    // same-named file there is not the one the session means.
     std::string beside = dir + "/" + path;
-    return fs::exists(beside, ec) ? beside : path;
+    std::error_code ec;
+    if (fs::exists(beside, ec)) return beside;
+    if (fs::exists(path, ec)) return path;
+    return missingBeside ? beside : path;
 }
 
 std::string ExtractFileName(const std::string& path) {

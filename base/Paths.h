@@ -39,10 +39,11 @@ struct FileStamp {
 };
 FileStamp GetFileStamp(const std::string& path);  // size -1 when missing
 
-// A relative path named in a file (a session, a workspace): kept when it
-// exists from the current folder, otherwise taken from the folder of that
-// file when it exists there; unchanged in every other case.
-std::string ResolveBeside(const std::string& path, const std::string& referenceFile);
+// A relative path named in a file (a session, a workspace): taken from the
+// folder of that file when it exists there, otherwise kept when it exists
+// from the current folder; when it exists in neither, beside the file with
+// missingBeside (a folder that will be created), else unchanged.
+std::string ResolveBeside(const std::string& path, const std::string& referenceFile, bool missingBeside = false);
 
 // True when the two texts name the same file: equal texts, or paths that
 // resolve to the same file (relative, "./", symbolic links, hard links).

@@ -22,21 +22,18 @@ std::string RegText(const std::string& key, const std::string& name) {
 
 std::string BoolText(bool v) { return v ? "True" : "False"; }
 
-// A stored password: deciphered when marked enciphered and not empty.
-std::string ReadPassword(const std::string& stored, bool enciphered) {
-    return enciphered && !stored.empty() ? DecryptPassword(stored) : stored;
+// A stored password: deciphered when marked enciphered and not empty. A
+// stored text that does not decipher names the setting it came from.
+std::string ReadPassword(const std::string& stored, bool enciphered, const std::string& where) {
+    if (!enciphered || stored.empty()) return stored;
+    try {
+        return DecryptPassword(stored);
+    } catch (const Error& e) {
+        throw Error(std::string(e.what()) + " in the saved password " + where + ".");
+    }
 }
 
 }  // namespace
-
-std::string ParamValue(const std::vector<std::string>& params, const std::string& name) {
-    for (const auto& p : params) {
-        size_t eq = p.find('=');
-        if (eq == std::string::npos) continue;
-        if (SameText(Trim(p.substr(0, eq)), name)) return Trim(p.substr(eq + 1));
-    }
-    return {};
-}
 
 TDBLogonOption::TDBLogonOption() : ssh_(std::make_unique<TSSHConnectionOption>()) {}
 
@@ -72,7 +69,7 @@ void TDBLogonOption::LoadFromRegistry(const std::string& entry) {
     std::string key = EntryKey(entry);
     SavePassword = RegBool(key, "Save Password");
     PasswordEnciphered = RegBool(key, "PasswordEncrypted");
-    Password = ReadPassword(RegText(key, "Password"), PasswordEnciphered);
+    Password = ReadPassword(RegText(key, "Password"), PasswordEnciphered, "\"Password\" of the settings key \"" + key + "\"");
     UseUnicode = BoolText(RegBool(key, "UseUnicode"));
     UseSSH = RegBool(key, "UseSSH");
     if (UseSSH) {
@@ -83,7 +80,8 @@ void TDBLogonOption::LoadFromRegistry(const std::string& entry) {
         s.SSHUserName = RegText(key, "SSHUserName");
         s.SSHSavePassword = RegBool(key, "SSHSavePassword");
         s.SSHPasswordEnciphered = RegBool(key, "SSHPasswordEncrypted");
-        s.SSHPassword = ReadPassword(RegText(key, "SSHPassword"), s.SSHPasswordEnciphered);
+        s.SSHPassword =
+            ReadPassword(RegText(key, "SSHPassword"), s.SSHPasswordEnciphered, "\"SSHPassword\" of the settings key \"" + key + "\"");
     }
 }
 
@@ -111,7 +109,8 @@ void TDBLogonOption::LoadFromFile(const std::string& fileName, const std::string
     TIniFile ini(fileName);
     SavePassword = ini.ReadBool(section, "SavePassword", false);
     PasswordEnciphered = ini.ReadBool(section, "PasswordEncrypted", false);
-    Password = ReadPassword(ini.ReadString(section, "Password", ""), PasswordEnciphered);
+    Password = ReadPassword(ini.ReadString(section, "Password", ""), PasswordEnciphered,
+                            "\"Password\" in [" + section + "] of \"" + ini.FileName() + "\"");
     UseUnicode = BoolText(ini.ReadBool(section, "UseUnicode", false));
     UseSSH = ini.ReadBool(section, "UseSSH", false);
     if (UseSSH) {
@@ -121,7 +120,8 @@ void TDBLogonOption::LoadFromFile(const std::string& fileName, const std::string
         s.SSHUserName = ini.ReadString(section, "SSHUserName", "");
         s.SSHSavePassword = ini.ReadBool(section, "SSHSavePassword", false);
         s.SSHPasswordEnciphered = ini.ReadBool(section, "SSHPasswordEncrypted", false);
-        s.SSHPassword = ReadPassword(ini.ReadString(section, "SSHPassword", ""), s.SSHPasswordEnciphered);
+        s.SSHPassword = ReadPassword(ini.ReadString(section, "SSHPassword", ""), s.SSHPasswordEnciphered,
+                                     "\"SSHPassword\" in [" + section + "] of \"" + ini.FileName() + "\"");
     }
 }
 

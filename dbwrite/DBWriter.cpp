@@ -63,8 +63,8 @@ void TUniDBWriter::ClearTable() {
     try {
         clear.SetSQL(deleteSql);
         clear.Execute();
-    } catch (const std::exception& e) {
-        throw DatabaseError(deleteSql + "\r\n" + e.what());
+    } catch (const DatabaseError& e) {
+        throw e.Prefixed(deleteSql + "\r\n");
     }
 }
 

@@ -122,13 +122,7 @@ TCmdLineProcessor::~TCmdLineProcessor() {
     if (appender_) logger_.RemoveAppender(appender_.get());
 }
 
-std::string TCmdLineProcessor::Param(const std::string& name) const {
-    for (const auto& p : params_) {
-        size_t eq = p.find('=');
-        if (eq != std::string::npos && SameText(Trim(p.substr(0, eq)), name)) return Trim(p.substr(eq + 1));
-    }
-    return {};
-}
+std::string TCmdLineProcessor::Param(const std::string& name) const { return ParamValue(params_, name); }
 
 bool TCmdLineProcessor::Validate(const std::vector<std::string>& args) {
     for (const auto& a : args) {

@@ -39,7 +39,7 @@ void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string&
         Filter = ext.empty() || SameText(ext, "all") ? "*.*" : "*." + ext;
     }
     MoveFiles = file.ReadBool(section, "MoveFiles", false);
-    MoveToFolder = ResolveBeside(file.ReadString(section, "MoveToFolder"), file.FileName());
+    MoveToFolder = ResolveBeside(file.ReadString(section, "MoveToFolder"), file.FileName(), true);
     FileNameAsColumn = false;
     WithoutExt = false;
     Refresh();

@@ -1,5 +1,8 @@
 #include "rdf/source/RdfSourceOptions.h"
 
+#include "base/Error.h"
+#include "base/StrUtil.h"
+#include "rdf/RdfFileStruct.h"
 #include "rdf/RdfText.h"
 
 namespace lw {
@@ -12,7 +15,15 @@ void TRdfSourceOptions::SaveToFile(TIniFile& file, const std::string& section) {
 
 void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     TFileSourceOptions::LoadFromFile(file, section);
-    RdfDataMode = file.ReadString(section, "RdfDataMode");
+    RdfDataMode = Trim(file.ReadString(section, "RdfDataMode"));
+    // A typo must not run as "Relational" (and fail far from its cause).
+    if (SameText(RdfDataMode, kModeSPO))
+        RdfDataMode = kModeSPO;
+    else if (SameText(RdfDataMode, kModeRelational))
+        RdfDataMode = kModeRelational;
+    else if (!RdfDataMode.empty())
+        throw Error("The value \"" + RdfDataMode + "\" of RdfDataMode in [" + section + "] is not " + kModeSPO +
+                    " or " + kModeRelational + ".");
     SetRdfClassType(file.ReadString(section, "RdfClassType"));
 }
 

@@ -314,6 +314,27 @@ TEST_F(RunFaultsTest, BadSessionValuesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
     }
+    // A data mode that is no data mode, no table, no [Load] section.
+    const std::pair<std::string, std::string> others[] = {
+        {"LoadType=1\nRdfDataMode=Bogus\n", "The value \"Bogus\" of RdfDataMode in [Load] is not S-P-O or Relational."},
+    };
+    for (const auto& [keys, message] : others) {
+        Outcome r = RunLoamwick({"session=" + Session("values.rif", "people.ttl", db, keys)}, dir_.Path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+    }
+    std::string noTable = dir_.File("notable.rif");
+    test::WriteBytes(noTable, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=people.ttl\n"
+                              "RdfDataMode=S-P-O\nDestTable=\nLoadType=1\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+    Outcome r0 = RunLoamwick({"session=" + noTable}, dir_.Path());
+    EXPECT_NE(r0.out.find("No destination table is given (DestTable is empty)."), std::string::npos) << r0.out;
+    std::string noLoad = dir_.File("noload.rif");
+    test::WriteBytes(noLoad, "[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+    Outcome r1 = RunLoamwick({"session=" + noLoad}, dir_.Path());
+    EXPECT_EQ(r1.status, 1) << r1.out;
+    EXPECT_NE(r1.out.find("has no [Load] section."), std::string::npos) << r1.out;
+    EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
+
     // One column named three times.
     std::string session = dir_.File("twice.rif");
     test::WriteBytes(session, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
@@ -392,6 +413,21 @@ TEST_F(RunFaultsTest, PipesAndDevicesAreRefusedNotReadForever) {
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find("is not a regular file (a pipe or a device)"), std::string::npos) << r.out;
     }
+}
+
+// A relative source name means the file beside the session, even when the
+// current folder (under cron: $HOME) holds a file of the same name.
+TEST_F(RunFaultsTest, RelativeNamesResolveBesideTheSessionFirst) {
+    std::string db = dir_.File("dest.db");
+    MakeTable(db);
+    fs::create_directories(dir_.File("jobs"));
+    test::WriteBytes(dir_.File("people.ttl"), People(7));       // the current folder's
+    test::WriteBytes(dir_.File("jobs/people.ttl"), People(2));  // the session's
+    std::string session = dir_.File("jobs/job.rif");
+    fs::rename(Session("job.rif", "people.ttl", db, "LoadType=1\n"), session);
+    Outcome r = RunLoamwick({"session=" + session}, dir_.Path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Sql(db, "select count(*) from person"), "2\n");
 }
 
 // A run sent a signal in the middle stops like the Stop button: what was

@@ -313,7 +313,8 @@ TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
         logon.LogonFromFile(home.Path("bad.rif"), "TargetDB");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Error: not a Hex String");
+        EXPECT_EQ(std::string(e.what()), "Error: not a Hex String in the saved password \"Password\" in [TargetDB] of \"" +
+                                             home.Path("bad.rif") + "\".");
     }
 
     // A session file without "DBType" is a DB2 logon again.

@@ -270,6 +270,23 @@ TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, DBWriterTest, ::testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
 
+// A row the database refuses keeps the database's own codes next to the
+// statement that failed.
+TEST_P(DBWriterTest, RefusedRowKeepsTheDatabasesCodes) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    WriteRow(*w, {"1", "a"});
+    try {
+        WriteRow(*w, {"1", "b"});
+        FAIL() << "a duplicate key was written";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("insert into", 0), 0u) << e.what();
+        EXPECT_TRUE(e.NativeCode != 0 || !e.SqlState.empty()) << e.what();
+        EXPECT_FALSE(e.StopsRun);
+    }
+    w->AfterWork();
+}
+
 // Values that do not convert to their column are bad rows naming the value,
 // never stored as text or as a different value; the table writer and the
 // SQL file writer read each of them the same way.
