@@ -157,13 +157,4 @@ bool TextLess::operator()(std::string_view a, std::string_view b) const {
     return a.size() < b.size();
 }
 
-std::string ParamValue(const std::vector<std::string>& params, const std::string& name) {
-    for (const auto& p : params) {
-        size_t eq = p.find('=');
-        if (eq == std::string::npos) continue;
-        if (SameText(Trim(p.substr(0, eq)), name)) return Trim(p.substr(eq + 1));
-    }
-    return {};
-}
-
 }  // namespace lw

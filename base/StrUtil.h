@@ -36,8 +36,4 @@ struct TextLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
-// Command-line parameters: "name=value" texts; names compare without regard
-// to case, values are trimmed. Empty when the name is missing.
-std::string ParamValue(const std::vector<std::string>& params, const std::string& name);
-
 }  // namespace lw

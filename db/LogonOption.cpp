@@ -35,6 +35,15 @@ std::string ReadPassword(const std::string& stored, bool enciphered, const std::
 
 }  // namespace
 
+std::string ParamValue(const std::vector<std::string>& params, const std::string& name) {
+    for (const auto& p : params) {
+        size_t eq = p.find('=');
+        if (eq == std::string::npos) continue;
+        if (SameText(Trim(p.substr(0, eq)), name)) return Trim(p.substr(eq + 1));
+    }
+    return {};
+}
+
 TDBLogonOption::TDBLogonOption() : ssh_(std::make_unique<TSSHConnectionOption>()) {}
 
 std::string TDBLogonOption::RegistryRoot() const {

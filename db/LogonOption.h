@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "base/RttiUtil.h"
-#include "base/StrUtil.h"
 #include "db/SSHTunnel.h"
 
 namespace lw {
 
 class TDBConnection;
 
+// Command-line parameters: "name=value" texts; names compare without regard
+// to case, values are trimmed. Empty when the name is missing.
+std::string ParamValue(const std::vector<std::string>& params, const std::string& name);
 
 class TLogonOption : public TObject {
     LW_CLASS(TLogonOption)

@@ -16,6 +16,7 @@
 #include "db/ClassInit.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/LogonOption.h"
 #include "db/SqlExecutor.h"
 #include "dbwrite/ClassInit.h"
 #include "dbwrite/DBConvertObjectFactory.h"

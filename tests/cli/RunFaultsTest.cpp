@@ -430,6 +430,24 @@ TEST_F(RunFaultsTest, RelativeNamesResolveBesideTheSessionFirst) {
     EXPECT_EQ(Sql(db, "select count(*) from person"), "2\n");
 }
 
+// "Auto Detect" reads the sample of the column that is written, also when the
+// column selection skips source columns before it.
+TEST_F(RunFaultsTest, AutoDetectReadsTheWrittenColumnsSample) {
+    std::string db = dir_.File("dest.db");
+    Sql(db, "create table person (subject text, born date)");
+    test::WriteBytes(dir_.File("born.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                            "ex:p1 a ex:Person ; ex:id 1 ; ex:name \"A\" ; ex:born \"17/05/1990\" .\n"
+                                            "ex:p2 a ex:Person ; ex:id 2 ; ex:name \"B\" ; ex:born \"28/02/2001\" .\n");
+    std::string session = dir_.File("born.rif");
+    test::WriteBytes(session, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                              "SelectedColumnNames=subject|ex_born\nSourceFile=born.ttl\nRdfDataMode=Relational\n"
+                              "RdfClassType=ex:Person\nDestTable=person\nLoadType=1\n"
+                              "DestFields=subject;;;|born;;auto detect;\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+    Outcome r = RunLoamwick({"session=" + session}, dir_.Path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Sql(db, "select born from person order by subject"), "1990-05-17\n2001-02-28\n");
+}
+
 // A run sent a signal in the middle stops like the Stop button: what was
 // written is committed, the log says how much, and the exit status says it
 // did not finish.
