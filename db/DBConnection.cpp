@@ -149,8 +149,7 @@ std::string MaskPasswordFields(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         // A key starts the text or follows ";", "{" or a blank.
-        bool keyStart = i == 0 || text[i - 1] == ';' || text[i - 1] == ' ' || text[i - 1] == '\t' ||
-                        text[i - 1] == '\n' || text[i - 1] == '"' || text[i - 1] == '\'';
+        bool keyStart = i == 0 || std::string_view(";{( \t\n\"',").find(text[i - 1]) != std::string_view::npos;
         size_t keyLength = 0;
         if (keyStart) {
             for (const char* key : {"PASSWORD", "PWD"}) {

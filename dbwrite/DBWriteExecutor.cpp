@@ -261,10 +261,10 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
         return;
     }
     if (t == ftBoolean) {
-        if (!text.empty() && UpperCase(text) != "N/A")
-            p.SetAsBoolean(BooleanFromText(text));
-        else
+        if (IsNullBooleanText(text))
             p.SetNull(t);
+        else
+            p.SetAsBoolean(BooleanFromText(text));
         return;
     }
     if (IsDateTimeType(t)) {

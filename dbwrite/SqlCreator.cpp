@@ -334,7 +334,7 @@ std::string TSqlCreator::FillValue(const std::string& sql, int column, const std
             literal = "'" + helper.EscapeString(ToDBDateText(name, v)) + "'";
         }
     } else if (GetFieldType(column) == ftBoolean) {
-        literal = (value.empty() || nullIf) ? "null" : BooleanLiteral(column, value);
+        literal = (IsNullBooleanText(value) || nullIf) ? "null" : BooleanLiteral(column, value);
     } else if (IsNumericField(name)) {
         v = CleanValue(v, true);
         std::string r = LowerCase(Trim(v));

@@ -192,8 +192,6 @@ std::string TTableDestOptions::Description() const {
 
 void TTableDestOptions::CreateDataWriter() {
     FreeWriter();
-    // Without a table the column counts would disagree, far from the cause.
-    if (Trim(table_.Table).empty()) throw Error("No destination table is given (DestTable is empty).");
     if (!table_.SqlFile.empty()) {
         auto writer = std::make_unique<TSqlWriter>();
         writer->SetFileName(table_.SqlFile);

@@ -82,6 +82,9 @@ void TConvertItem::DoAfterDataReaderOpen() {
     badFileCreator_.Setup(reader_);
     int readCount = reader_->FieldCount();
     int writeCount = writer_->WriteColumnCount();
+    if (writeCount == 0 && readCount > 0)
+        throw Error("The destination has no columns to write to (" + writer_->WriterDesc() +
+                    "): is the destination table named (DestTable) and does it have the columns?");
     if (writeCount < readCount) {
         char buf[512];
         std::snprintf(buf, sizeof buf,

@@ -66,7 +66,10 @@ void TCmdConvertOutputer::Output(const std::string& text) {
     }
 }
 
-void TCmdConvertOutputer::OnItemFailed(const std::string& /*message*/) {
+void TCmdConvertOutputer::OnItemFailed(const std::string& message) {
+    // The reason reaches the terminal too: without logfile= it would be lost.
+    ClearLine();
+    TellUser(message);
     int64_t written = 0;
     if (running_ && status_) {
         // The item had started: what it wrote stays and is counted.

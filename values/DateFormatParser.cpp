@@ -152,14 +152,24 @@ std::string TDateFormatParser::NormalizeValue(std::string_view value, std::strin
 
 void TDateFormatParser::CheckValue(std::string_view value, std::string_view format) {
     if (LowerCase(format) == kDetectPerRecord) return;
-    const TDateFormatEntry* entry = detector_->Find(ResolveFormat(format));
-    if (!entry || entry->IsSerial || entry->Name == "ISODate") return;
+    // The format as a layout name and as the layout its DB form stands for:
+    // a value written in either is accepted.
+    const TDateFormatEntry* entries[] = {detector_->Find(std::string(format)), detector_->Find(ResolveFormat(format))};
     const std::string text = TDateFormatDetector::Unwrap(StripEnclosingQuotes(Trim(value)));
     const std::string upper = UpperCase(text);
-    TRegexMatch& match = detector_->Scratch();
-    if (!entry->Regex.Search(upper, match) && !entry->RelaxedRegex.Search(upper, match))
+    bool known = false;
+    for (const TDateFormatEntry* entry : entries) {
+        if (!entry) continue;
+        if (entry->IsSerial || entry->Name == "ISODate") return;
+        known = true;
+        TRegexMatch& match = detector_->Scratch();
+        if (entry->Regex.Search(upper, match) || entry->RelaxedRegex.Search(upper, match)) {
+            ParseDateTime(value, entry->Name);  // raises for 31 April, hour 25, ...
+            return;
+        }
+    }
+    if (known)
         throw ConversionError("'" + std::string(value) + "' is not a valid date for the layout " + std::string(format));
-    ParseDateTime(value, format);  // raises for 31 April, hour 25, ...
 }
 
 void TDateFormatParser::ConvertSerial() {

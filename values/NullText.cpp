@@ -15,4 +15,9 @@ bool IsNullNumberText(std::string_view text) {
     return text == "(null)";
 }
 
+bool IsNullBooleanText(std::string_view text) {
+    const std::string t = LowerCase(Trim(text));
+    return t.empty() || t == "n/a" || IsNullText(text);
+}
+
 }  // namespace lw

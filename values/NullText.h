@@ -13,4 +13,7 @@ bool IsNullText(std::string_view text);
 // blanks around ignored).
 bool IsNullNumberText(std::string_view text);
 
+// In a boolean column also "" and "n/a" (any case, blanks around ignored).
+bool IsNullBooleanText(std::string_view text);
+
 }  // namespace lw

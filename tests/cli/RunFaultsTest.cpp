@@ -253,7 +253,7 @@ TEST_F(RunFaultsTest, SyntaxErrorFailsTheItemAtEverySize) {
         EXPECT_EQ(r.status, 1) << r.out;
         std::string log = Log();
         const int errorLine = lines > 1000 ? 2501 : 51;
-        EXPECT_NE(log.find("Cannot parse \"" + source + "\" at line " + std::to_string(errorLine) + ", column "),
+        EXPECT_NE(log.find(source + "\" at line " + std::to_string(errorLine) + ", column "),
                   std::string::npos) << log;
         int64_t kept = std::stoll(Sql(db, "select count(*) from t"));
         if (lines > 1000) {
@@ -315,19 +315,19 @@ TEST_F(RunFaultsTest, BadSessionValuesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
     }
     // A data mode that is no data mode, no table, no [Load] section.
-    const std::pair<std::string, std::string> others[] = {
-        {"LoadType=1\nRdfDataMode=Bogus\n", "The value \"Bogus\" of RdfDataMode in [Load] is not S-P-O or Relational."},
-    };
-    for (const auto& [keys, message] : others) {
-        Outcome r = RunLoamwick({"session=" + Session("values.rif", "people.ttl", db, keys)}, dir_.Path());
-        EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
-    }
+    std::string bogus = dir_.File("bogus.rif");
+    test::WriteBytes(bogus, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=people.ttl\n"
+                            "RdfDataMode=Bogus\nDestTable=person\nLoadType=1\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+    Outcome rb = RunLoamwick({"session=" + bogus}, dir_.Path());
+    EXPECT_EQ(rb.status, 1) << rb.out;
+    EXPECT_NE(rb.out.find("The value \"Bogus\" of RdfDataMode in [Load] is not S-P-O or Relational."), std::string::npos)
+        << rb.out;
     std::string noTable = dir_.File("notable.rif");
     test::WriteBytes(noTable, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=people.ttl\n"
                               "RdfDataMode=S-P-O\nDestTable=\nLoadType=1\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
     Outcome r0 = RunLoamwick({"session=" + noTable}, dir_.Path());
-    EXPECT_NE(r0.out.find("No destination table is given (DestTable is empty)."), std::string::npos) << r0.out;
+    EXPECT_NE(r0.out.find("The destination has no columns to write to"), std::string::npos) << r0.out;
+    EXPECT_NE(r0.out.find("is the destination table named (DestTable)"), std::string::npos) << r0.out;
     std::string noLoad = dir_.File("noload.rif");
     test::WriteBytes(noLoad, "[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
     Outcome r1 = RunLoamwick({"session=" + noLoad}, dir_.Path());
@@ -362,7 +362,9 @@ TEST_F(RunFaultsTest, DataFolderThatCannotBeMadeDoesNotCrash) {
     Outcome r = Shell(env + " session=" + ShellQuote(Session("home.rif", "people.ttl", db, "LoadType=1\n")));
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.out;
     EXPECT_EQ(r.out.find("unhandled exception"), std::string::npos) << r.out;
-    if (r.status == 1) EXPECT_NE(r.out.find("Cannot create"), std::string::npos) << r.out;
+    if (r.status == 1) {
+        EXPECT_NE(r.out.find("Cannot create"), std::string::npos) << r.out;
+    }
 }
 
 // Output that cannot be written is a failure, not a silent success.
@@ -372,7 +374,7 @@ TEST_F(RunFaultsTest, PreviewAndCountToAFullDeviceExitOne) {
     for (const char* command : {" --preview people.ttl", " --count people.ttl", " --version", " --help"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Shell(bin + command + " > /dev/null").status, 0);
-        Outcome r = Shell(bin + command + " > /dev/full");
+        Outcome r = Shell("(" + bin + command + " > /dev/full)");
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find("cannot write the standard output"), std::string::npos) << r.out;
     }

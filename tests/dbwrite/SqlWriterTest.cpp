@@ -64,7 +64,8 @@ TEST_F(SqlWriterTest, KeepsTheEarlierFileAsBackupAndDefaultsToUtf16) {
     Run("Append", "", {{"1", "first"}});
     Run("Append", "", {{"2", "second"}});
     std::string text = Run("Append", "", {{"3", "third"}}, "");
-    EXPECT_EQ(text, Utf8ToUtf16("insert into \"APP\".\"PEOPLE\" (\"ID\",\"NAME\") \r\n  values (3,'third') ;\r\n", false));
+    // UTF-16 with its byte-order mark, so that it reads back.
+    EXPECT_EQ(text, "\xFF\xFE" + Utf8ToUtf16("insert into \"APP\".\"PEOPLE\" (\"ID\",\"NAME\") \r\n  values (3,'third') ;\r\n", false));
     EXPECT_NE(test::ReadBytes(file_ + ".bak").find("'second'"), std::string::npos);
 }
 

@@ -99,8 +99,8 @@ TEST_F(TableDestOptionsTest, LoadsOldAndNewFieldLayouts) {
     o->LoadFromFile(TIniFile(Session("LoadType=2\nUpdateKey=ID\n")), "Load");
     EXPECT_EQ(o->TableOptions().LoadType, "Update");
     EXPECT_EQ(o->TableOptions().UpdateKey, "ID");
-    o->LoadFromFile(TIniFile(Session("LoadType=7\n")), "Load");
-    EXPECT_EQ(o->TableOptions().LoadType, "Update") << "an unknown load type leaves it unchanged";
+    // An unknown load type is refused rather than run as another one.
+    EXPECT_THROW(o->LoadFromFile(TIniFile(Session("LoadType=7\n")), "Load"), Error);
 }
 
 TEST_F(TableDestOptionsTest, ItemOfTwoPartsIsAParseError) {
