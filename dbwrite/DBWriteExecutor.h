@@ -32,7 +32,8 @@ public:
     virtual void Finish() = 0;
     virtual void ExecuteRow(int64_t row) = 0;
     virtual void SetValue(int64_t row, int column, const std::string& text) = 0;
-    virtual void SetNull(int column) = 0;
+    // No value: by default the null text, which every executor binds as NULL.
+    virtual void SetNull(int column) { SetValue(currentRow_, column, "(null)"); }
     virtual void SetQuery(TDBQuery* query) { query_ = query; }
 
     const std::string& FailedRowsText() const { return failedRowsText_; }
