@@ -54,8 +54,6 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
     AddToRecentFiles();
     TIniFile ini(fileName);
     std::string section = SectionName();
-    if (FileExists(fileName) && !ini.SectionExists(section))
-        throw Error("The session file \"" + fileName + "\" has no [" + section + "] section.");
     for (auto* model : Models()) {
         model->LoadFromFile(ini, section);
         model->AfterLoad();

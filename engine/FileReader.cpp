@@ -22,6 +22,9 @@ void TDataReader::OpenSample(int /*maxRows*/) { Open(); }
 
 void TFileReader::SetFileName(const std::string& name) {
     FileStamp stamp = GetFileStamp(name);
+    if (Trim(name).empty())
+        throw IoError("No source file is given: the session names none (is its [Load] section or its SourceFile key "
+                      "missing?)");
     if (stamp.size < 0 || DirectoryExists(name)) throw IoError("Can not find file: " + name);
     if (stamp.size == 0) throw IoError("The file is empty: " + name);
     fileName_ = name;

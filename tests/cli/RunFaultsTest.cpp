@@ -332,7 +332,8 @@ TEST_F(RunFaultsTest, BadSessionValuesAreRefusedBeforeAnythingIsWritten) {
     test::WriteBytes(noLoad, "[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
     Outcome r1 = RunLoamwick({"session=" + noLoad}, dir_.Path());
     EXPECT_EQ(r1.status, 1) << r1.out;
-    EXPECT_NE(r1.out.find("has no [Load] section."), std::string::npos) << r1.out;
+    EXPECT_NE(r1.out.find("No source file is given: the session names none (is its [Load] section"), std::string::npos)
+        << r1.out;
     EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
 
     // One column named three times.

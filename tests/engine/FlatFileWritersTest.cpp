@@ -129,7 +129,9 @@ TEST_F(BadFileTest, FirstBadRecordOpensTheFileWithMarkAndHeader) {
     bad.WriteText("raw line");
     bad.Finish();
     EXPECT_TRUE(bad.Written());
-    EXPECT_EQ(ReadBytes(dir.File("src_bad.txt")), "\xEF\xBB\xBF\"s\",\"o\"\r\n\"a\",\"xy\"\r\n\"b\",\"q\"\"r\"\r\nraw line\r\n");
+    // A line break stays inside its quoted value, so the row reads back whole.
+    EXPECT_EQ(ReadBytes(dir.File("src_bad.txt")),
+              "\xEF\xBB\xBF\"s\",\"o\"\r\n\"a\",\"x\ny\"\r\n\"b\",\"q\"\"r\"\r\nraw line\r\n");
 }
 
 TEST_F(BadFileTest, NothingWrittenRemovesAnEarlierBadFile) {
@@ -156,7 +158,7 @@ TEST_F(BadFileTest, UnwritableSourceFolderFallsBackToTheDocumentsFolder) {
     bad.WriteCurrentRecord();
     bad.Finish();
     EXPECT_EQ(bad.FileName(), DocumentsDir() + "/Loamwick/src_bad.txt");
-    EXPECT_EQ(ReadBytes(bad.FileName()), "\xEF\xBB\xBF\"s\",\"o\"\r\n\"a\",\"xy\"\r\n");
+    EXPECT_EQ(ReadBytes(bad.FileName()), "\xEF\xBB\xBF\"s\",\"o\"\r\n\"a\",\"x\ny\"\r\n");
 }
 
 }  // namespace
