@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "text/FileFacts.h"
 #include "text/LineCounter.h"
 
