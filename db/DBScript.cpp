@@ -85,6 +85,11 @@ std::vector<TScriptStatement> TDBScript::SplitStatements(const std::string& text
     return out;
 }
 
+std::string TDBScript::WithoutLeadingComments(const std::string& text) {
+    size_t code = CodeStart(text);
+    return code == std::string::npos ? std::string() : text.substr(code);
+}
+
 std::vector<std::string> TDBScript::FindMacros() const {
     std::vector<std::string> names;
     for (size_t i = 0; i + 2 < text_.size(); ++i) {

@@ -63,6 +63,9 @@ public:
 
     // The statements of a text.
     static std::vector<TScriptStatement> SplitStatements(const std::string& text);
+    // The text from its first character that is neither blank nor part of a
+    // comment ("" when there is none).
+    static std::string WithoutLeadingComments(const std::string& text);
 
 private:
     std::string ExpandMacros(const std::string& sql) const;

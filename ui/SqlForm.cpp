@@ -28,6 +28,7 @@
 #include "base/Log.h"
 #include "base/Prompter.h"
 #include "db/DBObjectFactory.h"
+#include "db/DBScript.h"
 #include "db/DefinedValuesParser.h"
 #include "engine/FieldType.h"
 #include "sessions/DesktopHost.h"
@@ -378,7 +379,9 @@ void TSqlForm::Run() {
         parser.SetText(answers.Text());
     }
     const QString runText = QString::fromStdString(TDefinedValuesParser::RunnableText(parser.Text()));
-    const QString kind = runText.trimmed().toLower();
+    // Comments before the first statement do not make a select a script.
+    const QString kind =
+        QString::fromStdString(TDBScript::WithoutLeadingComments(runText.toStdString())).trimmed().toLower();
     const bool isQuery = kind.startsWith("select") || kind.startsWith("pragma");
 
     StartWorker();

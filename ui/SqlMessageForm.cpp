@@ -26,6 +26,9 @@ QsciScintilla* NewSqlEditor(QWidget* parent, const QString& name, bool readOnly)
     editor->setAutoIndent(true);
     editor->setTabWidth(4);
     editor->setReadOnly(readOnly);
+    // The horizontal scroll bar appears only for lines wider than the view.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     return editor;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/SqlResultModel.h"
 
+#include "engine/FieldType.h"
+
 namespace lw {
 
 void TSqlResultModel::Reset(const QStringList& columns, const QList<int>& types) {
@@ -56,6 +58,16 @@ QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::EditRole) return CellText(index.row(), index.column());
     if (role == Qt::ForegroundRole && v.isNull()) return QColor(Qt::gray);
+    if (role == Qt::TextAlignmentRole) {
+        switch (static_cast<TFieldType>(FieldType(index.column()))) {
+        case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftFloat: case ftCurrency:
+        case ftBCD: case ftFMTBcd: case ftAutoInc: case ftShortint: case ftByte: case ftLongWord:
+        case ftExtended: case ftSingle:
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
     return {};
 }
 

@@ -101,7 +101,7 @@ TEST_P(SqlFormOn, ScriptErrorStopsTheScriptAndShowsWhereTheStatementIs) {
 }
 
 TEST_P(SqlFormOn, ClassifiesTheTextAndRunsOnlyTheSelection) {
-    RunAndWait("  \n SELECT name FROM people ORDER BY id");
+    RunAndWait("  \n -- the names\n SELECT name FROM people ORDER BY id");
     EXPECT_TRUE(ShowsGrid());
     EXPECT_EQ(form->ResultModel().rowCount(), 2);
 
