@@ -86,7 +86,7 @@ TSqlForm::TSqlForm(TDesktopHost& host, QWidget* parent) : QWidget(parent), host_
 
 TSqlForm::~TSqlForm() {
     if (worker_) {
-        worker_->CancelToken() = true;
+        Stop();
         QMetaObject::invokeMethod(worker_, &TSqlWorker::CloseCursor, Qt::QueuedConnection);
         thread_->quit();
         thread_->wait();

@@ -113,7 +113,9 @@ TEST_P(SqlFormOn, ClassifiesTheTextAndRunsOnlyTheSelection) {
     form->SetSqlText("delete from people where id = 1;\ndelete from people where id = 2;");
     editor->setSelection(0, 0, 0, 31);
     QSignalSpy done(form.get(), &TSqlForm::runFinished);
-    form->findChild<QAction*>("btnRun")->trigger();
+    QApplication::setActiveWindow(form.get());
+    editor->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
     ASSERT_TRUE(WaitFor([&] { return done.count() > 0; }));
     EXPECT_EQ(host->Count("select count(*) from people"), 1);
     EXPECT_TRUE(info->toPlainText().startsWith("1 Affected"));
