@@ -141,6 +141,7 @@ int RunRdfCommand(const std::vector<std::string>& args, std::ostream& out, std::
     try {
         std::shared_ptr<TRdfFileStruct> fs = TRdfFileStructCache::GetFileStruct(o.file);
         if (o.command == "--classes") {
+            fs->CompleteClassTypes();
             for (const std::string& c : fs->ClassTypes.Items()) out << c << "\n";
             return 0;
         }

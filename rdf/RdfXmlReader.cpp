@@ -135,6 +135,7 @@ struct TRdfXmlReader::Impl {
     xmlParserCtxtPtr ctxt = nullptr;
     xmlSAXHandler sax{};
     bool finished = false;
+    bool rootSeen = false;
     uint64_t bytesRead = 0;
     uint64_t expanded = 0;
 
@@ -169,6 +170,7 @@ struct TRdfXmlReader::Impl {
         ids.clear();
         blankCounter = 0;
         finished = false;
+        rootSeen = false;
         bytesRead = 0;
         expanded = 0;
         error.clear();
@@ -336,12 +338,23 @@ struct TRdfXmlReader::Impl {
     struct Attr {
         std::string uri, local, prefix, value;
     };
-    static std::vector<Attr> Attributes(int n, const xmlChar** a) {
+    static std::vector<Attr> Attributes(int n, const xmlChar** a, bool legacy) {
         std::vector<Attr> out;
         out.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
             const xmlChar** at = a + 5 * i;
-            out.push_back({Str(at[2]), Str(at[0]), Str(at[1]), Str(at[3], at[4])});
+            Attr attr{Str(at[2]), Str(at[0]), Str(at[1]), Str(at[3], at[4])};
+            if (legacy && attr.uri.empty()) {
+                // Unqualified about, ID, resource, parseType and type are read
+                // as RDF's; other attributes without a namespace are ignored.
+                if (attr.local == "about" || attr.local == "ID" || attr.local == "resource" ||
+                    attr.local == "parseType" || attr.local == "type") {
+                    attr.uri = kRdf;
+                } else {
+                    continue;
+                }
+            }
+            out.push_back(std::move(attr));
         }
         return out;
     }
@@ -353,7 +366,14 @@ struct TRdfXmlReader::Impl {
             self->LiteralStart(local, prefix, uri, nbNs, ns, nbAttrs, attrs);
             return;
         }
-        self->StartElement(Str(uri), Str(local), Attributes(nbAttrs, attrs));
+        if (self->stack.size() == 1 && !self->rootSeen) {
+            // The root's namespace declarations are the file's prefixes.
+            self->rootSeen = true;
+            for (int i = 0; i < nbNs; ++i) {
+                if (ns[2 * i]) self->sink.Prefix(Str(ns[2 * i]), Str(ns[2 * i + 1]));
+            }
+        }
+        self->StartElement(Str(uri), Str(local), Attributes(nbAttrs, attrs, true));
     }
     static void OnEnd(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar*) {
         Impl* self = Self(ctx);
@@ -642,7 +662,7 @@ struct TRdfXmlReader::Impl {
             }
         };
         use(Str(prefix), Str(uri));
-        std::vector<Attr> attributes = Attributes(nbAttrs, attrs);
+        std::vector<Attr> attributes = Attributes(nbAttrs, attrs, false);
         for (const Attr& a : attributes) {
             if (!a.prefix.empty() && a.uri != kXmlNs) use(a.prefix, a.uri);
         }
