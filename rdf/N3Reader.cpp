@@ -1162,20 +1162,20 @@ struct TN3Reader::Impl {
             if (c == '=' && Peek(1) == '>') {
                 SkipChars(2);
                 SetIri(p, kLogImplies);
-                p.written = "=>";
+                p.written = "log:implies";
                 return;
             }
             if (c == '<' && Peek(1) == '=') {
                 SkipChars(2);
                 SetIri(p, kLogImplies);
-                p.written = "=>";
+                p.written = "log:implies";
                 *reversed = true;
                 return;
             }
             if (c == '=') {
                 Advance();
                 SetIri(p, kOwlSameAs);
-                p.written = "=";
+                p.written = "owl:sameAs";
                 return;
             }
             std::string word = c == '@' ? PeekWord(1) : PeekWord();
