@@ -92,6 +92,19 @@ std::string Quoted(int c) {
     return std::string("\"") + char(c) + "\"";
 }
 
+// Bytes that end a run of plain characters (line breaks always do).
+struct TStopTable {
+    explicit TStopTable(const char* stops) {
+        for (const char* p = stops; *p; ++p) stop[static_cast<unsigned char>(*p)] = true;
+        stop['\n'] = stop['\r'] = true;
+    }
+    bool operator[](unsigned char c) const { return stop[c]; }
+    bool stop[256] = {};
+};
+const TStopTable kIriStops("<>\"{}|^`\\ \t");
+const TStopTable kDoubleQuoteStops("\\\"");
+const TStopTable kSingleQuoteStops("\\'");
+
 // Blocks of UTF-8 text from a file or from memory, with the position (line
 // and column) of the next character. Bytes that are not UTF-8 make the read
 // fail when the parser reaches them (or are decoded as Windows-1252).
@@ -172,16 +185,16 @@ public:
         *length = n;
         return cp;
     }
-    // Copies the run of bytes up to (not including) any byte of `stops` or a
-    // line break, and advances past it. Faster than byte by byte.
-    void TakeRun(std::string& out, const char* stops) {
+    // Copies the run of bytes up to (not including) a byte marked in `stops`
+    // (line breaks always are), and advances past it.
+    void TakeRun(std::string& out, const TStopTable& stops) {
         for (;;) {
             if (pos_ >= buf_.size() && (eof_ || !Fill())) return;
             size_t end = std::min(buf_.size(), badAt_);
             size_t start = pos_;
             while (pos_ < end) {
                 unsigned char c = buf_[pos_];
-                if (c == '\n' || c == '\r' || (c != 0 && std::strchr(stops, c))) break;
+                if (stops[c]) break;
                 if ((c & 0xC0) != 0x80) ++column_;
                 ++pos_;
             }
@@ -360,6 +373,7 @@ struct TN3Reader::Impl {
     int64_t blankCounter = 0;
     int depth = 0;
     TRdfTerm graph;  // the formula being read (N3), None for the default graph
+    std::string local_;  // reused buffer of prefixed names
     TRdfQuad quad;
 
     // ---- characters ----------------------------------------------------
@@ -433,18 +447,18 @@ struct TN3Reader::Impl {
         return AppendCodePointEscape(out, hex);
     }
     // IRIREF at "<": the IRI as written (escapes decoded), not resolved.
-    std::string ReadIriRef() {
+    void ReadIriRef(std::string& iri) {
         Advance();
-        std::string iri;
+        iri.clear();
         for (;;) {
-            in.TakeRun(iri, "<>\"{}|^`\\ \t");
+            in.TakeRun(iri, kIriStops);
             int c = Peek();
             if (c == '>') {
                 for (unsigned char b : iri) {
                     if (b < 0x20) Fail("character " + Quoted(b) + " is not allowed in an IRI");
                 }
                 Advance();
-                return iri;
+                return;
             }
             if (c == '\\') {
                 int64_t line = in.Line(), col = in.Column();
@@ -465,13 +479,25 @@ struct TN3Reader::Impl {
         }
     }
     std::string ReadIri() {
+        TRdfTerm t;
+        ReadIriTerm(t);
+        return std::move(t.value);
+    }
+    // An IRI term at "<", read into the term's own buffer.
+    void ReadIriTerm(TRdfTerm& t) {
         int64_t line = in.Line(), col = in.Column();
-        std::string iri = ReadIriRef();
+        t.kind = TRdfTermKind::Iri;
+        t.datatype.clear();
+        t.language.clear();
+        t.written.clear();
+        ReadIriRef(t.value);
         if (lineBased) {
-            if (!HasScheme(iri)) in.FailAt(line, col, "relative IRI <" + iri + "> (N-Triples and N-Quads need absolute IRIs)");
-            return iri;
+            if (!HasScheme(t.value)) {
+                in.FailAt(line, col, "relative IRI <" + t.value + "> (N-Triples and N-Quads need absolute IRIs)");
+            }
+            return;
         }
-        return Resolve(iri);
+        t.value = Resolve(t.value);
     }
     // A name made of PN_CHARS with inner dots; `first` checks the first character.
     template <class FirstOk>
@@ -480,6 +506,12 @@ struct TN3Reader::Impl {
         char32_t cp = in.PeekCodePoint(0, &len);
         if (len == 0 || !firstOk(cp)) return;
         for (;;) {
+            int b = Peek();
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '-') {
+                out += char(b);
+                Advance();
+                continue;
+            }
             cp = in.PeekCodePoint(0, &len);
             if (len == 0) return;
             if (cp == '.') {
@@ -518,11 +550,18 @@ struct TN3Reader::Impl {
         return name;
     }
     // PN_LOCAL after the ":" of a prefixed name (escapes decoded, %XX kept).
-    std::string ReadLocalName() {
-        std::string local;
+    void ReadLocalName(std::string& local) {
+        local.clear();
         bool first = true;
         for (;;) {
             int c = Peek();
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                (c == '-' && !first)) {
+                local += char(c);
+                Advance();
+                first = false;
+                continue;
+            }
             if (c == '\\') {
                 int e = Peek(1);
                 if (!IsLocalEscapable(e)) Fail("bad escape in prefixed name");
@@ -543,14 +582,14 @@ struct TN3Reader::Impl {
             }
             int len = 0;
             char32_t cp = in.PeekCodePoint(0, &len);
-            if (len == 0) return local;
+            if (len == 0) return;
             if (cp == '.' && !first) {
                 size_t ahead = 0;
                 while (Peek(ahead) == '.') ++ahead;
                 int l2 = 0;
                 char32_t next = in.PeekCodePoint(ahead, &l2);
                 bool more = l2 > 0 && (IsPnChars(next) || next == ':' || next == '%' || next == '\\');
-                if (!more) return local;
+                if (!more) return;
                 for (size_t i = 0; i < ahead; ++i) {
                     local += '.';
                     Advance();
@@ -558,7 +597,7 @@ struct TN3Reader::Impl {
                 continue;
             }
             bool ok = first ? (IsPnCharsU(cp) || cp == ':' || (cp >= '0' && cp <= '9')) : (IsPnChars(cp) || cp == ':');
-            if (!ok) return local;
+            if (!ok) return;
             for (int i = 0; i < len; ++i) {
                 local += char(Peek());
                 Advance();
@@ -569,18 +608,20 @@ struct TN3Reader::Impl {
     // A prefixed name whose prefix part was read; at ":".
     void ReadPrefixedName(TRdfTerm& t, const std::string& prefix, int64_t line, int64_t col) {
         Advance();
-        std::string local = ReadLocalName();
+        ReadLocalName(local_);
         auto it = prefixes.find(prefix);
-        std::string ns;
+        t.kind = TRdfTermKind::Iri;
+        t.datatype.clear();
+        t.language.clear();
         if (it != prefixes.end()) {
-            ns = it->second;
+            t.value = it->second;
         } else if (n3 && prefix.empty()) {
-            ns = Resolve("#");
+            t.value = Resolve("#");
         } else {
             in.FailAt(line, col, "undeclared prefix \"" + prefix + ":\"");
         }
-        SetIri(t, ns + local);
-        t.written = prefix + ":" + local;
+        t.value += local_;
+        t.written.assign(prefix).append(1, ':').append(local_);
     }
     std::string ReadLangTag() {
         // After "@".
@@ -620,7 +661,7 @@ struct TN3Reader::Impl {
                 return;
             }
         }
-        const char stops[] = {'\\', char(quote), '\0'};
+        const TStopTable& stops = quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops;
         for (;;) {
             in.TakeRun(out, stops);
             int c = Peek();
@@ -742,7 +783,7 @@ struct TN3Reader::Impl {
     bool ReadIriOrPName(TRdfTerm& t) {
         int c = Peek();
         if (c == '<') {
-            SetIri(t, ReadIri());
+            ReadIriTerm(t);
             return true;
         }
         int64_t line = in.Line(), col = in.Column();
@@ -895,7 +936,7 @@ struct TN3Reader::Impl {
         TRdfTerm& g = quad.graph;
         int c = Peek();
         if (c == '<') {
-            SetIri(s, ReadIri());
+            ReadIriTerm(s);
         } else if (c == '_' && Peek(1) == ':') {
             SetBlank(s, ReadBlankLabel());
         } else {
@@ -903,11 +944,11 @@ struct TN3Reader::Impl {
         }
         SkipBlanks();
         if (Peek() != '<') Fail("the predicate must be an IRI");
-        SetIri(p, ReadIri());
+        ReadIriTerm(p);
         SkipBlanks();
         c = Peek();
         if (c == '<') {
-            SetIri(o, ReadIri());
+            ReadIriTerm(o);
         } else if (c == '_' && Peek(1) == ':') {
             SetBlank(o, ReadBlankLabel());
         } else if (c == '"') {
@@ -922,7 +963,7 @@ struct TN3Reader::Impl {
         g.Clear();
         c = Peek();
         if (syntax == TRdfSyntax::NQuads && c == '<') {
-            SetIri(g, ReadIri());
+            ReadIriTerm(g);
         } else if (syntax == TRdfSyntax::NQuads && c == '_' && Peek(1) == ':') {
             SetBlank(g, ReadBlankLabel());
         }
@@ -1009,7 +1050,7 @@ struct TN3Reader::Impl {
         int c = Peek();
         if (c == '<') {
             if (n3 && Peek(1) == '=') Fail("unexpected \"<=\"");
-            SetIri(t, ReadIri());
+            ReadIriTerm(t);
             return;
         }
         if (c == '_' && Peek(1) == ':') {

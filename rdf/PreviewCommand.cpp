@@ -7,6 +7,7 @@
 #include "rdf/ClassInit.h"
 #include "rdf/RdfFileStruct.h"
 #include "rdf/RdfParse.h"
+#include "rdf/StatementLoader.h"
 
 namespace lw {
 
@@ -148,8 +149,11 @@ int RunRdfCommand(const std::vector<std::string>& args, std::ostream& out, std::
         SelectMode(*fs, o);
         if (o.command == "--count") {
             int64_t count = 0;
-            if (fs->IsStreaming()) {
-                // The exact count of a streamed file: read every chunk once.
+            auto* loader = dynamic_cast<TStatementLoader*>(fs->Loader.get());
+            if (fs->IsStreaming() && loader) {
+                // The exact count of a streamed file, without filling the table.
+                count = loader->CountRows();
+            } else if (fs->IsStreaming()) {
                 for (fs->Open(); fs->HasNext(); fs->Next()) ++count;
                 fs->Close();
             } else {

@@ -74,7 +74,11 @@ void TRowConventions::NoteClass(const TRdfQuad& q) {
 
 void TRowConventions::Statement(const TRdfQuad& q) {
     ++statements_;
-    Row row;
+    // Rows held back for folding reuse their buffers from chunk to chunk.
+    if (style_.foldBlankNodes && pendingCount_ == pending_.size()) pending_.emplace_back();
+    Row& row = style_.foldBlankNodes ? pending_[pendingCount_] : single_;
+    row.language.clear();
+    row.datatype.clear();
     TermText(q.subject, false, row.subject);
     TermText(q.object, true, row.object);
     TermText(q.graph, false, row.graph);
@@ -100,7 +104,7 @@ void TRowConventions::Statement(const TRdfQuad& q) {
     }
     row.first = q.predicate.value == kRdfFirst;
     row.rest = q.predicate.value == kRdfRest;
-    pending_.push_back(std::move(row));
+    ++pendingCount_;
 }
 
 int TRowConventions::FoldDepth(const std::string& label) {
@@ -151,9 +155,9 @@ int TRowConventions::FoldDepth(const std::string& label) {
 }
 
 void TRowConventions::Flush() {
-    if (pending_.empty()) return;
+    if (pendingCount_ == 0) return;
     blanks_.clear();
-    for (size_t i = 0; i < pending_.size(); ++i) {
+    for (size_t i = 0; i < pendingCount_; ++i) {
         const Row& r = pending_[i];
         if (r.objectBlank) {
             BlankInfo& b = blanks_[r.object];
@@ -169,14 +173,16 @@ void TRowConventions::Flush() {
             info.cell = (a.first && b.rest) || (a.rest && b.first);
         }
     }
-    for (const Row& r : pending_) {
+    for (size_t i = 0; i < pendingCount_; ++i) {
+        const Row& r = pending_[i];
         if (r.subjectBlank) {
             auto it = blanks_.find(r.subject);
             if (it != blanks_.end() && it->second.depth > 0) continue;  // written with its referring subject
         }
         Expand(r, r.subject, {});
     }
-    pending_.clear();
+    pendingCount_ = 0;
+    if (pending_.size() > 4096) pending_.resize(4096);
     blanks_.clear();
 }
 
@@ -230,7 +236,7 @@ void TRowConventions::Write(const Row& row, const std::string& subject, const st
         }
         predicate = &predicate_;
     }
-    table_->Add(subject, *predicate, row.datatype, row.graph, row.object);
+    if (table_) table_->Add(subject, *predicate, row.datatype, row.graph, row.object);
     ++rows_;
 }
 

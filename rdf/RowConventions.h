@@ -52,7 +52,8 @@ class TRowConventions : public TRdfSink {
 public:
     static constexpr int kMaxFoldDepth = 32;
 
-    // Any of the lists may be null. Prefixes receives named prefix declarations.
+    // Any of the pointers may be null (without a table the rows are only
+    // counted). Prefixes receives named prefix declarations.
     TRowConventions(TRowStyle style, TTripleTable* table, TClassTypeList* classTypes, TPrefixList* prefixes);
 
     void Statement(const TRdfQuad& quad) override;
@@ -66,7 +67,7 @@ public:
     int64_t RowsWritten() const { return rows_; }
     void ResetCounts() { statements_ = rows_ = 0; }
     // Forgets statements held back (after an error, or on a restart).
-    void Discard() { pending_.clear(); }
+    void Discard() { pendingCount_ = 0; }
 
 private:
     struct Row {
@@ -94,7 +95,9 @@ private:
     TClassTypeList* classTypes_;
     TPrefixList* prefixes_;
     std::unordered_map<std::string, std::string> shortNames_;
-    std::vector<Row> pending_;
+    std::vector<Row> pending_;  // the first pendingCount_ are held back
+    size_t pendingCount_ = 0;
+    Row single_;
     std::unordered_map<std::string, BlankInfo> blanks_;
     std::string predicate_;
     int64_t statements_ = 0;

@@ -18,6 +18,12 @@ public:
 private:
     TRowConventions rows_;
 };
+TRdfSyntax SyntaxOf(const std::string& format) {
+    return format == "ntriples" ? TRdfSyntax::NTriples
+           : format == "nquads" ? TRdfSyntax::NQuads
+           : format == "n3"     ? TRdfSyntax::N3
+                                : TRdfSyntax::Turtle;
+}
 }  // namespace
 
 TStatementLoader::~TStatementLoader() = default;
@@ -31,11 +37,7 @@ void TStatementLoader::Open() {
         xml_->OpenFile(FileName);
         return;
     }
-    TRdfSyntax syntax = format_ == "ntriples" ? TRdfSyntax::NTriples
-                        : format_ == "nquads" ? TRdfSyntax::NQuads
-                        : format_ == "n3"     ? TRdfSyntax::N3
-                                              : TRdfSyntax::Turtle;
-    text_ = std::make_unique<TN3Reader>(syntax, *rows_);
+    text_ = std::make_unique<TN3Reader>(SyntaxOf(format_), *rows_);
     text_->OpenFile(FileName);
 }
 
@@ -121,6 +123,29 @@ void TStatementLoader::Restart() {
     LoadNext();
 }
 
+int64_t TStatementLoader::CountRows() {
+    TRowConventions rows(RowStyleFor(format_), nullptr, nullptr, nullptr);
+    int64_t limit = format_ == "ntriples" || format_ == "nquads" ? kChunkLines : kChunkStatements;
+    if (xml_) {
+        TRdfXmlReader reader(rows);
+        reader.OpenFile(FileName);
+        reader.ReadAll();
+        return rows.RowsWritten();
+    }
+    TN3Reader reader(SyntaxOf(format_), rows);
+    reader.OpenFile(FileName);
+    bool more = true;
+    while (more) {
+        int64_t statements = 0;
+        bool isTriples = false;
+        while (statements < limit && (more = reader.ReadStatement(&isTriples))) {
+            if (isTriples) ++statements;
+        }
+        rows.Flush();
+    }
+    return rows.RowsWritten();
+}
+
 void TStatementLoader::ScanClassTypes() {
     TClassScan scan(RowStyleFor(format_), ClassTypes);
     if (xml_) {
@@ -129,11 +154,7 @@ void TStatementLoader::ScanClassTypes() {
         reader.ReadAll();
         return;
     }
-    TRdfSyntax syntax = format_ == "ntriples" ? TRdfSyntax::NTriples
-                        : format_ == "nquads" ? TRdfSyntax::NQuads
-                        : format_ == "n3"     ? TRdfSyntax::N3
-                                              : TRdfSyntax::Turtle;
-    TN3Reader reader(syntax, scan);
+    TN3Reader reader(SyntaxOf(format_), scan);
     reader.OpenFile(FileName);
     reader.ReadAll();
 }

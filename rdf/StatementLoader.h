@@ -35,6 +35,8 @@ public:
 
     // The whole file's class types (a full pass when the file streams).
     void ScanClassTypes();
+    // The number of rows a streamed load gives, from a pass that writes no table.
+    int64_t CountRows();
 
 protected:
     explicit TStatementLoader(std::string format) : format_(std::move(format)) {}
