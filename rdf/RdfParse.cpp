@@ -26,6 +26,12 @@ void RegisterRdfFileParser(const std::string& format, TRdfFileParser parser) {
     Parsers()[format] = std::move(parser);
 }
 
+TRdfFileParser FindRdfFileParser(const std::string& format) {
+    std::lock_guard<std::mutex> lock(ParsersLock());
+    auto it = Parsers().find(format);
+    return it == Parsers().end() ? TRdfFileParser() : it->second;
+}
+
 void ParseRdfFile(const std::string& fileName, const std::string& base, TRdfSink& sink) {
     std::string format = DetectRdfFormat(fileName);
     TRdfSyntax syntax;
@@ -44,12 +50,7 @@ void ParseRdfFile(const std::string& fileName, const std::string& base, TRdfSink
         reader.ReadAll();
         return;
     } else {
-        TRdfFileParser parser;
-        {
-            std::lock_guard<std::mutex> lock(ParsersLock());
-            auto it = Parsers().find(format);
-            if (it != Parsers().end()) parser = it->second;
-        }
+        TRdfFileParser parser = FindRdfFileParser(format);
         if (!parser) throw Error("Not supported RDF format");
         parser(fileName, base, sink);
         return;

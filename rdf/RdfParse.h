@@ -20,6 +20,8 @@ void ParseRdfFile(const std::string& fileName, const std::string& base, TRdfSink
 // (JSON-LD): registered by format name, used by ParseRdfFile.
 using TRdfFileParser = std::function<void(const std::string& fileName, const std::string& base, TRdfSink& sink)>;
 void RegisterRdfFileParser(const std::string& format, TRdfFileParser parser);
+// The registered parser of a format; empty when there is none.
+TRdfFileParser FindRdfFileParser(const std::string& format);
 
 // Writes each statement as one N-Quads line (default-graph statements as
 // N-Triples lines), buffered.

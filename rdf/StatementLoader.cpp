@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/Error.h"
 #include "rdf/RdfText.h"
 #include "text/LineCounter.h"
 
@@ -31,6 +32,11 @@ TStatementLoader::~TStatementLoader() = default;
 void TStatementLoader::Open() {
     if (format_ == "turtle" && GetRdfFormat(FileName) == "n3") format_ = "n3";
     rows_ = std::make_unique<TRowConventions>(RowStyleFor(format_), Table, ClassTypes, Prefixes);
+    if (format_ != "xml" && format_ != "ntriples" && format_ != "nquads" && format_ != "turtle" && format_ != "n3") {
+        external_ = FindRdfFileParser(format_);
+        if (!external_) throw Error("Not supported RDF format");
+        return;
+    }
     if (format_ == "xml") {
         queue_.next = rows_.get();
         xml_ = std::make_unique<TRdfXmlReader>(queue_);
@@ -42,6 +48,14 @@ void TStatementLoader::Open() {
 }
 
 bool TStatementLoader::Step(int64_t* statements) {
+    if (external_) {
+        if (externalDone_) return false;
+        int64_t before = rows_->Statements();
+        external_(FileName, {}, *rows_);
+        externalDone_ = true;
+        *statements += rows_->Statements() - before;
+        return false;
+    }
     if (xml_) {
         while (queue_.quads.empty()) {
             if (xmlDone_) return false;
@@ -79,7 +93,7 @@ void TStatementLoader::Load() {
     blocks_ = 0;
     ReadChunk(WholeFile);
     int64_t rows = rows_->RowsWritten();
-    if (WholeFile) {
+    if (WholeFile || external_) {
         TripleCount = rows;
     } else if (format_ == "ntriples" || format_ == "nquads") {
         TripleCount = TFileLineCountCache::GetLineCount(FileName);
@@ -96,6 +110,7 @@ void TStatementLoader::Load() {
 }
 
 bool TStatementLoader::HasMore() {
+    if (external_) return !externalDone_;
     if (xml_) {
         while (queue_.quads.empty() && !xmlDone_) {
             xmlDone_ = !xml_->ReadBlock();
@@ -113,7 +128,9 @@ void TStatementLoader::LoadNext() {
 
 void TStatementLoader::Restart() {
     rows_->Discard();
-    if (xml_) {
+    if (external_) {
+        externalDone_ = false;
+    } else if (xml_) {
         queue_.quads.clear();
         xml_->Restart();
         xmlDone_ = false;
@@ -125,6 +142,11 @@ void TStatementLoader::Restart() {
 
 int64_t TStatementLoader::CountRows() {
     TRowConventions rows(RowStyleFor(format_), nullptr, nullptr, nullptr);
+    if (external_) {
+        external_(FileName, {}, rows);
+        rows.Flush();
+        return rows.RowsWritten();
+    }
     int64_t limit = format_ == "ntriples" || format_ == "nquads" ? kChunkLines : kChunkStatements;
     if (xml_) {
         TRdfXmlReader reader(rows);
@@ -148,6 +170,10 @@ int64_t TStatementLoader::CountRows() {
 
 void TStatementLoader::ScanClassTypes() {
     TClassScan scan(RowStyleFor(format_), ClassTypes);
+    if (external_) {
+        external_(FileName, {}, scan);
+        return;
+    }
     if (xml_) {
         TRdfXmlReader reader(scan);
         reader.OpenFile(FileName);

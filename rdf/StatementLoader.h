@@ -9,12 +9,17 @@
 // fold within a chunk. TripleCount is exact after a whole-file load; while streaming it is
 // the line count (N-Triples, N-Quads) or an estimate from the first chunk.
 // A syntax error raises ParseError naming the file, line and column.
+//
+// A format read by a parser registered with RegisterRdfFileParser (see
+// rdf/RdfParse.h) loads through the same conventions, always whole: a
+// loader for it is a subclass that passes its format name.
 #pragma once
 
 #include <deque>
 #include <memory>
 
 #include "rdf/N3Reader.h"
+#include "rdf/RdfParse.h"
 #include "rdf/RdfLoader.h"
 #include "rdf/RdfXmlReader.h"
 #include "rdf/RowConventions.h"
@@ -50,6 +55,8 @@ private:
     std::unique_ptr<TRowConventions> rows_;
     std::unique_ptr<TN3Reader> text_;
     std::unique_ptr<TRdfXmlReader> xml_;
+    TRdfFileParser external_;
+    bool externalDone_ = false;
     struct TQueue : TRdfSink {
         std::deque<TRdfQuad> quads;
         TRdfSink* next = nullptr;
