@@ -22,6 +22,7 @@ class TDesktopHost;
 class TDialogFactory;
 class TMDIPager;
 class TSelectConvertTypeDlg;
+class TPendingObjectView;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

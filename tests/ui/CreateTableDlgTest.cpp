@@ -13,7 +13,7 @@
 
 #include "db/DBDictionary.h"
 #include "db/TableCreator.h"
-#include "tests/ui/SqlTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/CreateTableDlg.h"
 
 namespace lw {

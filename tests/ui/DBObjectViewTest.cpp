@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "db/DBDictionary.h"
-#include "tests/ui/SqlTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/SqlMessageForm.h"

@@ -15,7 +15,7 @@
 
 #include "base/SettingsStore.h"
 #include "sessions/SqlMruList.h"
-#include "tests/ui/SqlTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/SqlForm.h"
 #include "ui/SqlResultModel.h"
 
