@@ -59,6 +59,15 @@ TDBLogonForm* LogonForm(TScreenshotContext& c, const char* type) {
     return Show(form);
 }
 
+bool Relogon(TScreenshotContext& c) {
+    TDBLogon& logon = *c.Host.DestFactory().GetDBLogon();
+    if (logon.IsConnected()) return true;
+    if (!logon.LogonFromParams({"dbtype=SQLite", "database=" + c.SampleDatabase.toStdString()})) return false;
+    logon.RememberLogon();
+    c.Main.LoggedOn();
+    return true;
+}
+
 // The windows of the tour, in order. Add a window with one line.
 std::vector<TScreenshotEntry> Entries() {
     return {
@@ -83,8 +92,6 @@ std::vector<TScreenshotEntry> Entries() {
              label->resize(shot.size());
              return Show(label);
          }},
-        {"logon-dialog", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, nullptr); }},
-        {"logon-dialog-db2", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "DB2"); }},
         {"configure-cli-driver", [](TScreenshotContext&) -> QWidget* { return Show(new TConfigCliDlg); }},
         {"start-dialog", [](TScreenshotContext&) -> QWidget* { return Show(new TStartTaskDlg({})); }},
         {"select-convert-type", [](TScreenshotContext&) -> QWidget* { return Show(new TSelectConvertTypeDlg); }},
@@ -110,7 +117,12 @@ std::vector<TScreenshotEntry> Entries() {
                                              "System Info: " +
                                              QString::fromStdString(c.Host.SystemInfo()).replace("\r\n", "\n")));
          }},
+        // Choosing another database type in the logon window logs off; the
+        // dark picture logs on again.
+        {"logon-dialog", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, nullptr); }},
+        {"logon-dialog-db2", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "DB2"); }},
         {"main-window-dark", [](TScreenshotContext& c) -> QWidget* {
+             Relogon(c);
              ApplyDarkPalette();
              Settle();
              return &c.Main;
@@ -127,11 +139,7 @@ int RunScreenshotTour(TDesktopHost& host, TMainForm& main, const QString& dir) {
     Settle();
     main.grab().save(dir + "/main-window-logged-off.png");
     try {
-        TDBLogon& logon = *host.DestFactory().GetDBLogon();
-        if (logon.LogonFromParams({"dbtype=SQLite", "database=" + context.SampleDatabase.toStdString()})) {
-            logon.RememberLogon();
-            main.LoggedOn();
-        }
+        Relogon(context);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "screenshots: logon failed: %s\n", e.what());
         return 1;
