@@ -268,7 +268,7 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode) {
     disconnect(connect_, nullptr, this, nullptr);
     disconnect(help_, nullptr, this, nullptr);
     connect(connect_, &QPushButton::clicked, this, [this] { Connect(); });
-    connect(help_, &QPushButton::clicked, this, [] { OpenManual("connecting-to-a-database"); });
+    connect(help_, &QPushButton::clicked, this, [] { OpenManual(); });
 }
 
 QWidget* TDBLogonForm::PageOfType(const std::string& dbType) const {

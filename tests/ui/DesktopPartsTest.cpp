@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "../support/TestSupport.h"
-#include "UiTestSupport.h"
+#include "DesktopTestSupport.h"
 #include "base/IniFile.h"
 #include "base/SettingsStore.h"
 #include "db/DBImportSettings.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "../support/TestSupport.h"
-#include "UiTestSupport.h"
+#include "DesktopTestSupport.h"
 #include "base/SettingsStore.h"
 #include "db/DBLogon.h"
 #include "sessions/AppSettings.h"
