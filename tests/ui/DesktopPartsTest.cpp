@@ -15,6 +15,7 @@
 #include "sessions/AppSettings.h"
 #include "ui/CrontabTasks.h"
 #include "ui/DBInfoDlg.h"
+#include "ui/Desktop.h"
 #include "ui/ErrorReportDlg.h"
 #include "ui/LoadOptionDlg.h"
 #include "ui/QtPrompter.h"
@@ -145,6 +146,14 @@ TEST(QtPrompter, ReportsFromAWorkerThreadWaitForTheGuiThread) {
     runner.Start([](TTaskContext&) { Prompter().ShowErrorReport("Exception: boom\r\n\r\nSystem Info: test"); });
     ASSERT_TRUE(runner.WaitFinished(10000));
     EXPECT_EQ(shown, "Exception: boom\n\nSystem Info: test");
+}
+
+TEST(DesktopEventLoop, AnExceptionFromAnEventHandlerGoesToTheHostAndTheLoopGoesOn) {
+    test::TTestHost host;
+    EXPECT_TRUE(NotifyGuarded(host, [] { return true; }));
+    EXPECT_FALSE(NotifyGuarded(host, []() -> bool { throw Error("Cannot open \"x.ttl\""); }));
+    ASSERT_EQ(host.exceptions.size(), 1u);
+    EXPECT_EQ(host.exceptions[0], "Cannot open \"x.ttl\"");
 }
 
 TEST(LoadOptionDlg, ListsTheTargetTypesAndOkSavesTheDefault) {
