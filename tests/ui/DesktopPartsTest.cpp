@@ -18,6 +18,7 @@
 #include "ui/Desktop.h"
 #include "ui/ErrorReportDlg.h"
 #include "ui/LoadOptionDlg.h"
+#include "ui/Manual.h"
 #include "ui/QtPrompter.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/TaskRunner.h"
@@ -154,6 +155,16 @@ TEST(DesktopEventLoop, AnExceptionFromAnEventHandlerGoesToTheHostAndTheLoopGoesO
     EXPECT_FALSE(NotifyGuarded(host, []() -> bool { throw Error("Cannot open \"x.ttl\""); }));
     ASSERT_EQ(host.exceptions.size(), 1u);
     EXPECT_EQ(host.exceptions[0], "Cannot open \"x.ttl\"");
+}
+
+TEST(Manual, TheReadmeIsRenderedToHtmlInTheDataFolder) {
+    TempDir dir;
+    QString html = RenderManual();
+    ASSERT_FALSE(html.isEmpty());
+    EXPECT_TRUE(html.startsWith(QString::fromStdString(dir.Path())));
+    std::string text = test::ReadBytes(html.toStdString());
+    EXPECT_NE(text.find("<title>Loamwick manual</title>"), std::string::npos);
+    EXPECT_NE(text.find("The desktop program"), std::string::npos);
 }
 
 TEST(LoadOptionDlg, ListsTheTargetTypesAndOkSavesTheDefault) {
