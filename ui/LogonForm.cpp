@@ -303,6 +303,17 @@ void TDBLogonForm::InitControls() {
     filling_ = false;
     ProtocolChanged();
     adjustSize();
+    // The keyboard starts where typing is still needed.
+    QWidget* first = connect_;
+    if (page == db2Page_) {
+        if (username_->text().isEmpty()) first = username_;
+        else if (password_->text().isEmpty()) first = password_;
+    } else if (page == sqlitePage_) {
+        if (sqliteFile_->text().isEmpty()) first = sqliteFile_;
+    } else if (otherDatabase_->text().isEmpty()) {
+        first = otherUser_;
+    }
+    first->setFocus();
 }
 
 void TDBLogonForm::TypeChosen(const QString& type) {
