@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "../support/TestSupport.h"
-#include "DesktopTestSupport.h"
+#include "UiTestSupport.h"
 #include "base/IniFile.h"
 #include "base/SettingsStore.h"
 #include "db/DBImportSettings.h"

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 
 #include "../support/TestSupport.h"
-#include "DesktopTestSupport.h"
+#include "UiTestSupport.h"
 #include "base/SettingsStore.h"
 #include "db/DBLogon.h"
 #include "db/LogonDialog.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "../support/TestSupport.h"
-#include "DesktopTestSupport.h"
+#include "UiTestSupport.h"
 #include "base/SettingsStore.h"
 #include "db/DBLogon.h"
 #include "sessions/AppSettings.h"
