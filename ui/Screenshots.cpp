@@ -72,8 +72,9 @@ bool Relogon(TScreenshotContext& c) {
 std::vector<TScreenshotEntry> Entries() {
     return {
         {"main-window", [](TScreenshotContext& c) -> QWidget* {
-             c.Main.FormManager().OpenSqlTextWindow("select * from person");
              c.Main.FormManager().NewQueryWindow();
+             c.Main.FormManager().OpenSqlTextWindow("select * from person");
+             Settle(1000);
              return &c.Main;
          }},
         {"main-window-file-menu", [](TScreenshotContext& c) -> QWidget* {
@@ -104,7 +105,7 @@ std::vector<TScreenshotEntry> Entries() {
          }},
         {"rename-tab", [](TScreenshotContext& c) -> QWidget* {
              auto* dlg = new TRenameTabDlg;
-             dlg->Prepare(c.Main.TabStrip().tabText(0));
+             dlg->Prepare(c.Main.TabStrip().tabText(1));
              return Show(dlg);
          }},
         {"log", [](TScreenshotContext&) -> QWidget* { return Show(new TLogForm); }},
