@@ -1,0 +1,323 @@
+#include "rdf/jsonld/Json.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "base/Error.h"
+
+namespace lw::jsonld {
+
+bool Json::operator==(const Json& o) const {
+    if (kind_ != o.kind_) return false;
+    switch (kind_) {
+        case Kind::Null: return true;
+        case Kind::Bool: return bool_ == o.bool_;
+        case Kind::Number: return text_ == o.text_ || NumberValue(*this) == NumberValue(o);
+        case Kind::String: return text_ == o.text_;
+        case Kind::Array: return items_ == o.items_;
+        case Kind::Object: return members_ == o.members_;
+    }
+    return false;
+}
+
+Json AsArray(Json v) {
+    if (v.IsArray()) return v;
+    Json a = Json::MakeArray();
+    if (!v.IsNull()) a.Push(std::move(v));
+    return a;
+}
+
+double NumberValue(const Json& v) { return std::strtod(v.Text().c_str(), nullptr); }
+
+namespace {
+
+// A text stream that counts lines and columns as it is read.
+struct PositionStream {
+    using Ch = char;
+    const char* cur;
+    const char* begin;
+    const char* end;
+    uint32_t line = 1;
+    const char* lineStart;
+
+    PositionStream(std::string_view text) : cur(text.data()), begin(text.data()), end(text.data() + text.size()) {
+        lineStart = begin;
+    }
+    Ch Peek() const { return cur < end ? *cur : '\0'; }
+    Ch Take() {
+        if (cur >= end) return '\0';
+        Ch c = *cur++;
+        if (c == '\n') {
+            ++line;
+            lineStart = cur;
+        }
+        return c;
+    }
+    size_t Tell() const { return size_t(cur - begin); }
+    uint32_t Column() const { return uint32_t(cur - lineStart) + 1; }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+};
+
+// Builds the value tree from the reader's events with a stack of its own.
+struct TreeBuilder {
+    PositionStream& in;
+    Json root;
+    std::vector<Json*> stack;
+    std::vector<std::string> keys;
+    std::string failure;
+
+    explicit TreeBuilder(PositionStream& s) : in(s) {}
+
+    Json* Place(Json v) {
+        // The value began at the token just read; its column is close enough
+        // to point at it.
+        v.line = in.line;
+        v.column = in.Column() > 1 ? in.Column() - 1 : 1;
+        if (stack.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Json* parent = stack.back();
+        if (parent->IsArray()) {
+            parent->Items().push_back(std::move(v));
+            return &parent->Items().back();
+        }
+        Json& slot = parent->Members()[keys.back()];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool Null() { return Place(Json()), true; }
+    bool Bool(bool b) { return Place(Json(b)), true; }
+    bool Int(int) { return true; }
+    bool Uint(unsigned) { return true; }
+    bool Int64(int64_t) { return true; }
+    bool Uint64(uint64_t) { return true; }
+    bool Double(double) { return true; }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        std::string text(s, n);
+        double d = std::strtod(text.c_str(), nullptr);
+        if (std::isinf(d)) {
+            failure = "the number " + text + " is out of range";
+            return false;
+        }
+        Place(Json::Number(std::move(text)));
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return Place(Json(std::string_view(s, n))), true; }
+    bool Open(Json v) {
+        if (int(stack.size()) >= kMaxJsonDepth) {
+            failure = "arrays and objects are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            return false;
+        }
+        stack.push_back(Place(std::move(v)));
+        return true;
+    }
+    bool StartObject() {
+        if (!Open(Json::MakeObject())) return false;
+        keys.emplace_back();
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        keys.back().assign(s, n);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        stack.pop_back();
+        keys.pop_back();
+        return true;
+    }
+    bool StartArray() { return Open(Json::MakeArray()); }
+    bool EndArray(rapidjson::SizeType) {
+        stack.pop_back();
+        return true;
+    }
+};
+
+void LineAndColumn(std::string_view text, size_t offset, int64_t& line, int64_t& column) {
+    line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = int64_t(offset - lineStart) + 1;
+}
+
+}  // namespace
+
+Json ParseJson(std::string_view text, const std::string& name) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    PositionStream in(text);
+    TreeBuilder builder(in);
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+    rapidjson::ParseResult ok = reader.Parse<kFlags>(in, builder);
+    if (ok) return std::move(builder.root);
+    std::string reason = builder.failure.empty() ? rapidjson::GetParseError_En(ok.Code()) : builder.failure;
+    int64_t line = 0, column = 0;
+    LineAndColumn(text, ok.Offset(), line, column);
+    // The tree built so far is dropped level by level, never by recursion
+    // through a deep nest.
+    while (!builder.stack.empty()) {
+        Json* top = builder.stack.back();
+        builder.stack.pop_back();
+        if (top->IsArray()) top->Items().clear();
+        else top->Members().clear();
+    }
+    throw ParseError("Cannot parse \"" + name + "\" at line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ": " + reason,
+                     name, line, column);
+}
+
+Json ParseJsonFile(const std::string& path, const std::string& name) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw IoError("Cannot open file \"" + path + "\"");
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    if (f.bad()) throw IoError("Cannot read file \"" + path + "\"");
+    return ParseJson(ss.str(), name);
+}
+
+std::string JsNumberText(double d) {
+    if (d == 0) return "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string sci(buf, r.ptr);
+    size_t e = sci.find('e');
+    std::string mant = sci.substr(0, e);
+    int exp = std::atoi(sci.c_str() + e + 1);
+    bool neg = mant[0] == '-';
+    if (neg) mant.erase(0, 1);
+    std::string digits;
+    for (char c : mant)
+        if (c != '.') digits += c;
+    int k = int(digits.size());
+    int n = exp + 1;  // position of the decimal point
+    std::string out;
+    if (k <= n && n <= 21) {
+        out = digits + std::string(size_t(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out = digits.substr(0, size_t(n)) + "." + digits.substr(size_t(n));
+    } else if (-6 < n && n <= 0) {
+        out = "0." + std::string(size_t(-n), '0') + digits;
+    } else {
+        out = digits.substr(0, 1);
+        if (k > 1) out += "." + digits.substr(1);
+        out += "e";
+        out += (n - 1 >= 0 ? "+" : "-");
+        out += std::to_string(std::abs(n - 1));
+    }
+    return neg ? "-" + out : out;
+}
+
+namespace {
+void Utf16Key(const std::string& s, std::u16string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp;
+        int len;
+        if (c < 0x80) cp = c, len = 1;
+        else if ((c >> 5) == 6) cp = c & 0x1F, len = 2;
+        else if ((c >> 4) == 14) cp = c & 0x0F, len = 3;
+        else cp = c & 0x07, len = 4;
+        for (int j = 1; j < len && i + size_t(j) < s.size(); ++j) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(j)]) & 0x3F);
+        i += size_t(len);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+}
+
+void WriteString(const std::string& s, std::string& out) {
+    out += '"';
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void WriteCanonical(const Json& v, std::string& out) {
+    switch (v.kind()) {
+        case Json::Kind::Null: out += "null"; break;
+        case Json::Kind::Bool: out += v.Bool() ? "true" : "false"; break;
+        case Json::Kind::Number: out += JsNumberText(NumberValue(v)); break;
+        case Json::Kind::String: WriteString(v.Text(), out); break;
+        case Json::Kind::Array: {
+            out += '[';
+            bool first = true;
+            for (const Json& item : v.Items()) {
+                if (!first) out += ',';
+                first = false;
+                WriteCanonical(item, out);
+            }
+            out += ']';
+            break;
+        }
+        case Json::Kind::Object: {
+            // Members in the order of their names' UTF-16 code units.
+            std::vector<std::pair<std::u16string, const Json::Object::value_type*>> sorted;
+            for (const auto& m : v.Members()) {
+                sorted.emplace_back();
+                Utf16Key(m.first, sorted.back().first);
+                sorted.back().second = &m;
+            }
+            std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            out += '{';
+            bool first = true;
+            for (auto& [key, m] : sorted) {
+                if (!first) out += ',';
+                first = false;
+                WriteString(m->first, out);
+                out += ':';
+                WriteCanonical(m->second, out);
+            }
+            out += '}';
+            break;
+        }
+    }
+}
+}  // namespace
+
+std::string CanonicalJson(const Json& v) {
+    std::string out;
+    WriteCanonical(v, out);
+    return out;
+}
+
+}  // namespace lw::jsonld

@@ -1,0 +1,129 @@
+// A JSON value as the JSON-LD processor works on it: numbers keep the text
+// they were written with, objects keep their members sorted by key (the
+// processor's output does not depend on member order), and every value
+// remembers the line and column where it began in its file, so errors can
+// name the place. Parsing never recurses: nesting deeper than
+// kMaxJsonDepth levels, invalid UTF-8 and malformed text are parse errors
+// naming line and column.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lw::jsonld {
+
+// Deepest nesting of arrays and objects a document may have.
+constexpr int kMaxJsonDepth = 512;
+
+class Json {
+public:
+    enum class Kind : uint8_t { Null, Bool, Number, String, Array, Object };
+    using Array = std::vector<Json>;
+    using Object = std::map<std::string, Json, std::less<>>;
+
+    Json() = default;
+    Json(std::nullptr_t) {}
+    Json(bool b) : kind_(Kind::Bool), bool_(b) {}
+    Json(const char* s) : kind_(Kind::String), text_(s) {}
+    Json(std::string s) : kind_(Kind::String), text_(std::move(s)) {}
+    Json(std::string_view s) : kind_(Kind::String), text_(s) {}
+    static Json Number(std::string text) {
+        Json j;
+        j.kind_ = Kind::Number;
+        j.text_ = std::move(text);
+        return j;
+    }
+    static Json MakeArray(Array items = {}) {
+        Json j;
+        j.kind_ = Kind::Array;
+        j.items_ = std::move(items);
+        return j;
+    }
+    static Json MakeObject() {
+        Json j;
+        j.kind_ = Kind::Object;
+        return j;
+    }
+
+    Kind kind() const { return kind_; }
+    bool IsNull() const { return kind_ == Kind::Null; }
+    bool IsBool() const { return kind_ == Kind::Bool; }
+    bool IsNumber() const { return kind_ == Kind::Number; }
+    bool IsString() const { return kind_ == Kind::String; }
+    bool IsArray() const { return kind_ == Kind::Array; }
+    bool IsObject() const { return kind_ == Kind::Object; }
+    bool IsScalar() const { return kind_ == Kind::Bool || kind_ == Kind::Number || kind_ == Kind::String; }
+
+    bool Bool() const { return bool_; }
+    // A string's text, or a number as written.
+    const std::string& Text() const { return text_; }
+    Array& Items() { return items_; }
+    const Array& Items() const { return items_; }
+    Object& Members() { return members_; }
+    const Object& Members() const { return members_; }
+
+    // Object access: the member or null when absent.
+    const Json* Find(std::string_view key) const {
+        auto it = members_.find(key);
+        return it == members_.end() ? nullptr : &it->second;
+    }
+    Json* Find(std::string_view key) {
+        auto it = members_.find(key);
+        return it == members_.end() ? nullptr : &it->second;
+    }
+    bool Has(std::string_view key) const { return members_.find(key) != members_.end(); }
+    Json& operator[](std::string_view key) {
+        auto it = members_.find(key);
+        if (it == members_.end()) it = members_.emplace(std::string(key), Json()).first;
+        return it->second;
+    }
+    void Erase(std::string_view key) {
+        auto it = members_.find(key);
+        if (it != members_.end()) members_.erase(it);
+    }
+    size_t Size() const { return kind_ == Kind::Array ? items_.size() : members_.size(); }
+    void Push(Json v) { items_.push_back(std::move(v)); }
+
+    // Structural equality (numbers compare by value when both parse).
+    bool operator==(const Json& other) const;
+
+    uint32_t line = 0;
+    uint32_t column = 0;
+
+private:
+    Kind kind_ = Kind::Null;
+    bool bool_ = false;
+    std::string text_;
+    Array items_;
+    Object members_;
+};
+
+// The value as an array: itself when one, else a one-element array (an
+// empty one for null).
+Json AsArray(Json v);
+
+// The items of AsArray(v), by value (safe in a range-for over a temporary).
+inline Json::Array ItemsOf(Json v) { return std::move(AsArray(std::move(v)).Items()); }
+
+// The number's value as a double (infinite when out of range).
+double NumberValue(const Json& v);
+
+// Parses a whole JSON text. A UTF-8 byte-order mark is skipped. Raises
+// ParseError "Cannot parse \"<name>\" at line L, column C: <reason>".
+Json ParseJson(std::string_view text, const std::string& name);
+
+// Reads and parses a file; raises IoError when it cannot be read.
+Json ParseJsonFile(const std::string& path, const std::string& name);
+
+// The canonical form of a JSON value (sorted members, shortest numbers,
+// minimal escapes), as JSON literals are stored.
+std::string CanonicalJson(const Json& v);
+
+// Shortest text of a double as the canonical JSON form writes it.
+std::string JsNumberText(double d);
+
+}  // namespace lw::jsonld
