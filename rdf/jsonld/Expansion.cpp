@@ -161,7 +161,7 @@ Json TProcessor::ExpandElement(TContextPtr active, const std::string* activeProp
             return Json();
         } else if (!value->IsString() && result.Has("@language")) {
             Fail("invalid language-tagged value");
-        } else if (type && (!type->IsString() || !IsAbsoluteIri(type->Text()) || IsBlankNodeId(type->Text()))) {
+        } else if (type && (!type->IsString() || !IsWellFormedIri(type->Text()))) {
             Fail("invalid typed value");
         }
     } else if (Json* type = result.Find("@type"); type && !type->IsArray()) {
@@ -229,7 +229,8 @@ void TProcessor::ExpandMembers(const TContextPtr& active, const TContextPtr& typ
                 expandedValue = AsArray(ExpandElement(active, &graph, value, baseUrl));
             } else if (prop == "@included") {
                 if (IsProcessing10()) continue;
-                expandedValue = AsArray(ExpandElement(active, nullptr, value, baseUrl));
+                std::string included = "@included";
+                expandedValue = AsArray(ExpandElement(active, &included, value, baseUrl));
                 for (const Json& x : expandedValue.Items())
                     if (!IsNodeObject(x)) Fail("invalid @included value");
                 if (Json* existing = result.Find("@included")) {
@@ -398,14 +399,18 @@ void TProcessor::ExpandMembers(const TContextPtr& active, const TContextPtr& typ
         }
     }
     for (const std::string& nestKey : nests) {
+        // A nesting term's own context applies inside what it nests.
+        TContextPtr nestContext = active;
+        if (const TTermDefinition* d = active->Term(nestKey); d && d->context)
+            nestContext = ProcessContext(active, *d->context, d->contextBase, {}, true);
         for (const Json& nested : ItemsOf(*element.Find(nestKey))) {
             TWhere where(*this, &nested);
             if (!nested.IsObject()) Fail("invalid @nest value");
             for (const auto& [k, v] : nested.Members()) {
-                auto e = ExpandIri(active, k, false, true);
+                auto e = ExpandIri(nestContext, k, false, true);
                 if (e && *e == "@value") Fail("invalid @nest value");
             }
-            ExpandMembers(active, typeScoped, activeProperty, nested, result, baseUrl, inputType);
+            ExpandMembers(nestContext, typeScoped, activeProperty, nested, result, baseUrl, inputType);
         }
     }
 }

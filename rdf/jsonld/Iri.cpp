@@ -16,6 +16,8 @@ bool IsAbsoluteIri(std::string_view s) {
 
 bool IsWellFormedIri(std::string_view s) {
     if (!IsAbsoluteIri(s)) return false;
+    size_t hash = s.find('#');
+    if (hash != std::string_view::npos && s.find('#', hash + 1) != std::string_view::npos) return false;
     for (char ch : s) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '\\' ||
