@@ -15,6 +15,50 @@
 
 namespace lw::jsonld {
 
+namespace {
+constexpr size_t kIndexFrom = 12;
+}
+
+Json* JsonObject::find(std::string_view key) {
+    if (items_.size() >= kIndexFrom) {
+        if (!index_) {
+            index_ = std::make_unique<std::unordered_map<std::string, size_t>>();
+            for (size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i].first, i);
+        }
+        auto it = index_->find(std::string(key));
+        return it == index_->end() ? nullptr : &items_[it->second].second;
+    }
+    for (auto& item : items_)
+        if (item.first == key) return &item.second;
+    return nullptr;
+}
+
+Json& JsonObject::operator[](std::string_view key) {
+    if (Json* j = find(key)) return *j;
+    items_.emplace_back(std::string(key), Json());
+    if (index_) index_->emplace(items_.back().first, items_.size() - 1);
+    return items_.back().second;
+}
+
+void JsonObject::erase(std::string_view key) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->first == key) {
+            items_.erase(it);
+            index_.reset();
+            return;
+        }
+    }
+}
+
+bool JsonObject::operator==(const JsonObject& o) const {
+    if (items_.size() != o.items_.size()) return false;
+    for (const auto& [k, v] : items_) {
+        const Json* other = o.find(k);
+        if (!other || !(*other == v)) return false;
+    }
+    return true;
+}
+
 bool Json::operator==(const Json& o) const {
     if (kind_ != o.kind_) return false;
     switch (kind_) {
@@ -93,6 +137,7 @@ struct TreeBuilder {
             parent->Items().push_back(std::move(v));
             return &parent->Items().back();
         }
+        // A repeated key keeps its last value.
         Json& slot = parent->Members()[keys.back()];
         slot = std::move(v);
         return &slot;

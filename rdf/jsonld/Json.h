@@ -1,6 +1,6 @@
 // A JSON value as the JSON-LD processor works on it: numbers keep the text
-// they were written with, objects keep their members sorted by key (the
-// processor's output does not depend on member order), and every value
+// they were written with, objects keep their members in document order
+// (so statements come out in the order of the file), and every value
 // remembers the line and column where it began in its file, so errors can
 // name the place. Parsing never recurses: nesting deeper than
 // kMaxJsonDepth levels, invalid UTF-8 and malformed text are parse errors
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lw::jsonld {
@@ -19,11 +20,52 @@ namespace lw::jsonld {
 // Deepest nesting of arrays and objects a document may have.
 constexpr int kMaxJsonDepth = 512;
 
+class Json;
+
+// An object's members in the order they were written or added; large
+// objects get a hash index for look-ups.
+class JsonObject {
+public:
+    using value_type = std::pair<std::string, Json>;
+    JsonObject() = default;
+    JsonObject(const JsonObject& o) : items_(o.items_) {}
+    JsonObject(JsonObject&&) noexcept = default;
+    JsonObject& operator=(const JsonObject& o) {
+        if (this != &o) {
+            items_ = o.items_;
+            index_.reset();
+        }
+        return *this;
+    }
+    JsonObject& operator=(JsonObject&&) noexcept = default;
+
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    void clear() {
+        items_.clear();
+        index_.reset();
+    }
+    Json* find(std::string_view key);
+    const Json* find(std::string_view key) const { return const_cast<JsonObject*>(this)->find(key); }
+    Json& operator[](std::string_view key);
+    void erase(std::string_view key);
+    // Equal members, in any order.
+    bool operator==(const JsonObject& o) const;
+
+private:
+    std::vector<value_type> items_;
+    std::unique_ptr<std::unordered_map<std::string, size_t>> index_;
+};
+
 class Json {
 public:
     enum class Kind : uint8_t { Null, Bool, Number, String, Array, Object };
     using Array = std::vector<Json>;
-    using Object = std::map<std::string, Json, std::less<>>;
+    using Object = JsonObject;
 
     Json() = default;
     Json(std::nullptr_t) {}
@@ -67,24 +109,11 @@ public:
     const Object& Members() const { return members_; }
 
     // Object access: the member or null when absent.
-    const Json* Find(std::string_view key) const {
-        auto it = members_.find(key);
-        return it == members_.end() ? nullptr : &it->second;
-    }
-    Json* Find(std::string_view key) {
-        auto it = members_.find(key);
-        return it == members_.end() ? nullptr : &it->second;
-    }
-    bool Has(std::string_view key) const { return members_.find(key) != members_.end(); }
-    Json& operator[](std::string_view key) {
-        auto it = members_.find(key);
-        if (it == members_.end()) it = members_.emplace(std::string(key), Json()).first;
-        return it->second;
-    }
-    void Erase(std::string_view key) {
-        auto it = members_.find(key);
-        if (it != members_.end()) members_.erase(it);
-    }
+    const Json* Find(std::string_view key) const { return members_.find(key); }
+    Json* Find(std::string_view key) { return members_.find(key); }
+    bool Has(std::string_view key) const { return members_.find(key) != nullptr; }
+    Json& operator[](std::string_view key) { return members_[key]; }
+    void Erase(std::string_view key) { members_.erase(key); }
     size_t Size() const { return kind_ == Kind::Array ? items_.size() : members_.size(); }
     void Push(Json v) { items_.push_back(std::move(v)); }
 
