@@ -1,23 +1,18 @@
 #include "rdf/JsonLdLoader.h"
 
 #include "base/Error.h"
+#include "base/Paths.h"
 #include "rdf/RdfText.h"
-#include "text/JsonNodeCache.h"
+#include "rdf/jsonld/JsonLdProcessor.h"
+#include "text/Encoding.h"
+#include "text/JsonObjectReader.h"
 
 namespace lw {
 
 namespace {
-bool HasChildren(const TJsonValue& v) {
-    return (v.IsObject() && v.MemberCount() > 0) || (v.IsArray() && !v.Empty());
-}
-std::string Key(const TJsonValue::ConstMemberIterator& m) {
-    return std::string(m->name.GetString(), m->name.GetStringLength());
-}
-const TJsonValue* Member(const TJsonValue& o, const std::string& key) {
-    if (key.empty()) return nullptr;
-    auto it = o.FindMember(rapidjson::StringRef(key.data(), key.size()));
-    return it == o.MemberEnd() ? nullptr : &it->value;
-}
+const std::string kXsdString = "http://www.w3.org/2001/XMLSchema#string";
+const std::string kRdfType = std::string(kRdfNamespace) + "type";
+
 // The class name of a type text: after the last "#" (else "/"), then after
 // the last backslash or colon, then without its extension.
 std::string ShortClassName(const std::string& text) {
@@ -34,28 +29,102 @@ std::string ShortClassName(const std::string& text) {
     }
     return s;
 }
+
+// The string definitions of the document's own context, as prefixes.
+void RecordPrefixes(const jsonld::Json& document, TPrefixList& prefixes) {
+    const jsonld::Json* context = document.IsObject() ? document.Find("@context") : nullptr;
+    if (!context) return;
+    for (const jsonld::Json& c : jsonld::ItemsOf(*context)) {
+        if (!c.IsObject()) continue;
+        for (const auto& [key, value] : c.Members())
+            if (value.IsString()) prefixes.Set(key, value.Text());
+    }
+}
 }  // namespace
 
-void TJsonLdLoader::Open() { reader_ = TJsonNodeCache::GetReader(FileName); }
+void TJsonLdLoader::Open() {
+    std::string bytes = ReadFileBytes(FileName);
+    std::string bom = ReadBom(FileName);
+    // UTF-8 (with or without its mark) is read as it is and checked by the
+    // parser; other marks name the encoding to decode from.
+    if (!bom.empty() && BomEncodingName(bom) != "UTF-8")
+        text_ = DecodeText(std::string_view(bytes).substr(bom.size()), BomEncodingName(bom));
+    else
+        text_ = std::move(bytes);
+}
 
-void TJsonLdLoader::WalkRoot() {
+void TJsonLdLoader::LoadAll() {
     TLoadScope scope(*Table);
-    IdAlias.clear();
-    ValueAlias.clear();
-    TypeAlias.clear();
-    Walk("", "", *reader_->Value);
+    jsonld::TJsonLdOptions options;
+    const jsonld::TLoaderSettings& settings = jsonld::LoaderSettings();
+    std::string address = jsonld::FileIri(FileName);
+    options.Base = settings.Base;
+    options.FallbackVocab = (settings.Base.empty() ? address : settings.Base) + "#";
+    options.KeepNumberText = true;
+    options.ListsAsValues = true;
+    options.FirstBlankNode = BlankNodeCounter;
+    jsonld::TDocumentLoader loader;
+    std::string predicate;
+    auto handler = [&](const jsonld::TQuad& q) {
+        const jsonld::TTerm& o = q.object;
+        bool isType = q.predicate.value == kRdfType;
+        predicate = isType ? "type" : LocalName(q.predicate.value);
+        // Keys that look like keywords are never stored.
+        if (!predicate.empty() && predicate[0] == '@') return;
+        isType = isType || predicate == "type";
+        std::string_view datatype;
+        std::string object = o.value;
+        if (isType) {
+            object = ShortClassName(o.value);
+            ClassTypes->Add(object);
+        } else if (o.kind == jsonld::TTerm::Kind::Literal) {
+            if (!o.language.empty()) {
+                datatype = o.language;
+                predicate += '_';
+                predicate += o.language;
+            } else if (!o.native && o.datatype != kXsdString) {
+                datatype = o.datatype;
+            }
+        }
+        AddTriple(q.subject.value, predicate, datatype, q.graph.value, object);
+        ++TripleCount;
+    };
+    auto process = [&](jsonld::Json&& document) {
+        RecordPrefixes(document, *Prefixes);
+        options.FirstBlankNode = jsonld::ToRdf(document, address, FileName, options, loader, handler);
+    };
+    try {
+        jsonld::ParseJsonValues(text_, FileName, process);
+    } catch (const jsonld::TJsonLdError&) {
+        throw;
+    } catch (const ParseError& first) {
+        // Wrapped texts ("data(...)", an object around an array) get one
+        // repair; the first error stands when that does not parse either.
+        if (TripleCount > 0) throw;
+        std::string repaired = RepairJsonText(text_);
+        if (repaired == text_) throw;
+        try {
+            jsonld::Json document = jsonld::ParseJson(repaired, FileName);
+            process(std::move(document));
+        } catch (const jsonld::TJsonLdError&) {
+            throw;
+        } catch (const ParseError&) {
+            throw first;
+        }
+    }
+    BlankNodeCounter = options.FirstBlankNode;
     scope.Done();
 }
 
 void TJsonLdLoader::Load() {
     TripleCount = 0;
     BlankNodeCounter = 0;
-    WalkRoot();
+    LoadAll();
 }
 
 void TJsonLdLoader::LoadNext() {
     Table->Clear();
-    WalkRoot();
+    LoadAll();
 }
 
 void TJsonLdLoader::Restart() {
@@ -63,123 +132,6 @@ void TJsonLdLoader::Restart() {
     // Generated names start again, so a second pass names subjects alike.
     BlankNodeCounter = 0;
     LoadNext();
-}
-
-std::string TJsonLdLoader::ScalarText(const TJsonValue& v) const {
-    if (v.IsString()) return std::string(v.GetString(), v.GetStringLength());
-    if (v.IsBool()) return v.GetBool() ? "true" : "false";
-    if (v.IsNull()) return "null";
-    if (v.IsObject() || v.IsArray()) throw ParseError("Not a value", FileName);
-    return "undefined";
-}
-
-void TJsonLdLoader::Walk(const std::string& s, const std::string& p, const TJsonValue& v) {
-    if (v.IsArray()) {
-        for (const TJsonValue& e : v.GetArray()) {
-            if (p == "@graph") {
-                GraphNode(e);
-            } else {
-                Walk(s, p, e);
-            }
-        }
-        return;
-    }
-    if (v.IsObject()) {
-        bool allObjects = true;
-        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) allObjects = allObjects && m->value.IsObject();
-        if (allObjects) {
-            for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-                std::string key = Key(m);
-                Walk(s, key == "@graph" ? key : p + "_" + LocalName(key), m->value);
-            }
-            return;
-        }
-        WalkObject(s, p, v);
-        return;
-    }
-    Store(s, p, Dequote(ScalarText(v)));
-}
-
-void TJsonLdLoader::ReadContext(const TJsonValue& o) {
-    const TJsonValue* context = Member(o, "@context");
-    if (!context) return;
-    auto readDefinitions = [&](const TJsonValue& c) {
-        if (!c.IsObject()) return;
-        for (auto m = c.MemberBegin(); m != c.MemberEnd(); ++m) {
-            if (HasChildren(m->value)) continue;
-            std::string text = Dequote(ScalarText(m->value));
-            std::string key = Key(m);
-            Prefixes->Set(key, text);
-            if (text == "@id") IdAlias = key;
-            if (text == "@value") ValueAlias = key;
-            if (text == "@type") TypeAlias = key;
-        }
-    };
-    if (context->IsArray()) {
-        for (const TJsonValue& c : context->GetArray()) readDefinitions(c);
-    } else {
-        readDefinitions(*context);
-    }
-}
-
-void TJsonLdLoader::NameObject(const TJsonValue& o) {
-    for (const std::string& key : {std::string("@id"), std::string("id"), IdAlias, std::string("@value"),
-                                   std::string("value"), ValueAlias}) {
-        if (const TJsonValue* v = Member(o, key)) {
-            CurrentId = Dequote(ScalarText(*v));
-            return;
-        }
-    }
-    CurrentId = "_:b" + std::to_string(BlankNodeCounter++);
-}
-
-void TJsonLdLoader::WalkObject(const std::string& s, const std::string& p, const TJsonValue& o) {
-    // The aliases of a context hold inside the object that declares it and
-    // return to the enclosing ones afterwards.
-    std::string outerId = IdAlias, outerValue = ValueAlias, outerType = TypeAlias;
-    ReadContext(o);
-    NameObject(o);
-    std::string n = CurrentId;
-    for (auto m = o.MemberBegin(); m != o.MemberEnd(); ++m) {
-        std::string key = Key(m);
-        if (key == "@context") continue;
-        Walk(n, key, m->value);
-    }
-    if (o.MemberCount() == 1) {
-        const TJsonValue& only = o.MemberBegin()->value;
-        if (only.IsArray() && only.Size() == 1 && only[0].IsObject()) {
-            if (const TJsonValue* id = Member(only[0], "@id")) n = Dequote(ScalarText(*id));
-        }
-    }
-    if (!s.empty() && !p.empty()) Store(s, p, n);
-    IdAlias = outerId;
-    ValueAlias = outerValue;
-    TypeAlias = outerType;
-}
-
-void TJsonLdLoader::GraphNode(const TJsonValue& e) {
-    if (!e.IsObject()) return;
-    NameObject(e);
-    std::string n = CurrentId;
-    for (auto m = e.MemberBegin(); m != e.MemberEnd(); ++m) {
-        std::string key = Key(m);
-        if (key == "@context") continue;
-        Walk(n, key, m->value);
-    }
-}
-
-void TJsonLdLoader::Store(const std::string& s, const std::string& p, const std::string& object) {
-    if (p == "@id" || p == "id" || p == "@value" || p == "value" || p == IdAlias || p == ValueAlias) return;
-    std::string value = object;
-    if (p == "@type" || p == "type" || p == TypeAlias) {
-        value = ShortClassName(object);
-        ClassTypes->Add(value);
-    } else if (!p.empty() && p.front() == '@') {
-        return;
-    }
-    std::string predicate = !p.empty() && p.front() == '@' ? p.substr(1) : p;
-    AddTriple(s, predicate, {}, {}, value);
-    ++TripleCount;
 }
 
 }  // namespace lw

@@ -1,21 +1,22 @@
-// Loader of JSON-LD files (extensions jsonld and json). It walks the JSON
-// tree instead of running JSON-LD expansion: every object is a subject
-// (named by "@id", "id" or a context alias of "@id"/"@value", else
-// "_:bN"), every member a predicate named by its key, every scalar an
-// object; a nested object is linked to its parent by the member's key and
-// stores its own triples. "@type" values are shortened to class names and
-// listed as class types; other "@" keywords are not stored. A context's
-// aliases of "@id", "@value" and "@type" hold for the object that declares
-// them and the objects nested in it. The file is parsed once per
-// last-write time through the JSON reader cache; the whole tree is always
-// loaded.
+// Loader of JSON-LD files (extensions jsonld and json). The document is
+// read as JSON-LD: its contexts (local, remote, scoped) are processed, it is
+// expanded, and every statement becomes a row of t_spo: the subject is the
+// node's IRI or blank node name ("_:b<n>"), the predicate the short name of
+// the property IRI (with "_<language>" for language-tagged values, whose tag
+// goes into the datatype column), the object the value with JSON numbers as
+// written. Type statements (and predicates whose short name is "type") give
+// the short class name, also listed in the class types. Keys the context
+// does not define are kept under their own name, so plain JSON loads too.
+// A file holding several JSON values (one object per line, or objects one
+// after another) is read as one document per value. Contexts named by
+// relative IRIs resolve against the file's location (or the configured
+// base); remote ones come through the JSON-LD document loader.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "rdf/RdfLoader.h"
-#include "text/JsonObjectReader.h"
 
 namespace lw {
 
@@ -29,20 +30,11 @@ public:
     void Restart() override;
 
     int64_t BlankNodeCounter = 0;
-    std::string CurrentId;
-    std::string IdAlias, ValueAlias, TypeAlias;
 
 private:
-    void WalkRoot();
-    void Walk(const std::string& s, const std::string& p, const TJsonValue& v);
-    void WalkObject(const std::string& s, const std::string& p, const TJsonValue& o);
-    void GraphNode(const TJsonValue& e);
-    void ReadContext(const TJsonValue& o);
-    void NameObject(const TJsonValue& o);
-    void Store(const std::string& s, const std::string& p, const std::string& object);
-    std::string ScalarText(const TJsonValue& v) const;
+    void LoadAll();
 
-    std::shared_ptr<TJsonObjectReader> reader_;
+    std::string text_;
 };
 
 }  // namespace lw

@@ -38,6 +38,8 @@ struct TLoaderSettings {
     // Cached downloads older than this are fetched again (the old copy
     // serves when that fails).
     int64_t CacheSeconds = 7 * 24 * 3600;
+    // The base IRI of documents read into tables; empty: each file's own address.
+    std::string Base;
 };
 TLoaderSettings& LoaderSettings();
 

@@ -66,6 +66,7 @@ Json TProcessor::Expand(const Json& document, const std::string& documentUrl) {
     std::string base = options_.Base.empty() ? documentUrl : options_.Base;
     if (!base.empty()) active->base = base;
     active->originalBase = base;
+    if (!options_.FallbackVocab.empty()) active->vocab = options_.FallbackVocab;
     TContextPtr ctx = active;
     if (!options_.ExpandContext.empty()) {
         Json context;

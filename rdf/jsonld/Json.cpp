@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/Error.h"
@@ -124,10 +125,10 @@ struct TreeBuilder {
     explicit TreeBuilder(PositionStream& s) : in(s) {}
 
     Json* Place(Json v) {
-        // The value began at the token just read; its column is close enough
-        // to point at it.
+        // Arrays and objects are placed before their bracket is read, so
+        // they point at it; scalars point at their last character.
         v.line = in.line;
-        v.column = in.Column() > 1 ? in.Column() - 1 : 1;
+        v.column = v.IsArray() || v.IsObject() || in.Column() == 1 ? in.Column() : in.Column() - 1;
         if (stack.empty()) {
             root = std::move(v);
             return &root;
@@ -203,18 +204,25 @@ void LineAndColumn(std::string_view text, size_t offset, int64_t& line, int64_t&
 
 }  // namespace
 
-Json ParseJson(std::string_view text, const std::string& name) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    PositionStream in(text);
+namespace {
+[[noreturn]] void ThrowParseError(std::string_view text, const std::string& name, size_t offset, const std::string& reason) {
+    int64_t line = 0, column = 0;
+    LineAndColumn(text, offset, line, column);
+    throw ParseError("Cannot parse \"" + name + "\" at line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ": " + reason,
+                     name, line, column);
+}
+
+// Parses one value from the stream; with stopWhenDone the text may go on.
+template <unsigned kExtra>
+Json ParseOne(PositionStream& in, std::string_view text, const std::string& name) {
     TreeBuilder builder(in);
     rapidjson::Reader reader;
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                                rapidjson::kParseValidateEncodingFlag | kExtra;
     rapidjson::ParseResult ok = reader.Parse<kFlags>(in, builder);
     if (ok) return std::move(builder.root);
     std::string reason = builder.failure.empty() ? rapidjson::GetParseError_En(ok.Code()) : builder.failure;
-    int64_t line = 0, column = 0;
-    LineAndColumn(text, ok.Offset(), line, column);
     // The tree built so far is dropped level by level, never by recursion
     // through a deep nest.
     while (!builder.stack.empty()) {
@@ -223,9 +231,43 @@ Json ParseJson(std::string_view text, const std::string& name) {
         if (top->IsArray()) top->Items().clear();
         else top->Members().clear();
     }
-    throw ParseError("Cannot parse \"" + name + "\" at line " + std::to_string(line) + ", column " +
-                         std::to_string(column) + ": " + reason,
-                     name, line, column);
+    ThrowParseError(text, name, ok.Offset(), reason);
+}
+
+std::string_view WithoutBom(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+}  // namespace
+
+Json ParseJson(std::string_view text, const std::string& name) {
+    text = WithoutBom(text);
+    PositionStream in(text);
+    return ParseOne<0>(in, text, name);
+}
+
+size_t ParseJsonValues(std::string_view text, const std::string& name, const std::function<void(Json&&)>& each) {
+    text = WithoutBom(text);
+    PositionStream in(text);
+    size_t count = 0;
+    for (;;) {
+        // Blanks, commas and comment lines between the values.
+        for (;;) {
+            char c = in.Peek();
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+                in.Take();
+            } else if (c == '#' || (c == '/' && in.cur + 1 < in.end && in.cur[1] == '/')) {
+                while (in.Peek() != '\n' && in.Peek() != '\0') in.Take();
+            } else {
+                break;
+            }
+        }
+        if (in.cur >= in.end) break;
+        each(ParseOne<rapidjson::kParseStopWhenDoneFlag>(in, text, name));
+        ++count;
+    }
+    if (count == 0) ThrowParseError(text, name, 0, rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentEmpty));
+    return count;
 }
 
 Json ParseJsonFile(const std::string& path, const std::string& name) {

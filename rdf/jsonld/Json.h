@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,11 @@ double NumberValue(const Json& v);
 // Parses a whole JSON text. A UTF-8 byte-order mark is skipped. Raises
 // ParseError "Cannot parse \"<name>\" at line L, column C: <reason>".
 Json ParseJson(std::string_view text, const std::string& name);
+
+// Parses a text of one or more values one after another (JSON lines,
+// objects in sequence), separated by blanks, commas or lines starting with
+// "#" or "//"; hands each to the function and returns how many there were.
+size_t ParseJsonValues(std::string_view text, const std::string& name, const std::function<void(Json&&)>& each);
 
 // Reads and parses a file; raises IoError when it cannot be read.
 Json ParseJsonFile(const std::string& path, const std::string& name);

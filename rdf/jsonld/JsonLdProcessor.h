@@ -26,6 +26,8 @@ struct TTerm {
     std::string value;
     std::string datatype;
     std::string language;
+    // A literal made from a JSON number or boolean (not an explicit @type).
+    bool native = false;
 };
 
 struct TQuad {
@@ -55,12 +57,25 @@ struct TJsonLdOptions {
     std::string RdfDirection;
     // Keep statements whose predicate is a blank node.
     bool GeneralizedRdf = false;
+
+    // For tables rather than graphs:
+    // A vocabulary for keys the document's context does not define, so
+    // plain JSON members are kept instead of dropped ("" drops them).
+    std::string FallbackVocab;
+    // JSON numbers keep the text they were written with.
+    bool KeepNumberText = false;
+    // A list's items become values of the property (an empty list rdf:nil)
+    // instead of an rdf:first/rdf:rest chain.
+    bool ListsAsValues = false;
+    // The number of the first generated blank node ("_:b<n>").
+    int64_t FirstBlankNode = 0;
 };
 
 // Processes the document (already parsed; documentUrl is its address, used
 // as the base and to resolve relative contexts; name is how errors call
 // the file) and hands every statement to the handler. Raises TJsonLdError.
-void ToRdf(const Json& document, const std::string& documentUrl, const std::string& name,
+// Returns the number of the next blank node, for the next document.
+int64_t ToRdf(const Json& document, const std::string& documentUrl, const std::string& name,
            const TJsonLdOptions& options, TDocumentLoader& loader, const TQuadHandler& handler);
 
 // Reads and processes a file; its address is the file's "file:" IRI.

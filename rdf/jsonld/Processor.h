@@ -18,7 +18,8 @@ namespace lw::jsonld {
 class TProcessor {
 public:
     TProcessor(const TJsonLdOptions& options, TDocumentLoader& loader, std::string name)
-        : options_(options), loader_(loader), file_(std::move(name)) {}
+        : options_(options), loader_(loader), file_(std::move(name)), blankCounter_(options.FirstBlankNode) {}
+    int64_t NextBlankNode() const { return blankCounter_; }
 
     // The expanded form of the document (an array of node objects).
     Json Expand(const Json& document, const std::string& documentUrl);
@@ -63,6 +64,8 @@ private:
                  const std::string* activeProperty, Json* list);
     bool ObjectToRdf(const Json& item, TTerm& out, std::vector<TQuad>& listTriples);
     TTerm ListToRdf(const Json& list, std::vector<TQuad>& listTriples);
+    void ListAsValues(const TTerm& subject, const TTerm& predicate, const Json& list, const TTerm& graph,
+                      const TQuadHandler& handler);
     std::string NewBlank() { return "_:b" + std::to_string(blankCounter_++); }
 
     const TJsonLdOptions& options_;
@@ -70,7 +73,7 @@ private:
     std::string file_;
     const Json* where_ = nullptr;
     std::string whereFile_;
-    int64_t blankCounter_ = 0;
+    int64_t blankCounter_;
     std::unordered_map<std::string, std::string> blankIds_;
     int contextDepth_ = 0;
     // How terms met during IRI expansion of the context being processed are defined.

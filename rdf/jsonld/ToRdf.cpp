@@ -239,6 +239,7 @@ bool TProcessor::ObjectToRdf(const Json& item, TTerm& out, std::vector<TQuad>& l
             text = IntegerText(value.Text(), d);
             if (datatype.empty()) datatype = std::string(kXsd) + "integer";
         }
+        if (options_.KeepNumberText) text = value.Text();
     } else if (value.IsString()) {
         text = value.Text();
         if (datatype.empty()) datatype = language ? std::string(kRdf) + "langString" : std::string(kXsd) + "string";
@@ -265,7 +266,26 @@ bool TProcessor::ObjectToRdf(const Json& item, TTerm& out, std::vector<TQuad>& l
         }
     }
     out = Literal(text, datatype, language ? language->Text() : std::string());
+    out.native = !typeValue && (value.IsBool() || value.IsNumber());
     return true;
+}
+
+void TProcessor::ListAsValues(const TTerm& subject, const TTerm& predicate, const Json& list, const TTerm& graph,
+                              const TQuadHandler& handler) {
+    if (list.Size() == 0) handler({subject, predicate, Node(std::string(kRdf) + "nil"), graph});
+    for (const Json& item : list.Items()) {
+        if (item.IsObject() && item.Has("@list")) {
+            ListAsValues(subject, predicate, *item.Find("@list"), graph, handler);
+            continue;
+        }
+        std::vector<TQuad> extra;
+        TTerm object;
+        if (ObjectToRdf(item, object, extra)) handler({subject, predicate, object, graph});
+        for (TQuad& q : extra) {
+            q.graph = graph;
+            handler(q);
+        }
+    }
 }
 
 void TProcessor::ToRdf(const Json& expanded, const TQuadHandler& handler) {
@@ -294,6 +314,10 @@ void TProcessor::ToRdf(const Json& expanded, const TQuadHandler& handler) {
                 if (!IsNodeId(property)) continue;
                 TTerm predicate = Node(property);
                 for (const Json& item : values.Items()) {
+                    if (options_.ListsAsValues && item.IsObject() && item.Has("@list")) {
+                        ListAsValues(subjectTerm, predicate, *item.Find("@list"), graphTerm, handler);
+                        continue;
+                    }
                     std::vector<TQuad> listTriples;
                     TTerm object;
                     if (ObjectToRdf(item, object, listTriples)) handler({subjectTerm, predicate, object, graphTerm});
@@ -307,11 +331,12 @@ void TProcessor::ToRdf(const Json& expanded, const TQuadHandler& handler) {
     }
 }
 
-void ToRdf(const Json& document, const std::string& documentUrl, const std::string& name,
-           const TJsonLdOptions& options, TDocumentLoader& loader, const TQuadHandler& handler) {
+int64_t ToRdf(const Json& document, const std::string& documentUrl, const std::string& name,
+              const TJsonLdOptions& options, TDocumentLoader& loader, const TQuadHandler& handler) {
     TProcessor processor(options, loader, name);
     Json expanded = processor.Expand(document, documentUrl);
     processor.ToRdf(expanded, handler);
+    return processor.NextBlankNode();
 }
 
 std::string FileIri(const std::string& path) {
