@@ -7,6 +7,7 @@
 #include "base/StrUtil.h"
 #include "base/Version.h"
 #include "rdf/PreviewCommand.h"
+#include "rdf/jsonld/Switches.h"
 
 namespace lw {
 
@@ -33,7 +34,8 @@ std::string UsageText(const std::string& appName) {
            "\n"
            "Options:\n"
            "  --help              show this text and exit\n"
-           "  --version           show the version and exit\n"
+           "  --version           show the version and exit\n" +
+           std::string(jsonld::JsonLdSwitchesUsage()) +
            "\n"
            "Looking at an RDF file without a database:\n" +
            std::string(RdfCommandUsage()) +
@@ -42,7 +44,14 @@ std::string UsageText(const std::string& appName) {
            "item failed, 2 when the parameters are unusable.\n";
 }
 
-int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName, const TParamsRunner& runParams) {
+int RunCommandLineArgs(const std::vector<std::string>& givenArgs, const std::string& appName,
+                       const TParamsRunner& runParams) {
+    std::vector<std::string> args = givenArgs;
+    if (std::string problem = jsonld::TakeJsonLdSwitches(args); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", appName.c_str(), problem.c_str(),
+                     appName.c_str());
+        return kExitUsage;
+    }
     if (args.empty()) {
         std::fputs(UsageText(appName).c_str(), stderr);
         return kExitUsage;
