@@ -5,7 +5,7 @@
 #include "rdf/RdfText.h"
 #include "rdf/jsonld/JsonLdProcessor.h"
 #include "text/Encoding.h"
-#include "text/JsonObjectReader.h"
+#include "text/JsonObjectReader.h"  // RepairJsonText
 
 namespace lw {
 
@@ -30,11 +30,9 @@ std::string ShortClassName(const std::string& text) {
     return s;
 }
 
-// The string definitions of the document's own context, as prefixes.
-void RecordPrefixes(const jsonld::Json& document, TPrefixList& prefixes) {
-    const jsonld::Json* context = document.IsObject() ? document.Find("@context") : nullptr;
-    if (!context) return;
-    for (const jsonld::Json& c : jsonld::ItemsOf(*context)) {
+// The string definitions of a document's own context, as prefixes.
+void RecordPrefixes(const jsonld::Json& context, TPrefixList& prefixes) {
+    for (const jsonld::Json& c : jsonld::ItemsOf(context)) {
         if (!c.IsObject()) continue;
         for (const auto& [key, value] : c.Members())
             if (value.IsString()) prefixes.Set(key, value.Text());
@@ -43,14 +41,11 @@ void RecordPrefixes(const jsonld::Json& document, TPrefixList& prefixes) {
 }  // namespace
 
 void TJsonLdLoader::Open() {
-    std::string bytes = ReadFileBytes(FileName);
+    if (!FileExists(FileName)) throw IoError("Cannot open file \"" + FileName + "\"");
+    // UTF-8 (with or without its mark) is streamed as it is and checked by
+    // the parser; other marks name the encoding to decode from first.
     std::string bom = ReadBom(FileName);
-    // UTF-8 (with or without its mark) is read as it is and checked by the
-    // parser; other marks name the encoding to decode from.
-    if (!bom.empty() && BomEncodingName(bom) != "UTF-8")
-        text_ = DecodeText(std::string_view(bytes).substr(bom.size()), BomEncodingName(bom));
-    else
-        text_ = std::move(bytes);
+    decoded_ = !bom.empty() && BomEncodingName(bom) != "UTF-8";
 }
 
 void TJsonLdLoader::LoadAll() {
@@ -89,20 +84,37 @@ void TJsonLdLoader::LoadAll() {
         AddTriple(q.subject.value, predicate, datatype, q.graph.value, object);
         ++TripleCount;
     };
+    options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, *Prefixes); };
     auto process = [&](jsonld::Json&& document) {
-        RecordPrefixes(document, *Prefixes);
         options.FirstBlankNode = jsonld::ToRdf(document, address, FileName, options, loader, handler);
     };
+    auto restart = [&] {
+        Table->Clear();
+        TripleCount = 0;
+    };
+    std::string text;
+    auto wholeText = [&]() -> const std::string& {
+        if (text.empty()) {
+            std::string bytes = ReadFileBytes(FileName);
+            std::string bom = ReadBom(FileName);
+            text = decoded_ ? DecodeText(std::string_view(bytes).substr(bom.size()), BomEncodingName(bom)) : bytes;
+        }
+        return text;
+    };
     try {
-        jsonld::ParseJsonValues(text_, FileName, process);
+        if (decoded_)
+            jsonld::ParseJsonValues(wholeText(), FileName, process);
+        else
+            options.FirstBlankNode =
+                jsonld::StreamFileToRdf(FileName, address, FileName, options, loader, handler, restart);
     } catch (const jsonld::TJsonLdError&) {
         throw;
     } catch (const ParseError& first) {
         // Wrapped texts ("data(...)", an object around an array) get one
         // repair; the first error stands when that does not parse either.
         if (TripleCount > 0) throw;
-        std::string repaired = RepairJsonText(text_);
-        if (repaired == text_) throw;
+        std::string repaired = RepairJsonText(wholeText());
+        if (repaired == wholeText()) throw;
         try {
             jsonld::Json document = jsonld::ParseJson(repaired, FileName);
             process(std::move(document));

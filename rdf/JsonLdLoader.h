@@ -8,7 +8,9 @@
 // the short class name, also listed in the class types. Keys the context
 // does not define are kept under their own name, so plain JSON loads too.
 // A file holding several JSON values (one object per line, or objects one
-// after another) is read as one document per value. Contexts named by
+// after another) is read as one document per value. A document whose
+// context comes first and whose nodes stand in a top-level array or in
+// "@graph" is read node by node, so memory does not grow with the file. Contexts named by
 // relative IRIs resolve against the file's location (or the configured
 // base); remote ones come through the JSON-LD document loader.
 #pragma once
@@ -34,7 +36,7 @@ public:
 private:
     void LoadAll();
 
-    std::string text_;
+    bool decoded_ = false;
 };
 
 }  // namespace lw

@@ -61,7 +61,7 @@ Json TProcessor::ExpandValue(const TContext& active, const std::string& activePr
     return result;
 }
 
-Json TProcessor::Expand(const Json& document, const std::string& documentUrl) {
+TContextPtr TProcessor::InitialContext(const std::string& documentUrl) {
     auto active = std::make_shared<TContext>();
     std::string base = options_.Base.empty() ? documentUrl : options_.Base;
     if (!base.empty()) active->base = base;
@@ -70,16 +70,21 @@ Json TProcessor::Expand(const Json& document, const std::string& documentUrl) {
     TContextPtr ctx = active;
     if (!options_.ExpandContext.empty()) {
         Json context;
-        std::string trimmed = options_.ExpandContext;
-        if (trimmed.find_first_not_of(" \t\r\n") != std::string::npos &&
-            trimmed[trimmed.find_first_not_of(" \t\r\n")] == '{') {
-            context = ParseJson(trimmed, "expand context");
-        } else {
-            context = Json(trimmed);
-        }
+        const std::string& text = options_.ExpandContext;
+        size_t first = text.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && text[first] == '{') context = ParseJson(text, "expand context");
+        else context = Json(text);
         if (context.IsObject() && context.Has("@context")) context = *context.Find("@context");
         ctx = ProcessContext(ctx, context, base);
     }
+    return ctx;
+}
+
+Json TProcessor::Expand(const Json& document, const std::string& documentUrl) {
+    if (options_.OnDocumentContext && document.IsObject())
+        if (const Json* context = document.Find("@context")) options_.OnDocumentContext(*context);
+    TContextPtr ctx = InitialContext(documentUrl);
+    std::string base = options_.Base.empty() ? documentUrl : options_.Base;
     Json expanded = ExpandElement(ctx, nullptr, document, documentUrl.empty() ? base : documentUrl);
     if (expanded.IsObject() && expanded.Size() == 1 && expanded.Has("@graph")) expanded = *expanded.Find("@graph");
     return AsArray(std::move(expanded));

@@ -84,8 +84,8 @@ double NumberValue(const Json& v) { return std::strtod(v.Text().c_str(), nullptr
 
 namespace {
 
-// A text stream that counts lines and columns as it is read.
-struct PositionStream {
+// A text in memory read as a stream that counts lines.
+struct MemoryStream {
     using Ch = char;
     const char* cur;
     const char* begin;
@@ -93,9 +93,8 @@ struct PositionStream {
     uint32_t line = 1;
     const char* lineStart;
 
-    PositionStream(std::string_view text) : cur(text.data()), begin(text.data()), end(text.data() + text.size()) {
-        lineStart = begin;
-    }
+    explicit MemoryStream(std::string_view text)
+        : cur(text.data()), begin(text.data()), end(text.data() + text.size()), lineStart(text.data()) {}
     Ch Peek() const { return cur < end ? *cur : '\0'; }
     Ch Take() {
         if (cur >= end) return '\0';
@@ -106,8 +105,64 @@ struct PositionStream {
         }
         return c;
     }
+    bool AtEnd() const { return cur >= end; }
     size_t Tell() const { return size_t(cur - begin); }
     uint32_t Column() const { return uint32_t(cur - lineStart) + 1; }
+    void Place(size_t offset, int64_t& l, int64_t& c) const {
+        l = 1;
+        const char* ls = begin;
+        for (const char* p = begin; p < begin + offset && p < end; ++p)
+            if (*p == '\n') ++l, ls = p + 1;
+        c = int64_t(begin + offset - ls) + 1;
+    }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+};
+
+// A file read in blocks as a stream that counts lines.
+struct FileStream {
+    using Ch = char;
+    std::FILE* file;
+    std::vector<char> buffer = std::vector<char>(1 << 16);
+    size_t length = 0, pos = 0, bufferStart = 0;
+    uint32_t line = 1;
+    size_t lineStart = 0;
+    bool ioError = false;
+
+    explicit FileStream(std::FILE* f) : file(f) { Fill(); }
+    void Fill() {
+        bufferStart += length;
+        length = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (length == 0 && std::ferror(file)) ioError = true;
+        pos = 0;
+    }
+    Ch Peek() {
+        if (pos == length && length > 0) Fill();
+        return pos < length ? buffer[pos] : '\0';
+    }
+    Ch Take() {
+        Ch c = Peek();
+        if (pos < length) {
+            ++pos;
+            if (c == '\n') {
+                ++line;
+                lineStart = Tell();
+            }
+        }
+        return c;
+    }
+    bool AtEnd() {
+        Peek();
+        return pos >= length;
+    }
+    size_t Tell() const { return bufferStart + pos; }
+    uint32_t Column() const { return uint32_t(Tell() - lineStart) + 1; }
+    void Place(size_t offset, int64_t& l, int64_t& c) const {
+        l = line;
+        c = offset >= lineStart ? int64_t(offset - lineStart) + 1 : 1;
+    }
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
     void Flush() {}
@@ -115,14 +170,20 @@ struct PositionStream {
 };
 
 // Builds the value tree from the reader's events with a stack of its own.
+// With a stream handler, members of the top-level object are reported as
+// they complete, and the items of an array the handler asks for are handed
+// over one by one instead of being kept.
+template <class Stream>
 struct TreeBuilder {
-    PositionStream& in;
+    Stream& in;
+    JsonStreamHandler* handler;
     Json root;
     std::vector<Json*> stack;
     std::vector<std::string> keys;
+    Json* streamed = nullptr;
     std::string failure;
 
-    explicit TreeBuilder(PositionStream& s) : in(s) {}
+    TreeBuilder(Stream& s, JsonStreamHandler* h) : in(s), handler(h) {}
 
     Json* Place(Json v) {
         // Arrays and objects are placed before their bracket is read, so
@@ -143,8 +204,25 @@ struct TreeBuilder {
         slot = std::move(v);
         return &slot;
     }
-    bool Null() { return Place(Json()), true; }
-    bool Bool(bool b) { return Place(Json(b)), true; }
+    // A value is complete: hand it over when its parent is streamed or it is
+    // a member of the top-level object.
+    void Done(Json* value) {
+        if (!handler || stack.empty()) return;
+        Json* parent = stack.back();
+        if (parent == streamed) {
+            Json item = std::move(*value);
+            parent->Items().pop_back();
+            handler->Item(std::move(item));
+        } else if (stack.size() == 1 && parent->IsObject()) {
+            handler->TopMember(keys.back(), *value);
+        }
+    }
+    bool Scalar(Json v) {
+        Done(Place(std::move(v)));
+        return true;
+    }
+    bool Null() { return Scalar(Json()); }
+    bool Bool(bool b) { return Scalar(Json(b)); }
     bool Int(int) { return true; }
     bool Uint(unsigned) { return true; }
     bool Int64(int64_t) { return true; }
@@ -152,22 +230,32 @@ struct TreeBuilder {
     bool Double(double) { return true; }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
         std::string text(s, n);
-        double d = std::strtod(text.c_str(), nullptr);
-        if (std::isinf(d)) {
+        if (std::isinf(std::strtod(text.c_str(), nullptr))) {
             failure = "the number " + text + " is out of range";
             return false;
         }
-        Place(Json::Number(std::move(text)));
-        return true;
+        return Scalar(Json::Number(std::move(text)));
     }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return Place(Json(std::string_view(s, n))), true; }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return Scalar(Json(std::string_view(s, n))); }
     bool Open(Json v) {
         if (int(stack.size()) >= kMaxJsonDepth) {
             failure = "arrays and objects are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
             return false;
         }
-        stack.push_back(Place(std::move(v)));
+        bool isArray = v.IsArray();
+        Json* placed = Place(std::move(v));
+        if (handler && isArray && !streamed) {
+            if (stack.empty() && handler->StreamItems({})) streamed = placed;
+            else if (stack.size() == 1 && stack.back()->IsObject() && handler->StreamItems(keys.back())) streamed = placed;
+        }
+        stack.push_back(placed);
         return true;
+    }
+    void Close() {
+        Json* closed = stack.back();
+        stack.pop_back();
+        if (closed == streamed) streamed = nullptr;
+        Done(closed);
     }
     bool StartObject() {
         if (!Open(Json::MakeObject())) return false;
@@ -179,44 +267,30 @@ struct TreeBuilder {
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
-        stack.pop_back();
+        Close();
         keys.pop_back();
         return true;
     }
     bool StartArray() { return Open(Json::MakeArray()); }
     bool EndArray(rapidjson::SizeType) {
-        stack.pop_back();
+        Close();
         return true;
     }
 };
 
-void LineAndColumn(std::string_view text, size_t offset, int64_t& line, int64_t& column) {
-    line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    column = int64_t(offset - lineStart) + 1;
-}
-
-}  // namespace
-
-namespace {
-[[noreturn]] void ThrowParseError(std::string_view text, const std::string& name, size_t offset, const std::string& reason) {
+template <class Stream>
+[[noreturn]] void ThrowParseError(const Stream& in, const std::string& name, size_t offset, const std::string& reason) {
     int64_t line = 0, column = 0;
-    LineAndColumn(text, offset, line, column);
+    in.Place(offset, line, column);
     throw ParseError("Cannot parse \"" + name + "\" at line " + std::to_string(line) + ", column " +
                          std::to_string(column) + ": " + reason,
                      name, line, column);
 }
 
 // Parses one value from the stream; with stopWhenDone the text may go on.
-template <unsigned kExtra>
-Json ParseOne(PositionStream& in, std::string_view text, const std::string& name) {
-    TreeBuilder builder(in);
+template <unsigned kExtra, class Stream>
+Json ParseOne(Stream& in, const std::string& name, JsonStreamHandler* handler = nullptr) {
+    TreeBuilder<Stream> builder(in, handler);
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseValidateEncodingFlag | kExtra;
@@ -231,53 +305,80 @@ Json ParseOne(PositionStream& in, std::string_view text, const std::string& name
         if (top->IsArray()) top->Items().clear();
         else top->Members().clear();
     }
-    ThrowParseError(text, name, ok.Offset(), reason);
+    ThrowParseError(in, name, ok.Offset(), reason);
 }
 
 std::string_view WithoutBom(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     return text;
 }
+
+// Blanks, commas and comment lines between values; false at the end.
+template <class Stream>
+bool SkipBetweenValues(Stream& in) {
+    for (;;) {
+        char c = in.Peek();
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+            in.Take();
+        } else if (c == '#' || (c == '/' && !in.AtEnd())) {
+            if (c == '/') {
+                in.Take();
+                if (in.Peek() != '/') return true;  // not a comment: the parser reports it
+            }
+            while (in.Peek() != '\n' && !in.AtEnd()) in.Take();
+        } else {
+            return !in.AtEnd();
+        }
+    }
+}
 }  // namespace
 
 Json ParseJson(std::string_view text, const std::string& name) {
-    text = WithoutBom(text);
-    PositionStream in(text);
-    return ParseOne<0>(in, text, name);
+    MemoryStream in(WithoutBom(text));
+    return ParseOne<0>(in, name);
 }
 
 size_t ParseJsonValues(std::string_view text, const std::string& name, const std::function<void(Json&&)>& each) {
-    text = WithoutBom(text);
-    PositionStream in(text);
+    MemoryStream in(WithoutBom(text));
     size_t count = 0;
-    for (;;) {
-        // Blanks, commas and comment lines between the values.
-        for (;;) {
-            char c = in.Peek();
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
-                in.Take();
-            } else if (c == '#' || (c == '/' && in.cur + 1 < in.end && in.cur[1] == '/')) {
-                while (in.Peek() != '\n' && in.Peek() != '\0') in.Take();
-            } else {
-                break;
-            }
-        }
-        if (in.cur >= in.end) break;
-        each(ParseOne<rapidjson::kParseStopWhenDoneFlag>(in, text, name));
+    while (SkipBetweenValues(in)) {
+        each(ParseOne<rapidjson::kParseStopWhenDoneFlag>(in, name));
         ++count;
     }
-    if (count == 0) ThrowParseError(text, name, 0, rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentEmpty));
+    if (count == 0) ThrowParseError(in, name, 0, rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentEmpty));
     return count;
 }
 
-Json ParseJsonFile(const std::string& path, const std::string& name) {
+size_t StreamJsonFile(const std::string& path, const std::string& name, JsonStreamHandler& handler) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw IoError("Cannot open file \"" + path + "\"");
+    FileStream in(file.get());
+    if (in.Peek() == '\xEF') {
+        in.Take();
+        if (in.Take() != '\xBB' || in.Take() != '\xBF') ThrowParseError(in, name, 0, "Invalid value.");
+        in.lineStart = 3;
+    }
+    size_t count = 0;
+    while (SkipBetweenValues(in)) {
+        Json value = ParseOne<rapidjson::kParseStopWhenDoneFlag>(in, name, &handler);
+        handler.Value(std::move(value));
+        ++count;
+    }
+    if (in.ioError) throw IoError("Cannot read file \"" + path + "\"");
+    if (count == 0) ThrowParseError(in, name, 0, rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentEmpty));
+    return count;
+}
+
+std::string ReadFileText(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) throw IoError("Cannot open file \"" + path + "\"");
     std::ostringstream ss;
     ss << f.rdbuf();
     if (f.bad()) throw IoError("Cannot read file \"" + path + "\"");
-    return ParseJson(ss.str(), name);
+    return ss.str();
 }
+
+Json ParseJsonFile(const std::string& path, const std::string& name) { return ParseJson(ReadFileText(path), name); }
 
 std::string JsNumberText(double d) {
     if (d == 0) return "0";

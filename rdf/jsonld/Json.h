@@ -151,6 +151,28 @@ Json ParseJson(std::string_view text, const std::string& name);
 // "#" or "//"; hands each to the function and returns how many there were.
 size_t ParseJsonValues(std::string_view text, const std::string& name, const std::function<void(Json&&)>& each);
 
+// What a streamed parse reports.
+class JsonStreamHandler {
+public:
+    virtual ~JsonStreamHandler() = default;
+    // A member of a top-level object has been read whole.
+    virtual void TopMember(const std::string& key, Json& value) = 0;
+    // Whether the items of the array that is the top-level value (key "") or
+    // the value of a top-level object's member are handed over one by one.
+    virtual bool StreamItems(const std::string& key) = 0;
+    // An item of a streamed array; it is not kept in the tree.
+    virtual void Item(Json&& item) = 0;
+    // A top-level value is complete (its streamed arrays are empty).
+    virtual void Value(Json&& value) = 0;
+};
+
+// Parses a file of one or more values as ParseJsonValues does, reading it
+// in blocks and reporting to the handler; returns the number of values.
+size_t StreamJsonFile(const std::string& path, const std::string& name, JsonStreamHandler& handler);
+
+// The whole file as text; raises IoError when it cannot be read.
+std::string ReadFileText(const std::string& path);
+
 // Reads and parses a file; raises IoError when it cannot be read.
 Json ParseJsonFile(const std::string& path, const std::string& name);
 

@@ -69,6 +69,8 @@ struct TJsonLdOptions {
     bool ListsAsValues = false;
     // The number of the first generated blank node ("_:b<n>").
     int64_t FirstBlankNode = 0;
+    // Told the "@context" of each top-level object, as written.
+    std::function<void(const Json& context)> OnDocumentContext;
 };
 
 // Processes the document (already parsed; documentUrl is its address, used
@@ -77,6 +79,15 @@ struct TJsonLdOptions {
 // Returns the number of the next blank node, for the next document.
 int64_t ToRdf(const Json& document, const std::string& documentUrl, const std::string& name,
            const TJsonLdOptions& options, TDocumentLoader& loader, const TQuadHandler& handler);
+
+// Reads a file of one or more JSON-LD documents, node by node where the
+// layout allows (the context first, the nodes in a top-level array or in
+// "@graph"), so memory does not grow with the number of nodes. When a
+// layout turns out not to allow it after statements were given, restart is
+// called and the file is read again whole. Returns the next blank node number.
+int64_t StreamFileToRdf(const std::string& path, const std::string& documentUrl, const std::string& name,
+                        const TJsonLdOptions& options, TDocumentLoader& loader, const TQuadHandler& handler,
+                        const std::function<void()>& restart);
 
 // Reads and processes a file; its address is the file's "file:" IRI.
 void FileToRdf(const std::string& path, const TJsonLdOptions& options, TDocumentLoader& loader,

@@ -20,9 +20,22 @@ public:
     TProcessor(const TJsonLdOptions& options, TDocumentLoader& loader, std::string name)
         : options_(options), loader_(loader), file_(std::move(name)), blankCounter_(options.FirstBlankNode) {}
     int64_t NextBlankNode() const { return blankCounter_; }
+    const TJsonLdOptions& Options() const { return options_; }
 
     // The expanded form of the document (an array of node objects).
     Json Expand(const Json& document, const std::string& documentUrl);
+    // The context a document starts with: its base, the fallback vocabulary
+    // and the expand context of the options.
+    TContextPtr InitialContext(const std::string& documentUrl);
+    // One element expanded (for documents read item by item).
+    Json ExpandItem(const TContextPtr& active, const std::string* activeProperty, const Json& element,
+                    const std::string& baseUrl) {
+        return ExpandElement(active, activeProperty, element, baseUrl);
+    }
+    // A key's expansion as a property.
+    std::optional<std::string> ExpandKey(const TContextPtr& active, const std::string& key) {
+        return ExpandIri(*active, key, false, true);
+    }
     // The statements of an expanded document.
     void ToRdf(const Json& expanded, const TQuadHandler& handler);
 

@@ -236,7 +236,7 @@ bool Isomorphic(const std::vector<TQuad>& a, const std::vector<TQuad>& b) {
     return match(0);
 }
 
-TSuiteResult RunToRdfTest(const Json& entry, const std::string& folder, const std::string& baseIri) {
+TSuiteResult RunToRdfTest(const Json& entry, const std::string& folder, const std::string& baseIri, bool streamed) {
     TSuiteResult r;
     std::set<std::string> types;
     for (const Json& t : ItemsOf(*entry.Find("@type"))) types.insert(t.Text());
@@ -260,9 +260,14 @@ TSuiteResult RunToRdfTest(const Json& entry, const std::string& folder, const st
     std::string input = baseIri + entry.Find("input")->Text();
     std::vector<TQuad> quads;
     try {
-        TRemoteDocument doc = loader.Load(input);
-        ToRdf(*doc.Document, doc.DocumentUrl, entry.Find("input")->Text(), options, loader,
-              [&](const TQuad& q) { quads.push_back(q); });
+        auto keep = [&](const TQuad& q) { quads.push_back(q); };
+        if (streamed) {
+            StreamFileToRdf(folder + "/" + entry.Find("input")->Text(), input, entry.Find("input")->Text(), options,
+                            loader, keep, [&] { quads.clear(); });
+        } else {
+            TRemoteDocument doc = loader.Load(input);
+            ToRdf(*doc.Document, doc.DocumentUrl, entry.Find("input")->Text(), options, loader, keep);
+        }
     } catch (const TJsonLdError& e) {
         if (types.count("jld:NegativeEvaluationTest")) {
             std::string expected = entry.Find("expectErrorCode")->Text();

@@ -24,6 +24,8 @@ struct TSuiteResult {
 };
 
 // Runs the manifest entry of the toRdf suite at folder (the "tests" folder).
-TSuiteResult RunToRdfTest(const Json& entry, const std::string& folder, const std::string& baseIri);
+// With streamed, the input file is read node by node where its layout allows.
+TSuiteResult RunToRdfTest(const Json& entry, const std::string& folder, const std::string& baseIri,
+                          bool streamed = false);
 
 }  // namespace lw::jsonld::suite

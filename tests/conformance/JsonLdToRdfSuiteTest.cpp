@@ -26,7 +26,7 @@ std::string SuiteFolder() {
 // Entries this processor does not pass, with the reason.
 const std::map<std::string, std::string> kKnownExceptions = {};
 
-TEST(JsonLdToRdfSuite, EveryEntryPassesExceptTheListedOnes) {
+void RunSuite(bool streamed) {
     std::string folder = SuiteFolder();
     if (folder.empty()) GTEST_SKIP() << "the JSON-LD suite (../shared/conformance/json-ld-api) is not here";
     Json manifest = ParseJsonFile(folder + "/toRdf-manifest.jsonld", "toRdf-manifest.jsonld");
@@ -37,7 +37,7 @@ TEST(JsonLdToRdfSuite, EveryEntryPassesExceptTheListedOnes) {
     for (const Json& entry : manifest.Find("sequence")->Items()) {
         std::string id = entry.Find("@id")->Text();
         if (only && id.find(only) == std::string::npos) continue;
-        TSuiteResult r = RunToRdfTest(entry, folder, baseIri);
+        TSuiteResult r = RunToRdfTest(entry, folder, baseIri, streamed);
         if (only) std::cout << id << ": " << int(r.outcome) << "\n" << r.detail << "\n";
         switch (r.outcome) {
             case TSuiteResult::Outcome::Pass: ++passed; break;
@@ -51,10 +51,17 @@ TEST(JsonLdToRdfSuite, EveryEntryPassesExceptTheListedOnes) {
                 }
         }
     }
-    std::cout << "toRdf suite: " << passed << " passed, " << failed << " failed, " << excepted
+    std::cout << (streamed ? "toRdf suite read node by node: " : "toRdf suite: ") << passed << " passed, " << failed << " failed, " << excepted
               << " listed exceptions, " << skipped << " for JSON-LD 1.0 only\n";
     EXPECT_EQ(failed, 0) << failures;
 }
+
+TEST(JsonLdToRdfSuite, EveryEntryPassesExceptTheListedOnes) { RunSuite(false); }
+
+// Reading node by node must give the same graphs (a subject described in
+// two top-level nodes gives the same statements twice, which a graph
+// does not count).
+TEST(JsonLdToRdfSuite, ReadingNodeByNodeGivesTheSameGraphs) { RunSuite(true); }
 
 }  // namespace
 }  // namespace lw::jsonld::suite
