@@ -39,6 +39,12 @@ struct TTermDefinition {
     bool SameAs(const TTermDefinition& o) const;
 };
 
+// Hashes and compares terms as string views, so look-ups need no copy.
+struct TTermHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 struct TContext;
 using TContextPtr = std::shared_ptr<const TContext>;
 
@@ -48,11 +54,11 @@ struct TContext {
     std::optional<std::string> vocab;
     std::optional<std::string> language;
     std::optional<std::string> direction;
-    std::unordered_map<std::string, std::shared_ptr<const TTermDefinition>> terms;
+    std::unordered_map<std::string, std::shared_ptr<const TTermDefinition>, TTermHash, std::equal_to<>> terms;
     TContextPtr previous;
 
     const TTermDefinition* Term(std::string_view term) const {
-        auto it = terms.find(std::string(term));
+        auto it = terms.find(term);
         return it == terms.end() ? nullptr : it->second.get();
     }
     bool HasProtected() const {

@@ -17,7 +17,7 @@
 namespace lw::jsonld {
 
 namespace {
-constexpr size_t kIndexFrom = 12;
+constexpr size_t kIndexFrom = 24;
 }
 
 Json* JsonObject::find(std::string_view key) {
@@ -267,8 +267,9 @@ struct TreeBuilder {
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
-        Close();
+        // The object's own key goes first: Done looks at its parent's.
         keys.pop_back();
+        Close();
         return true;
     }
     bool StartArray() { return Open(Json::MakeArray()); }

@@ -77,6 +77,7 @@ private:
                  const std::string* activeProperty, Json* list);
     bool ObjectToRdf(const Json& item, TTerm& out, std::vector<TQuad>& listTriples);
     TTerm ListToRdf(const Json& list, std::vector<TQuad>& listTriples);
+    bool FlatToRdf(const Json& expanded, const TQuadHandler& handler);
     void ListAsValues(const TTerm& subject, const TTerm& predicate, const Json& list, const TTerm& graph,
                       const TQuadHandler& handler);
     std::string NewBlank() { return "_:b" + std::to_string(blankCounter_++); }

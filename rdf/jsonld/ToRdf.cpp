@@ -288,7 +288,60 @@ void TProcessor::ListAsValues(const TTerm& subject, const TTerm& predicate, cons
     }
 }
 
+bool TProcessor::FlatToRdf(const Json& expanded, const TQuadHandler& handler) {
+    if (!expanded.IsArray() || expanded.Size() != 1 || !expanded.Items()[0].IsObject()) return false;
+    const Json& node = expanded.Items()[0];
+    const Json* id = node.Find("@id");
+    if (!id || !id->IsString() || !IsWellFormedIri(id->Text())) return false;
+    for (const auto& [key, values] : node.Members()) {
+        if (key == "@id") continue;
+        if (!values.IsArray()) return false;
+        if (key == "@type") {
+            for (const Json& t : values.Items())
+                if (!t.IsString() || IsBlankNodeId(t.Text())) return false;
+            continue;
+        }
+        if (key[0] == '@' || IsBlankNodeId(key)) return false;
+        for (const Json& item : values.Items()) {
+            if (!item.IsObject()) return false;
+            if (const Json* t = item.Find("@type"); t && (!t->IsString() || IsBlankNodeId(t->Text()))) return false;
+            if (item.Has("@value")) continue;
+            const Json* ref = item.Find("@id");
+            if (item.Size() != 1 || !ref || !ref->IsString() || IsBlankNodeId(ref->Text())) return false;
+        }
+    }
+    TTerm subject = Node(id->Text());
+    TTerm noGraph;
+    if (const Json* types = node.Find("@type")) {
+        TTerm rdfType = Node(std::string(kRdf) + "type");
+        for (size_t i = 0; i < types->Size(); ++i) {
+            const Json& t = types->Items()[i];
+            bool repeated = false;
+            for (size_t j = 0; j < i && !repeated; ++j) repeated = types->Items()[j] == t;
+            if (!repeated && IsWellFormedIri(t.Text())) handler({subject, rdfType, Node(t.Text()), noGraph});
+        }
+    }
+    std::vector<TQuad> extra;
+    for (const auto& [key, values] : node.Members()) {
+        if (key[0] == '@' || !IsWellFormedIri(key)) continue;
+        TTerm predicate = Node(key);
+        const auto& items = values.Items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            bool repeated = false;
+            for (size_t j = 0; j < i && !repeated; ++j) repeated = items[j] == items[i];
+            if (repeated) continue;
+            TTerm object;
+            extra.clear();
+            if (ObjectToRdf(items[i], object, extra)) handler({subject, predicate, object, noGraph});
+            for (TQuad& q : extra) handler(q);
+        }
+    }
+    return true;
+}
+
 void TProcessor::ToRdf(const Json& expanded, const TQuadHandler& handler) {
+    // A lone node that only holds values and references needs no node map.
+    if (FlatToRdf(expanded, handler)) return;
     Json nodeMap = Json::MakeObject();
     nodeMap["@default"] = Json::MakeObject();
     NodeMap(expanded, nodeMap, "@default", nullptr, nullptr, nullptr);
