@@ -1,5 +1,11 @@
 #include "rdf/JsonLdLoader.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "base/Error.h"
 #include "base/Paths.h"
 #include "rdf/RdfText.h"
@@ -40,6 +46,67 @@ void RecordPrefixes(const jsonld::Json& context, TPrefixList& prefixes) {
 }
 }  // namespace
 
+// The reader thread of streaming mode and the statements it has read but
+// not yet handed over (at most kQueued).
+struct TJsonLdLoader::Producer {
+    static constexpr size_t kQueued = 20000;
+    // Statements handed over per wake-up of the loader.
+    static constexpr size_t kBatch = 512;
+    struct Stopped {};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<jsonld::TQuad> queue;
+    std::vector<jsonld::Json> contexts;
+    bool done = false;
+    bool stop = false;
+    std::exception_ptr error;
+    std::thread thread;
+
+    void Start(const std::string& fileName, jsonld::TJsonLdOptions options) {
+        options.OnDocumentContext = [this](const jsonld::Json& context) {
+            std::lock_guard<std::mutex> lock(mutex);
+            contexts.push_back(context);
+        };
+        thread = std::thread([this, fileName, options] {
+            try {
+                jsonld::TDocumentLoader loader;
+                auto push = [this](const jsonld::TQuad& q) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [this] { return queue.size() < kQueued || stop; });
+                    if (stop) throw Stopped();
+                    queue.push_back(q);
+                    if (queue.size() % kBatch == 0) changed.notify_all();
+                };
+                // Statements already handed over cannot be taken back.
+                auto restart = [&] {
+                    throw ParseError("Cannot read \"" + fileName +
+                                     "\" in chunks: a top-level member follows \"@graph\"; read it as a whole file");
+                };
+                jsonld::StreamFileToRdf(fileName, jsonld::FileIri(fileName), fileName, options, loader, push, restart);
+            } catch (const Stopped&) {
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            changed.notify_all();
+        });
+    }
+    ~Producer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TJsonLdLoader::TJsonLdLoader() = default;
+TJsonLdLoader::~TJsonLdLoader() = default;
+
 void TJsonLdLoader::Open() {
     if (!FileExists(FileName)) throw IoError("Cannot open file \"" + FileName + "\"");
     // UTF-8 (with or without its mark) is streamed as it is and checked by
@@ -48,42 +115,50 @@ void TJsonLdLoader::Open() {
     decoded_ = !bom.empty() && BomEncodingName(bom) != "UTF-8";
 }
 
-void TJsonLdLoader::LoadAll() {
-    TLoadScope scope(*Table);
+jsonld::TJsonLdOptions TJsonLdLoader::Options() {
     jsonld::TJsonLdOptions options;
     const jsonld::TLoaderSettings& settings = jsonld::LoaderSettings();
-    std::string address = jsonld::FileIri(FileName);
     options.Base = settings.Base;
-    options.FallbackVocab = (settings.Base.empty() ? address : settings.Base) + "#";
+    options.FallbackVocab = (settings.Base.empty() ? jsonld::FileIri(FileName) : settings.Base) + "#";
     options.KeepNumberText = true;
     options.ListsAsValues = true;
     options.FirstBlankNode = BlankNodeCounter;
-    jsonld::TDocumentLoader loader;
-    std::string predicate;
-    auto handler = [&](const jsonld::TQuad& q) {
-        const jsonld::TTerm& o = q.object;
-        bool isType = q.predicate.value == kRdfType;
-        predicate = isType ? "type" : LocalName(q.predicate.value);
-        // Keys that look like keywords are never stored.
-        if (!predicate.empty() && predicate[0] == '@') return;
-        isType = isType || predicate == "type";
-        std::string_view datatype;
-        std::string object = o.value;
-        if (isType) {
-            object = ShortClassName(o.value);
-            ClassTypes->Add(object);
-        } else if (o.kind == jsonld::TTerm::Kind::Literal) {
-            if (!o.language.empty()) {
-                datatype = o.language;
-                predicate += '_';
-                predicate += o.language;
-            } else if (!o.native && o.datatype != kXsdString) {
-                datatype = o.datatype;
-            }
+    return options;
+}
+
+void TJsonLdLoader::AddStatement(const jsonld::TQuad& q) {
+    const jsonld::TTerm& o = q.object;
+    bool isType = q.predicate.value == kRdfType;
+    predicate_ = isType ? std::string("type") : LocalName(q.predicate.value);
+    // Keys that look like keywords are never stored.
+    if (!predicate_.empty() && predicate_[0] == '@') return;
+    isType = isType || predicate_ == "type";
+    std::string_view datatype;
+    std::string classType;
+    std::string_view object = o.value;
+    if (isType) {
+        classType = ShortClassName(o.value);
+        ClassTypes->Add(classType);
+        object = classType;
+    } else if (o.kind == jsonld::TTerm::Kind::Literal) {
+        if (!o.language.empty()) {
+            datatype = o.language;
+            predicate_ += '_';
+            predicate_ += o.language;
+        } else if (!o.native && o.datatype != kXsdString) {
+            datatype = o.datatype;
         }
-        AddTriple(q.subject.value, predicate, datatype, q.graph.value, object);
-        ++TripleCount;
-    };
+    }
+    AddTriple(q.subject.value, predicate_, datatype, q.graph.value, object);
+    ++TripleCount;
+}
+
+void TJsonLdLoader::LoadWhole() {
+    TLoadScope scope(*Table);
+    jsonld::TJsonLdOptions options = Options();
+    std::string address = jsonld::FileIri(FileName);
+    jsonld::TDocumentLoader loader;
+    auto handler = [this](const jsonld::TQuad& q) { AddStatement(q); };
     options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, *Prefixes); };
     auto process = [&](jsonld::Json&& document) {
         options.FirstBlankNode = jsonld::ToRdf(document, address, FileName, options, loader, handler);
@@ -128,21 +203,73 @@ void TJsonLdLoader::LoadAll() {
     scope.Done();
 }
 
+void TJsonLdLoader::LoadChunk() {
+    TLoadScope scope(*Table);
+    std::vector<jsonld::TQuad> batch;
+    size_t handed = 0;
+    while (handed < kChunkStatements) {
+        std::vector<jsonld::Json> contexts;
+        {
+            std::unique_lock<std::mutex> lock(producer_->mutex);
+            size_t want = std::min(Producer::kBatch, kChunkStatements - handed);
+            producer_->changed.wait(lock, [&] { return producer_->queue.size() >= want || producer_->done; });
+            contexts.swap(producer_->contexts);
+            size_t n = std::min(producer_->queue.size(), kChunkStatements - handed);
+            batch.assign(std::make_move_iterator(producer_->queue.begin()),
+                         std::make_move_iterator(producer_->queue.begin() + ptrdiff_t(n)));
+            producer_->queue.erase(producer_->queue.begin(), producer_->queue.begin() + ptrdiff_t(n));
+            producer_->changed.notify_all();
+            if (n == 0 && producer_->done) {
+                if (producer_->error) std::rethrow_exception(producer_->error);
+                break;
+            }
+        }
+        for (const jsonld::Json& c : contexts) RecordPrefixes(c, *Prefixes);
+        for (const jsonld::TQuad& q : batch) AddStatement(q);
+        handed += batch.size();
+    }
+    scope.Done();
+}
+
 void TJsonLdLoader::Load() {
     TripleCount = 0;
     BlankNodeCounter = 0;
-    LoadAll();
+    producer_.reset();
+    if (WholeFile || decoded_) {
+        LoadWhole();
+        return;
+    }
+    producer_ = std::make_unique<Producer>();
+    producer_->Start(FileName, Options());
+    LoadChunk();
+    // An estimate until the whole file has been read.
+    if (HasMore()) TripleCount = std::max<int64_t>(TripleCount, GetFileStamp(FileName).size / 40);
+}
+
+bool TJsonLdLoader::HasMore() {
+    if (!producer_) return false;
+    std::lock_guard<std::mutex> lock(producer_->mutex);
+    return !producer_->queue.empty() || !producer_->done || producer_->error;
 }
 
 void TJsonLdLoader::LoadNext() {
     Table->Clear();
-    LoadAll();
+    if (producer_) {
+        LoadChunk();
+        return;
+    }
+    LoadWhole();
 }
 
 void TJsonLdLoader::Restart() {
     TripleCount = 0;
     // Generated names start again, so a second pass names subjects alike.
     BlankNodeCounter = 0;
+    if (producer_) {
+        Table->Clear();
+        Load();
+        return;
+    }
     LoadNext();
 }
 

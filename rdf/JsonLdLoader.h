@@ -10,33 +10,47 @@
 // A file holding several JSON values (one object per line, or objects one
 // after another) is read as one document per value. A document whose
 // context comes first and whose nodes stand in a top-level array or in
-// "@graph" is read node by node, so memory does not grow with the file. Contexts named by
-// relative IRIs resolve against the file's location (or the configured
-// base); remote ones come through the JSON-LD document loader.
+// "@graph" is read node by node; in streaming mode a reader thread hands
+// the statements over in chunks, so memory does not grow with the file.
+// Contexts named by relative IRIs resolve against the file's location (or
+// the configured base); remote ones come through the JSON-LD document loader.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rdf/RdfLoader.h"
+#include "rdf/jsonld/JsonLdProcessor.h"
 
 namespace lw {
 
 class TJsonLdLoader : public TRdfLoader {
     LW_CLASS(TJsonLdLoader)
 public:
+    TJsonLdLoader();
+    ~TJsonLdLoader() override;
+
     void Open() override;
     void Load() override;
-    bool HasMore() override { return false; }
+    bool HasMore() override;
     void LoadNext() override;
     void Restart() override;
 
     int64_t BlankNodeCounter = 0;
+    // Statements per chunk in streaming mode.
+    static constexpr size_t kChunkStatements = 10000;
 
 private:
-    void LoadAll();
+    struct Producer;
+    jsonld::TJsonLdOptions Options();
+    void LoadWhole();
+    void LoadChunk();
+    void AddStatement(const jsonld::TQuad& q);
 
     bool decoded_ = false;
+    std::unique_ptr<Producer> producer_;
+    std::string predicate_;
 };
 
 }  // namespace lw

@@ -5,6 +5,7 @@
 #include "RdfTestUtil.h"
 #include "rdf/jsonld/DocumentLoader.h"
 #include "rdf/jsonld/JsonLdProcessor.h"
+#include "rdf/JsonLdLoader.h"
 
 namespace lw::test {
 namespace {
@@ -110,6 +111,66 @@ TEST_F(JsonLdLoaderTest, DownloadedContextsAreCachedAndTheNetworkSwitchIsHonoure
         FAIL();
     } catch (const Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("cannot load \"https://ex.org/other\": network access is off"));
+    }
+}
+
+TEST_F(JsonLdLoaderTest, StreamingHandsLargeGraphsOverInChunks) {
+    std::string json = "{\"@context\": {\"@vocab\": \"http://ex.org/\"}, \"@graph\": [\n";
+    const int nodes = 12345;
+    for (int i = 0; i < nodes; ++i)
+        json += std::string(i ? "," : "") + "{\"@id\": \"http://ex.org/s" + std::to_string(i) + "\", \"@type\": \"C" +
+                std::to_string(i % 3) + "\", \"n\": " + std::to_string(i) + "}\n";
+    json += "]}";
+    std::string path = Write("big.jsonld", json);
+    for (int pass = 0; pass < 2; ++pass) {
+        TTripleTable table;
+        TPrefixList prefixes;
+        TClassTypeList classes;
+        auto loader = CreateRdfLoader("jsonld");
+        loader->FileName = path;
+        loader->Prefixes = &prefixes;
+        loader->ClassTypes = &classes;
+        loader->Table = &table;
+        loader->WholeFile = false;
+        loader->Open();
+        loader->Load();
+        int64_t rows = table.Count(), chunks = 1;
+        EXPECT_LE(rows, int64_t(TJsonLdLoader::kChunkStatements));
+        if (pass == 1) {
+            // Restart begins again in the middle of the file.
+            loader->LoadNext();
+            loader->Restart();
+            rows = table.Count();
+        }
+        while (loader->HasMore()) {
+            loader->LoadNext();
+            rows += table.Count();
+            ++chunks;
+        }
+        EXPECT_EQ(rows, 2 * nodes);
+        EXPECT_EQ(chunks, 3);
+        EXPECT_THAT(classes.Items(), ElementsAre("C0", "C1", "C2"));
+        EXPECT_EQ(*prefixes.Find("@vocab"), "http://ex.org/");
+    }
+}
+
+TEST_F(JsonLdLoaderTest, StreamingReportsErrorsWithTheirPlace) {
+    std::string path = Write("bad-late.jsonld", "[{\"@id\": \"http://a\", \"http://p\": 1},\n {\"@id\": 5}]");
+    TTripleTable table;
+    TPrefixList prefixes;
+    TClassTypeList classes;
+    auto loader = CreateRdfLoader("jsonld");
+    loader->FileName = path;
+    loader->Prefixes = &prefixes;
+    loader->ClassTypes = &classes;
+    loader->Table = &table;
+    loader->WholeFile = false;
+    loader->Open();
+    try {
+        loader->Load();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("invalid @id value in \"" + path + "\" at line 2, column 10"));
     }
 }
 
