@@ -49,9 +49,11 @@ void RecordPrefixes(const jsonld::Json& context, TPrefixList& prefixes) {
 // The reader thread of streaming mode and the statements it has read but
 // not yet handed over (at most kQueued).
 struct TJsonLdLoader::Producer {
-    static constexpr size_t kQueued = 20000;
+    // Each side wakes the other seldom: a wake-up can wait long for a
+    // processor on a busy machine.
+    static constexpr size_t kQueued = 32768;
     // Statements handed over per wake-up of the loader.
-    static constexpr size_t kBatch = 512;
+    static constexpr size_t kBatch = 4096;
     struct Stopped {};
 
     std::mutex mutex;
@@ -218,7 +220,7 @@ void TJsonLdLoader::LoadChunk() {
             batch.assign(std::make_move_iterator(producer_->queue.begin()),
                          std::make_move_iterator(producer_->queue.begin() + ptrdiff_t(n)));
             producer_->queue.erase(producer_->queue.begin(), producer_->queue.begin() + ptrdiff_t(n));
-            producer_->changed.notify_all();
+            if (producer_->queue.size() <= Producer::kQueued / 2) producer_->changed.notify_all();
             if (n == 0 && producer_->done) {
                 if (producer_->error) std::rethrow_exception(producer_->error);
                 break;
