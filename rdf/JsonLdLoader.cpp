@@ -8,6 +8,7 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "rdf/RdfParse.h"
 #include "rdf/RdfText.h"
 #include "rdf/jsonld/JsonLdProcessor.h"
 #include "text/Encoding.h"
@@ -17,34 +18,63 @@ namespace lw {
 
 namespace {
 const std::string kXsdString = "http://www.w3.org/2001/XMLSchema#string";
-const std::string kRdfType = std::string(kRdfNamespace) + "type";
-
-// The class name of a type text: after the last "#" (else "/"), then after
-// the last backslash or colon, then without its extension.
-std::string ShortClassName(const std::string& text) {
-    std::string s = text;
-    size_t p = s.rfind('#');
-    if (p == std::string::npos) p = s.rfind('/');
-    if (p != std::string::npos) s = s.substr(p + 1);
-    p = s.find_last_of("\\:");
-    if (p != std::string::npos) s = s.substr(p + 1);
-    p = s.rfind('.');
-    if (p != std::string::npos) {
-        std::string ext = s.substr(p);
-        s.erase(s.find(ext), ext.size());
-    }
-    return s;
-}
+const std::string kRdfLangString = std::string(kRdfNamespace) + "langString";
 
 // The string definitions of a document's own context, as prefixes.
-void RecordPrefixes(const jsonld::Json& context, TPrefixList& prefixes) {
+void RecordPrefixes(const jsonld::Json& context, TRdfSink& sink) {
     for (const jsonld::Json& c : jsonld::ItemsOf(context)) {
         if (!c.IsObject()) continue;
         for (const auto& [key, value] : c.Members())
-            if (value.IsString()) prefixes.Set(key, value.Text());
+            if (value.IsString()) sink.Prefix(key, value.Text());
     }
 }
+
+void CopyTerm(const jsonld::TTerm& from, TRdfTerm& to) {
+    switch (from.kind) {
+        case jsonld::TTerm::Kind::None: to.kind = TRdfTermKind::None; break;
+        case jsonld::TTerm::Kind::Iri: to.kind = TRdfTermKind::Iri; break;
+        case jsonld::TTerm::Kind::Blank: to.kind = TRdfTermKind::Blank; break;
+        case jsonld::TTerm::Kind::Literal: to.kind = TRdfTermKind::Literal; break;
+    }
+    if (from.kind == jsonld::TTerm::Kind::Blank) to.value.assign(from.value, 2, std::string::npos);
+    else to.value = from.value;
+    // Plain and language-tagged strings carry no datatype in the term model.
+    if (from.kind == jsonld::TTerm::Kind::Literal && from.datatype != kXsdString && from.datatype != kRdfLangString)
+        to.datatype = from.datatype;
+    else
+        to.datatype.clear();
+    to.language = from.language;
+}
+
+void CopyQuad(const jsonld::TQuad& from, TRdfQuad& to) {
+    CopyTerm(from.subject, to.subject);
+    CopyTerm(from.predicate, to.predicate);
+    CopyTerm(from.object, to.object);
+    CopyTerm(from.graph, to.graph);
+}
+
+// The statements of a JSON-LD file as the standard gives them, for
+// ParseRdfFile (and so --nquads).
+void ParseJsonLdFile(const std::string& fileName, const std::string& base, TRdfSink& sink) {
+    jsonld::TJsonLdOptions options;
+    options.Base = base;
+    options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, sink); };
+    jsonld::TDocumentLoader loader;
+    TRdfQuad quad;
+    auto handler = [&](const jsonld::TQuad& q) {
+        CopyQuad(q, quad);
+        sink.Statement(quad);
+    };
+    std::string address = jsonld::FileIri(fileName);
+    // Read whole: statements already written cannot be taken back if a
+    // layout turns out not to allow reading node by node.
+    jsonld::ParseJsonValues(jsonld::ReadFileText(fileName), fileName, [&](jsonld::Json&& document) {
+        options.FirstBlankNode = jsonld::ToRdf(document, address, fileName, options, loader, handler);
+    });
+}
 }  // namespace
+
+void RegisterJsonLdParser() { RegisterRdfFileParser("jsonld", ParseJsonLdFile); }
 
 // The reader thread of streaming mode and the statements it has read but
 // not yet handed over (at most kQueued).
@@ -129,29 +159,12 @@ jsonld::TJsonLdOptions TJsonLdLoader::Options() {
 }
 
 void TJsonLdLoader::AddStatement(const jsonld::TQuad& q) {
-    const jsonld::TTerm& o = q.object;
-    bool isType = q.predicate.value == kRdfType;
-    predicate_ = isType ? std::string("type") : LocalName(q.predicate.value);
     // Keys that look like keywords are never stored.
-    if (!predicate_.empty() && predicate_[0] == '@') return;
-    isType = isType || predicate_ == "type";
-    std::string_view datatype;
-    std::string classType;
-    std::string_view object = o.value;
-    if (isType) {
-        classType = ShortClassName(o.value);
-        ClassTypes->Add(classType);
-        object = classType;
-    } else if (o.kind == jsonld::TTerm::Kind::Literal) {
-        if (!o.language.empty()) {
-            datatype = o.language;
-            predicate_ += '_';
-            predicate_ += o.language;
-        } else if (!o.native && o.datatype != kXsdString) {
-            datatype = o.datatype;
-        }
-    }
-    AddTriple(q.subject.value, predicate_, datatype, q.graph.value, object);
+    const std::string& p = q.predicate.value;
+    size_t cut = p.find_last_of("#/");
+    if (cut != std::string::npos && cut + 1 < p.size() && p[cut + 1] == '@') return;
+    CopyQuad(q, quad_);
+    rows_->Statement(quad_);
     ++TripleCount;
 }
 
@@ -161,7 +174,7 @@ void TJsonLdLoader::LoadWhole() {
     std::string address = jsonld::FileIri(FileName);
     jsonld::TDocumentLoader loader;
     auto handler = [this](const jsonld::TQuad& q) { AddStatement(q); };
-    options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, *Prefixes); };
+    options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, *rows_); };
     auto process = [&](jsonld::Json&& document) {
         options.FirstBlankNode = jsonld::ToRdf(document, address, FileName, options, loader, handler);
     };
@@ -226,7 +239,7 @@ void TJsonLdLoader::LoadChunk() {
                 break;
             }
         }
-        for (const jsonld::Json& c : contexts) RecordPrefixes(c, *Prefixes);
+        for (const jsonld::Json& c : contexts) RecordPrefixes(c, *rows_);
         for (const jsonld::TQuad& q : batch) AddStatement(q);
         handed += batch.size();
     }
@@ -237,6 +250,7 @@ void TJsonLdLoader::Load() {
     TripleCount = 0;
     BlankNodeCounter = 0;
     producer_.reset();
+    rows_ = std::make_unique<TRowConventions>(RowStyleFor("jsonld"), Table, ClassTypes, Prefixes);
     if (WholeFile || decoded_) {
         LoadWhole();
         return;

@@ -1,12 +1,14 @@
 // Loader of JSON-LD files (extensions jsonld and json). The document is
 // read as JSON-LD: its contexts (local, remote, scoped) are processed, it is
-// expanded, and every statement becomes a row of t_spo: the subject is the
-// node's IRI or blank node name ("_:b<n>"), the predicate the short name of
-// the property IRI (with "_<language>" for language-tagged values, whose tag
+// expanded, and every statement becomes a row of t_spo through the row
+// conventions of JSON-LD (rdf/RowConventions.h): the subject is the node's
+// IRI or blank node name ("_:b<n>"), the predicate the short name of the
+// property IRI (with "_<language>" for language-tagged values, whose tag
 // goes into the datatype column), the object the value with JSON numbers as
-// written. Type statements (and predicates whose short name is "type") give
-// the short class name, also listed in the class types. Keys the context
-// does not define are kept under their own name, so plain JSON loads too.
+// written; a list gives one row per member. Type statements (and predicates
+// whose short name is "type") give the short class name, also listed in the
+// class types. Keys the context does not define are kept under their own
+// name, so plain JSON loads too; keys that look like keywords never are.
 // A file holding several JSON values (one object per line, or objects one
 // after another) is read as one document per value. A document whose
 // context comes first and whose nodes stand in a top-level array or in
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "rdf/RdfLoader.h"
+#include "rdf/RowConventions.h"
 #include "rdf/jsonld/JsonLdProcessor.h"
 
 namespace lw {
@@ -50,7 +53,11 @@ private:
 
     bool decoded_ = false;
     std::unique_ptr<Producer> producer_;
-    std::string predicate_;
+    std::unique_ptr<TRowConventions> rows_;
+    TRdfQuad quad_;
 };
+
+// Registers the JSON-LD reader for ParseRdfFile (safe to call twice).
+void RegisterJsonLdParser();
 
 }  // namespace lw

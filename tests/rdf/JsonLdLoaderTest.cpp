@@ -6,6 +6,9 @@
 #include "rdf/jsonld/DocumentLoader.h"
 #include "rdf/jsonld/JsonLdProcessor.h"
 #include "rdf/JsonLdLoader.h"
+#include "rdf/PreviewCommand.h"
+
+#include <sstream>
 
 namespace lw::test {
 namespace {
@@ -56,7 +59,7 @@ TEST_F(JsonLdLoaderTest, RowsFollowTheExpandedDocument) {
     EXPECT_THAT(Triples(fs.FileName),
                 ElementsAre(Row{"http://ex.org/alice", "type", "Person", ""},
                             Row{"http://ex.org/alice", "name", "Alice", ""},
-                            Row{"http://ex.org/alice", "age", "42.50", ""},
+                            Row{"http://ex.org/alice", "age", "42.50", "http://www.w3.org/2001/XMLSchema#double"},
                             Row{"http://ex.org/alice", "nick", "a", ""},
                             Row{"http://ex.org/alice", "nick", "b", ""},
                             Row{"http://ex.org/alice", "tags", "x", ""},
@@ -77,9 +80,9 @@ TEST_F(JsonLdLoaderTest, PlainJsonKeepsItsKeysAndEveryObjectOfAJsonLinesFile) {
     EXPECT_THAT(Triples(Write("lines.json", "{\"@context\": {\"e\": {}}, \"@id\": \"http://a\", \"p\": \"1\", \"type\": \"http://ex.org/T\"}\n"
                                             "{\"@id\": \"http://b\", \"p\": 2}\n")),
                 ElementsAre(Row{"http://a", "p", "1", ""}, Row{"http://a", "type", "T", ""},
-                            Row{"http://b", "p", "2", ""}));
+                            Row{"http://b", "p", "2", "http://www.w3.org/2001/XMLSchema#integer"}));
     EXPECT_THAT(Triples(Write("line.json", R"([{"@id": "http://a", "p": "1"}, {"@id": "http://b", "p": true}])")),
-                ElementsAre(Row{"http://a", "p", "1", ""}, Row{"http://b", "p", "true", ""}));
+                ElementsAre(Row{"http://a", "p", "1", ""}, Row{"http://b", "p", "true", "http://www.w3.org/2001/XMLSchema#boolean"}));
 }
 
 TEST_F(JsonLdLoaderTest, RelativeContextsResolveAgainstTheFileAndMappedPrefixesReadFolders) {
@@ -90,6 +93,19 @@ TEST_F(JsonLdLoaderTest, RelativeContextsResolveAgainstTheFileAndMappedPrefixesR
     EXPECT_THAT(Triples(Write("doc.jsonld", R"({"@context": ["ctx.jsonld", "https://contexts.example/remote.jsonld"],
         "@id": "http://a", "p": "1", "n": "A"})")),
                 ElementsAre(Row{"http://a", "p", "1", ""}, Row{"http://a", "name", "A", ""}));
+}
+
+TEST_F(JsonLdLoaderTest, NQuadsShowTheStandardStatements) {
+    std::string path = Write("n.jsonld", R"({"@context": {"@vocab": "http://ex.org/", "l": {"@container": "@list"}},
+        "@id": "http://a", "n": 1.50, "l": ["x"], "plain": {"@value": "v", "@language": "en"}})");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunRdfCommand({"--nquads", path}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "<http://a> <http://ex.org/n> \"1.5E0\"^^<http://www.w3.org/2001/XMLSchema#double> .\n"
+              "<http://a> <http://ex.org/l> _:b0 .\n"
+              "_:b0 <http://www.w3.org/1999/02/22-rdf-syntax-ns#first> \"x\" .\n"
+              "_:b0 <http://www.w3.org/1999/02/22-rdf-syntax-ns#rest> <http://www.w3.org/1999/02/22-rdf-syntax-ns#nil> .\n"
+              "<http://a> <http://ex.org/plain> \"v\"@en .\n");
 }
 
 TEST_F(JsonLdLoaderTest, DownloadedContextsAreCachedAndTheNetworkSwitchIsHonoured) {
