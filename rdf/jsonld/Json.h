@@ -19,7 +19,7 @@
 namespace lw::jsonld {
 
 // Deepest nesting of arrays and objects a document may have.
-constexpr int kMaxJsonDepth = 512;
+constexpr int kMaxJsonDepth = 256;
 
 class Json;
 

@@ -170,6 +170,14 @@ TEST_F(JsonLdLoaderTest, StreamingHandsLargeGraphsOverInChunks) {
     }
 }
 
+TEST_F(JsonLdLoaderTest, NestingJustUnderTheLimitLoads) {
+    std::string json;
+    const int levels = 250;
+    for (int i = 0; i < levels; ++i) json += "{\"@id\": \"http://ex.org/n" + std::to_string(i) + "\", \"http://p\": ";
+    json += "\"end\"" + std::string(levels, '}');
+    EXPECT_EQ(Triples(Write("nested.jsonld", json)).size(), size_t(levels));
+}
+
 TEST_F(JsonLdLoaderTest, StreamingReportsErrorsWithTheirPlace) {
     std::string path = Write("bad-late.jsonld", "[{\"@id\": \"http://a\", \"http://p\": 1},\n {\"@id\": 5}]");
     TTripleTable table;
@@ -211,14 +219,14 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, JsonLdErrorTest,
     ::testing::Values(
         BadCase{"deep_nesting_overflows_the_stack", std::string(40000, '[') + std::string(40000, ']'),
-                "Cannot parse \"FILE\" at line 1, column 513: arrays and objects are nested deeper than 512 levels"},
+                "Cannot parse \"FILE\" at line 1, column 257: arrays and objects are nested deeper than 256 levels"},
         BadCase{"deep_object_nesting_overflows_the_stack",
                 [] {
                     std::string s;
                     for (int i = 0; i < 40000; ++i) s += "{\"a\":";
                     return s + "1" + std::string(40000, '}');
                 }(),
-                "arrays and objects are nested deeper than 512 levels"},
+                "arrays and objects are nested deeper than 256 levels"},
         BadCase{"invalid_utf8_reaches_the_table", "{\"@id\": \"http://a\",\n \"http://p\": \"caf\xC3\x28\"}",
                 "Cannot parse \"FILE\" at line 2, column 18: Invalid encoding in string."},
         BadCase{"huge_number_is_not_a_valid_json_file", "{\"@id\": \"http://a\", \"http://p\": 1e400}",
