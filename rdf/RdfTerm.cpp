@@ -12,6 +12,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool iri) {
                 case '\\': out += "\\\\"; continue;
                 case '\n': out += "\\n"; continue;
                 case '\r': out += "\\r"; continue;
+                case '\t': out += "\\t"; continue;
+                case '\b': out += "\\b"; continue;
+                case '\f': out += "\\f"; continue;
                 default: break;
             }
         }

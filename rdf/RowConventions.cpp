@@ -126,7 +126,7 @@ void TRowConventions::Statement(const TRdfQuad& q) {
     }
     row.first = q.predicate.value == kRdfFirst;
     row.rest = q.predicate.value == kRdfRest;
-    ++pendingCount_;
+    if (++pendingCount_ >= kMaxHeldBack) Flush();
 }
 
 int TRowConventions::FoldDepth(const std::string& label) {

@@ -19,7 +19,8 @@
 //   the referring predicate. Blank nodes referred to more than once, or not
 //   at all, or in a cycle, keep rows of their own under their "_:" name.
 //   Folding looks at all statements handed over before Flush, whatever their
-//   order: the whole file when it is loaded whole, one chunk when it streams.
+//   order: the whole file when it is loaded whole (in batches of
+//   kMaxHeldBack statements beyond that size), one chunk when it streams.
 // - JSON-LD: short predicates, the language suffix and short class names,
 //   no folding (nested objects keep rows of their own, linked by name).
 // - N-Quads and RDF/XML keep full predicate IRIs and give every statement a
@@ -57,6 +58,9 @@ TRowStyle RowStyleFor(const std::string& format);
 class TRowConventions : public TRdfSink {
 public:
     static constexpr int kMaxFoldDepth = 32;
+    // Statements held back for folding at most; more are folded in batches
+    // of this size, so memory stays bounded on any file.
+    static constexpr size_t kMaxHeldBack = 250000;
 
     // Any of the pointers may be null (without a table the rows are only
     // counted). Prefixes receives named prefix declarations.
