@@ -32,7 +32,8 @@ int64_t CopyIn(TDBConnection& connection, const std::string& copySql, std::strin
 // type it infers), all rows in one round trip. Stops at the first row the
 // server refuses: returns the number of rows that ran before it, with
 // failedRow and error set; the rows after it did not run. Inside a
-// transaction the server then needs a rollback (to a savepoint).
+// transaction the server then needs a rollback (to a savepoint); outside
+// one the batch is a transaction of its own, void as a whole.
 // A broken connection raises.
 size_t ExecuteBatch(TDBConnection& connection, const std::string& sql, const std::vector<TTextRow>& rows,
                     size_t& failedRow, std::optional<DatabaseError>& error);

@@ -27,6 +27,10 @@ struct ResultClearer {
     void operator()(PGresult* r) const noexcept { PQclear(r); }
 };
 using ConnPtr = std::unique_ptr<PGconn, ConnCloser>;
+// The session owns the connection; its statements hold it weakly, so that a
+// statement left behind by a reconnect never touches a closed connection.
+using SharedConn = std::shared_ptr<PGconn>;
+using WeakConn = std::weak_ptr<PGconn>;
 using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
 
 // SQLSTATE of a connection that is gone (class 08: connection exception).
@@ -178,16 +182,20 @@ class PgSession;
 
 class PgStatement : public TStatement {
 public:
-    PgStatement(PGconn* conn, std::string name, int paramCount)
-        : conn_(conn), name_(std::move(name)), paramCount_(paramCount) {}
+    PgStatement(const SharedConn& conn, std::string name, int paramCount)
+        : owner_(conn), name_(std::move(name)), paramCount_(paramCount) {}
     ~PgStatement() override {
-        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_ACTIVE) {
+        SharedConn conn = owner_.lock();
+        if (conn && PQstatus(conn.get()) == CONNECTION_OK && PQtransactionStatus(conn.get()) == PQTRANS_IDLE) {
             std::string sql = "DEALLOCATE " + name_;
-            PQclear(PQexec(conn_, sql.c_str()));
+            PQclear(PQexec(conn.get(), sql.c_str()));
         }
     }
 
     void Execute(const std::vector<const TDBParam*>& params) override {
+        SharedConn conn = owner_.lock();
+        if (!conn) throw DatabaseError("The statement's connection is closed.");
+        PGconn* pg = conn.get();
         result_.reset();
         columns_.clear();
         row_ = 0;
@@ -197,7 +205,7 @@ public:
             texts.push_back(i < static_cast<int>(params.size()) && params[i] ? ServerText(*params[i]) : std::nullopt);
         std::vector<const char*> values;
         for (const auto& t : texts) values.push_back(t ? t->c_str() : nullptr);
-        result_ = Check(conn_, PQexecPrepared(conn_, name_.c_str(), paramCount_, values.data(), nullptr, nullptr, 0));
+        result_ = Check(pg, PQexecPrepared(pg, name_.c_str(), paramCount_, values.data(), nullptr, nullptr, 0));
         int fields = PQnfields(result_.get());
         for (int i = 0; i < fields; ++i) {
             TColumnInfo c;
@@ -230,7 +238,7 @@ public:
     }
 
 private:
-    PGconn* conn_;
+    WeakConn owner_;
     std::string name_;
     int paramCount_;
     ResultPtr result_;
@@ -241,14 +249,14 @@ private:
 
 class PgSession : public TSession {
 public:
-    explicit PgSession(ConnPtr conn) : conn_(std::move(conn)) {}
+    explicit PgSession(ConnPtr conn) : conn_(conn.release(), ConnCloser()) {}
 
     std::unique_ptr<TStatement> Prepare(const std::string& positionalSql) override {
         int count = 0;
         std::string sql = ToDollarParams(positionalSql, count);
         std::string name = "lw_s" + std::to_string(++statements_);
         Check(conn_.get(), PQprepare(conn_.get(), name.c_str(), sql.c_str(), 0, nullptr));
-        return std::make_unique<PgStatement>(conn_.get(), name, count);
+        return std::make_unique<PgStatement>(conn_, name, count);
     }
 
     void Begin() override { ExecDirect("BEGIN"); }
@@ -469,7 +477,7 @@ private:
         return prepared_.emplace(positionalSql, std::make_pair(name, count)).first->second;
     }
 
-    ConnPtr conn_;
+    SharedConn conn_;
     int statements_ = 0;
     std::map<std::string, std::pair<std::string, int>> prepared_;
 };

@@ -1,0 +1,121 @@
+#!/bin/sh
+# The PostgreSQL destination side by side with psql, on a throw-away server
+# on loopback (scripts/pg-test-server), rounds interleaved A B A B:
+#   1. "S-P-O": N triples of an N-Triples file into a table (s, p, o) by the
+#      program ("Append", COPY), against psql "\copy" of the same rows as CSV;
+#   2. "Upsert" of M rows on a key with a unique index, against "Append" of
+#      the same rows by the program.
+# Prints each run, then the medians and their ratios.
+#   bench/pg/pg_bench.sh LOAMWICK [N=1000000] [M=100000] [ROUNDS=3]
+set -eu
+
+bin=$(realpath "$1")
+n=${2:-1000000}
+m=${3:-100000}
+rounds=${4:-3}
+here=$(cd "$(dirname "$0")" && pwd)
+script="$here/../../scripts/pg-test-server"
+
+work=$(mktemp -d /tmp/loamwick-pg-bench-XXXXXX)
+server="$work/server"
+cleanup() { "$script" stop "$server" >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT INT TERM
+
+port=$("$script" start "$server")
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME"
+printf '127.0.0.1:%s:*:lwtest:%s\n' "$port" "$(cat "$server/password")" >"$HOME/.pgpass"
+chmod 600 "$HOME/.pgpass"
+conn="host=127.0.0.1 port=$port user=lwtest dbname=postgres"
+sql() { psql "$conn" -X -A -t -q -v ON_ERROR_STOP=1 -c "$1"; }
+
+# The same rows twice: as N-Triples for the program, as CSV for psql.
+python3 - "$work" "$n" "$m" <<'PY'
+import sys
+work, n, m = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with open(work + "/spo.nt", "w") as nt, open(work + "/spo.csv", "w") as csv:
+    for i in range(n):
+        s, p, o = "http://example.org/s%d" % (i // 10), "http://example.org/p%d" % (i % 10), "value %d" % i
+        nt.write('<%s> <%s> "%s" .\n' % (s, p, o))
+        csv.write('%s,%s,%s\n' % (s, p, o))
+with open(work + "/items.ttl", "w") as ttl:
+    ttl.write("@prefix ex: <http://example.org/> .\n")
+    for i in range(m):
+        ttl.write('ex:i%d a ex:Item ; ex:id %d ; ex:name "item %d" ; ex:price "%d.%02d" .\n' % (i, i, i, i % 1000, i % 100))
+PY
+
+session() {  # name, body
+    printf '%s\n[TargetDB]\nDBType=PostgreSQL\nDatabase=%s\n' "$2" "$conn" >"$work/$1"
+}
+session spo.rif "[Load]
+ConvertType=RdfToTable
+SourceType=Rdf
+DestType=Table
+SourceFile=$work/spo.nt
+RdfDataMode=S-P-O
+DestTable=spo
+LoadType=1
+ErrorsToAllow=0"
+items() {  # load type index
+    session "items$1.rif" "[Load]
+ConvertType=RdfToTable
+SourceType=Rdf
+DestType=Table
+SelectedColumnNames=ex_id|ex_name|ex_price
+SourceFile=$work/items.ttl
+RdfDataMode=Relational
+RdfClassType=ex:Item
+DestTable=item
+DestFields=id;;;|name;;;|price;;;
+LoadType=$1
+UpdateKey=id
+ErrorsToAllow=0"
+}
+items 0
+items 3
+
+sql "create table spo (s text, p text, o text); create table spo_copy (s text, p text, o text);
+     create table item (id integer primary key, name text, price numeric(8,2))"
+
+now() { python3 -c 'import time; print(time.monotonic())'; }
+timed() {  # label, command...
+    label=$1
+    shift
+    t0=$(now)
+    "$@" >"$work/out.log" 2>&1 || { echo "$label failed:"; cat "$work/out.log"; exit 1; }
+    t1=$(now)
+    t=$(python3 -c "print('%.3f' % ($t1 - $t0))")
+    echo "$label $t" >>"$work/times"
+    echo "$label: $t s"
+}
+count() { sql "select count(*) from $1"; }
+
+: >"$work/times"
+r=1
+while [ "$r" -le "$rounds" ]; do
+    sql "truncate spo_copy"
+    timed copy psql "$conn" -X -q -c "\\copy spo_copy from '$work/spo.csv' with (format csv)"
+    [ "$(count spo_copy)" = "$n" ] || { echo "psql copied $(count spo_copy) rows"; exit 1; }
+    timed spo "$bin" "session=$work/spo.rif" "logfile=$work/spo.log"
+    [ "$(count spo)" = "$n" ] || { echo "the program wrote $(count spo) rows"; exit 1; }
+    sql "truncate item"
+    timed append "$bin" "session=$work/items0.rif" "logfile=$work/items.log"
+    timed upsert "$bin" "session=$work/items3.rif" "logfile=$work/items.log"
+    [ "$(count item)" = "$m" ] || { echo "the upsert left $(count item) rows"; exit 1; }
+    r=$((r + 1))
+done
+
+python3 - "$work/times" "$n" "$m" <<'PY'
+import statistics, sys
+times = {}
+for line in open(sys.argv[1]):
+    label, t = line.split()
+    times.setdefault(label, []).append(float(t))
+med = {k: statistics.median(v) for k, v in times.items()}
+n, m = int(sys.argv[2]), int(sys.argv[3])
+print("medians over %d rounds:" % len(times["copy"]))
+print("  psql \\copy of %d rows (CSV):     %.2f s" % (n, med["copy"]))
+print("  program, S-P-O %d triples:       %.2f s  = %.2fx psql" % (n, med["spo"], med["spo"] / med["copy"]))
+print("  program, Append %d rows:          %.2f s" % (m, med["append"]))
+print("  program, Upsert %d rows:          %.2f s  = %.2fx Append" % (m, med["upsert"], med["upsert"] / med["append"]))
+PY
