@@ -31,4 +31,9 @@ void RegisterDBClasses() {
     TRttiUtil::RegisterClass<TPostgresDateFormatParser>();
 }
 
+const std::vector<std::string>& DestinationDBTypes() {
+    static const std::vector<std::string> kTypes = {"DB2", "SQLite", "PostgreSQL"};
+    return kTypes;
+}
+
 }  // namespace lw

@@ -2,7 +2,8 @@
 // in the settings store, the logon section of a session file, and the
 // command-line parameters. TLogonOption holds the password, TDBLogonOption
 // the Unicode and SSH switches; one subclass per database type is registered
-// as type + "DBLogonOption" (TDB2DBLogonOption, TSqliteDBLogonOption).
+// as type + "DBLogonOption" (TDB2DBLogonOption, TSqliteDBLogonOption,
+// TPostgresDBLogonOption).
 // Passwords are stored enciphered (PasswordCipher.h) and never described.
 #pragma once
 
@@ -48,7 +49,7 @@ public:
     virtual void SaveToRegistry(const std::string& entry) const;
     virtual void LoadFromFile(const std::string& fileName, const std::string& section);
     virtual void SaveToFile(const std::string& fileName, const std::string& section) const;
-    // The database type name ("DB2", "SQLite").
+    // The database type name ("DB2", "SQLite", "PostgreSQL").
     virtual std::string LogonType() const { return DBType(); }
     virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
     // The logon parameters as a command-line text (with the password).

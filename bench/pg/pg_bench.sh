@@ -17,8 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 script="$here/../../scripts/pg-test-server"
 
 work=$(mktemp -d /tmp/loamwick-pg-bench-XXXXXX)
-server="$work/server"
-cleanup() { "$script" stop "$server" >/dev/null 2>&1 || true; rm -rf "$work"; }
+server=$(mktemp -d /tmp/loamwick-pg-bench-server-XXXXXX)
+cleanup() { "$script" stop "$server" >/dev/null 2>&1 || true; rm -rf "$work" "$server"; }
 trap cleanup EXIT INT TERM
 
 port=$("$script" start "$server")

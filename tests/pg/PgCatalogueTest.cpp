@@ -102,6 +102,10 @@ TEST_F(PgCatalogueTest, PasswordFromLibpqsOwnSourcesIsNeverShown) {
               test::ReadBytes(dir_.File("home/.config/loamwick/registry.ini"))})
             EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
     }
+    // What the logon window offers and shows.
+    EXPECT_EQ(DestinationDBTypes().back(), "PostgreSQL");
+    EXPECT_EQ(TPostgresDBLogonOption::FieldCaptions(),
+              (std::vector<std::string>{"Host", "Port", "Database", "User", "Password"}));
     // A wrong password: the server's reason, and still not the password.
     ::unsetenv("PGPASSWORD");
     fs::remove(dir_.File("home/.pgpass"));

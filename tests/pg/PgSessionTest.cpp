@@ -63,14 +63,14 @@ protected:
                                "SelectedColumnNames=" + std::string(kColumns) +
                                "\nSourceFile=people.ttl\nRdfDataMode=Relational\nRdfClassType=ex:Person\n"
                                "DestTable=person\n" + load + "ErrorsToAllow=" + std::to_string(errors) + "\n" +
-                               Target());
+                               (withTarget_ ? Target() : std::string()));
         return path;
     }
 
-    Outcome Run(const std::string& session) {
+    Outcome Run(const std::string& session, const std::string& params = "") {
         Outcome o;
         o.out = test::Capture("cd " + test::Quote(dir_.Path()) + " && " + LOAMWICK_BINARY + " session=" +
-                                  test::Quote(session) + " logfile=" + test::Quote(log_) + " 2>&1",
+                                  test::Quote(session) + " logfile=" + test::Quote(log_) + params + " 2>&1",
                               &o.status);
         return o;
     }
@@ -80,6 +80,7 @@ protected:
     test::TempDir dir_;
     test::PgServer server_;
     std::string log_ = dir_.File("run.log");
+    bool withTarget_ = true;  // the session names its database
 };
 
 TEST_F(PgSessionTest, AppendWritesTheNeighboursOfRefusedRowsAndCountsWhatIsThere) {
@@ -112,8 +113,13 @@ TEST_F(PgSessionTest, ReplaceUpdateAndUpsert) {
     EXPECT_EQ(server_.Psql("select id, name from person order by id"), "5|Eve\n9|old\n");
     EXPECT_EQ(Run(Session("upsert.rif", "LoadType=3\nUpdateKey=id\n" + fields)).status, 1);
     EXPECT_EQ(server_.Psql("select id, name from person order by id"), "1|Duplicate\n2|none\n5|Eve\n9|old\n");
-    EXPECT_EQ(Run(Session("replace.rif", "LoadType=1\n" + fields)).status, 1);
-    EXPECT_EQ(server_.Psql("select id, name from person order by id"), "1|Ann O'Brien\n2|none\n5|Eve\n");
+    // The logon from the command line instead of the session.
+    withTarget_ = false;
+    EXPECT_EQ(Run(Session("replace.rif", "LoadType=1\n" + fields),
+                  " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()))
+                  .status,
+              1);
+    EXPECT_EQ(server_.Psql("select id, name from person order by id"), "1|Ann O'Brien\n2|none\n5|Eve\n") << Log();
 }
 
 TEST_F(PgSessionTest, UpsertOnAKeyWithoutAUniqueIndexMerges) {
@@ -208,7 +214,8 @@ TEST_F(PgFaultTest, BackendTerminated) {
               "1\n");
     Outcome r = run.get();
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(Log().find("terminating connection due to administrator command"), std::string::npos) << Log();
+    // The server's own reason when it arrived before the socket closed.
+    EXPECT_NE(Log().find("The connection to the PostgreSQL server is lost"), std::string::npos) << Log();
     long long inTable = std::stoll(server_.Psql("select count(*) from spo"));
     EXPECT_LT(inTable, kTriples);
     EXPECT_EQ(ReportedRows(), inTable) << Log();
