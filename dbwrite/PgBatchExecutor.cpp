@@ -1,5 +1,7 @@
 #include "dbwrite/PgBatchExecutor.h"
 
+#include <utility>
+
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/StrUtil.h"

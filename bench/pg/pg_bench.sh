@@ -3,8 +3,9 @@
 # on loopback (scripts/pg-test-server), rounds interleaved A B A B:
 #   1. "S-P-O": N triples of an N-Triples file into a table (s, p, o) by the
 #      program ("Append", COPY), against psql "\copy" of the same rows as CSV;
-#   2. "Upsert" of M rows on a key with a unique index, against "Append" of
-#      the same rows by the program.
+#   2. the same "S-P-O" import into the embedded SQLite destination, for scale;
+#   3. "Upsert" of the first M of those rows on a key with a unique index,
+#      against "Append" of the same rows by the program.
 # Prints each run, then the medians and their ratios.
 #   bench/pg/pg_bench.sh LOAMWICK [N=1000000] [M=100000] [ROUNDS=3]
 set -eu
@@ -38,44 +39,30 @@ with open(work + "/spo.nt", "w") as nt, open(work + "/spo.csv", "w") as csv:
         s, p, o = "http://example.org/s%d" % (i // 10), "http://example.org/p%d" % (i % 10), "value %d" % i
         nt.write('<%s> <%s> "%s" .\n' % (s, p, o))
         csv.write('%s,%s,%s\n' % (s, p, o))
-with open(work + "/items.ttl", "w") as ttl:
-    ttl.write("@prefix ex: <http://example.org/> .\n")
-    for i in range(m):
-        ttl.write('ex:i%d a ex:Item ; ex:id %d ; ex:name "item %d" ; ex:price "%d.%02d" .\n' % (i, i, i, i % 1000, i % 100))
+with open(work + "/spo.nt") as nt, open(work + "/head.nt", "w") as head:
+    for i, line in zip(range(m), nt):
+        head.write(line)
 PY
 
 session() {  # name, body
     printf '%s\n[TargetDB]\nDBType=PostgreSQL\nDatabase=%s\n' "$2" "$conn" >"$work/$1"
 }
-session spo.rif "[Load]
-ConvertType=RdfToTable
-SourceType=Rdf
-DestType=Table
-SourceFile=$work/spo.nt
-RdfDataMode=S-P-O
-DestTable=spo
-LoadType=1
-ErrorsToAllow=0"
-items() {  # load type index
-    session "items$1.rif" "[Load]
-ConvertType=RdfToTable
-SourceType=Rdf
-DestType=Table
-SelectedColumnNames=ex_id|ex_name|ex_price
-SourceFile=$work/items.ttl
-RdfDataMode=Relational
-RdfClassType=ex:Item
-DestTable=item
-DestFields=id;;;|name;;;|price;;;
-LoadType=$1
-UpdateKey=id
-ErrorsToAllow=0"
+spo_session() {  # name, source, table, load type, target
+    printf '[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=%s\nRdfDataMode=S-P-O\nDestTable=%s\nLoadType=%s\nUpdateKey=o\nErrorsToAllow=0\n\n[TargetDB]\n%s\n' \
+        "$2" "$3" "$4" "$5" >"$work/$1"
 }
-items 0
-items 3
+spo_session spo.rif "$work/spo.nt" spo 1 "DBType=PostgreSQL
+Database=$conn"
+spo_session sqlite.rif "$work/spo.nt" spo 1 "DBType=SQLite
+Database=$work/spo.db"
+spo_session append.rif "$work/head.nt" spo_key 0 "DBType=PostgreSQL
+Database=$conn"
+spo_session upsert.rif "$work/head.nt" spo_key 3 "DBType=PostgreSQL
+Database=$conn"
+sqlite3 "$work/spo.db" "create table spo (s text, p text, o text)"
 
 sql "create table spo (s text, p text, o text); create table spo_copy (s text, p text, o text);
-     create table item (id integer primary key, name text, price numeric(8,2))"
+     create table spo_key (s text, p text, o text primary key)"
 
 now() { python3 -c 'import time; print(time.monotonic())'; }
 timed() {  # label, command...
@@ -98,10 +85,11 @@ while [ "$r" -le "$rounds" ]; do
     [ "$(count spo_copy)" = "$n" ] || { echo "psql copied $(count spo_copy) rows"; exit 1; }
     timed spo "$bin" "session=$work/spo.rif" "logfile=$work/spo.log"
     [ "$(count spo)" = "$n" ] || { echo "the program wrote $(count spo) rows"; exit 1; }
-    sql "truncate item"
-    timed append "$bin" "session=$work/items0.rif" "logfile=$work/items.log"
-    timed upsert "$bin" "session=$work/items3.rif" "logfile=$work/items.log"
-    [ "$(count item)" = "$m" ] || { echo "the upsert left $(count item) rows"; exit 1; }
+    timed sqlite "$bin" "session=$work/sqlite.rif" "logfile=$work/sqlite.log"
+    sql "truncate spo_key"
+    timed append "$bin" "session=$work/append.rif" "logfile=$work/items.log"
+    timed upsert "$bin" "session=$work/upsert.rif" "logfile=$work/items.log"
+    [ "$(count spo_key)" = "$m" ] || { echo "the upsert left $(count spo_key) rows"; exit 1; }
     r=$((r + 1))
 done
 
@@ -116,6 +104,7 @@ n, m = int(sys.argv[2]), int(sys.argv[3])
 print("medians over %d rounds:" % len(times["copy"]))
 print("  psql \\copy of %d rows (CSV):     %.2f s" % (n, med["copy"]))
 print("  program, S-P-O %d triples:       %.2f s  = %.2fx psql" % (n, med["spo"], med["spo"] / med["copy"]))
+print("  program, S-P-O into SQLite:       %.2f s" % med["sqlite"])
 print("  program, Append %d rows:          %.2f s" % (m, med["append"]))
 print("  program, Upsert %d rows:          %.2f s  = %.2fx Append" % (m, med["upsert"], med["upsert"] / med["append"]))
 PY
