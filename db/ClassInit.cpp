@@ -31,9 +31,4 @@ void RegisterDBClasses() {
     TRttiUtil::RegisterClass<TPostgresDateFormatParser>();
 }
 
-const std::vector<std::string>& DestinationDBTypes() {
-    static const std::vector<std::string> kTypes = {"DB2", "SQLite", "PostgreSQL"};
-    return kTypes;
-}
-
 }  // namespace lw
