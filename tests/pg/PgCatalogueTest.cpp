@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/Error.h"
@@ -19,6 +20,7 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
+#include "db/LogonDialog.h"
 #include "db/LogonOption.h"
 #include "db/SqlExecutor.h"
 #include "db/TableCreator.h"
@@ -103,7 +105,8 @@ TEST_F(PgCatalogueTest, PasswordFromLibpqsOwnSourcesIsNeverShown) {
             EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
     }
     // What the logon window offers and shows.
-    EXPECT_EQ(DestinationDBTypes().back(), "PostgreSQL");
+    auto types = LogonDBTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), "PostgreSQL"), types.end());
     EXPECT_EQ(TPostgresDBLogonOption::FieldCaptions(),
               (std::vector<std::string>{"Host", "Port", "Database", "User", "Password"}));
     // A wrong password: the server's reason, and still not the password.
