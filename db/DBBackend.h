@@ -61,6 +61,9 @@ public:
     virtual std::vector<TColumnMeta> Columns(const std::string& schema, const std::string& table) = 0;
     virtual std::vector<TIndexMeta> Indexes(const std::string& schema, const std::string& table) = 0;
     virtual std::vector<std::string> PrimaryKey(const std::string& schema, const std::string& table) = 0;
+    // Asks the statement running now (on another thread) to end with an
+    // error as soon as it can; nothing when the backend cannot.
+    virtual void Interrupt() noexcept {}
 
     // Bulk work, for backends that have it (PostgreSQL); the defaults raise
     // DatabaseError. See db/BulkLoad.h for the contract.

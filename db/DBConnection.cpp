@@ -172,4 +172,8 @@ std::string OdbcValue(const std::string& value) {
     return "{" + ReplaceAll(value, "}", "}}") + "}";
 }
 
+void TDBConnection::Interrupt() noexcept {
+    if (session_) session_->Interrupt();
+}
+
 }  // namespace lw

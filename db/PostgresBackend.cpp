@@ -249,7 +249,17 @@ private:
 
 class PgSession : public TSession {
 public:
-    explicit PgSession(ConnPtr conn) : conn_(conn.release(), ConnCloser()) {}
+    explicit PgSession(ConnPtr conn) : conn_(conn.release(), ConnCloser()), cancel_(PQgetCancel(conn_.get())) {}
+    ~PgSession() override {
+        if (cancel_) PQfreeCancel(cancel_);
+    }
+
+    // PQcancel on a cancel object made beforehand is safe from another thread.
+    void Interrupt() noexcept override {
+        if (!cancel_) return;
+        char error[256];
+        PQcancel(cancel_, error, sizeof error);
+    }
 
     std::unique_ptr<TStatement> Prepare(const std::string& positionalSql) override {
         int count = 0;
@@ -478,6 +488,7 @@ private:
     }
 
     SharedConn conn_;
+    PGcancel* cancel_ = nullptr;
     int statements_ = 0;
     std::map<std::string, std::pair<std::string, int>> prepared_;
 };
