@@ -78,6 +78,13 @@ bool TextToBoolean(const std::string& text) {
 
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
+void TDBWriteExecutor::ReportCommitted(int64_t rows) {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < std::chrono::seconds(1)) return;
+    lastReport_ = now;
+    TLog::Global().Info("Committed " + std::to_string(rows) + " rows to " + creator_->GetTableName() + ".");
+}
+
 TOneByOneExecutor::TOneByOneExecutor() = default;
 TOneByOneExecutor::~TOneByOneExecutor() = default;
 
@@ -173,6 +180,7 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     if (useTransaction_ && (row + 1) % commitCount_ == 0) {
         TDBConnection& connection = *query_->Connection();
         connection.Commit();
+        ReportCommitted(row + 1);
         connection.StartTransaction();
     }
 }

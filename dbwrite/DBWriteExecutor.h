@@ -4,6 +4,7 @@
 // GetCommitCount() written rows and at the end.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ public:
     bool Active() const { return active_; }
 
 protected:
+    // Logs "Committed N rows to TABLE." after the first commit and then at
+    // most once a second: what a run that is killed had made durable.
+    void ReportCommitted(int64_t rows);
+
     TDBQuery* query_ = nullptr;
     int commitCount_ = 1000;
     std::vector<std::string> fieldNames_;
@@ -46,6 +51,7 @@ protected:
     int64_t currentRow_ = 0;
     std::string failedRowsText_;
     bool active_ = false;
+    std::chrono::steady_clock::time_point lastReport_{};
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {
