@@ -118,9 +118,12 @@ void TOneByOneExecutor::Prepare() {
         }
         params_.clear();
         types_.clear();
+        hasNullIf_.clear();
+        const TTableStruct* table = creator_->TableStruct();
         for (int i = 0; i < static_cast<int>(fieldNames_.size()); ++i) {
             params_.push_back(&query_->ParamByName(creator_->GetParamName(i)));
             types_.push_back(creator_->GetFieldType(i));
+            hasNullIf_.push_back(table && table->NullIfs.IndexOfName(fieldNames_[i]) >= 0);
         }
         if (rowSavepoint_) {
             savepointQuery_ = std::make_unique<TDBQuery>(&connection);
@@ -195,11 +198,10 @@ void TOneByOneExecutor::SetValue(int64_t /*row*/, int column, const std::string&
 
 void TOneByOneExecutor::Bind(int column, const std::string& text) {
     TDBParam& p = *params_.at(column);
-    const TFieldType t = types_.at(column);
-    const std::string& name = fieldNames_.at(column);
-    p.Clear();
+    const TFieldType t = types_[column];
+    const std::string& name = fieldNames_[column];
     const bool largeObject = IsTextLargeObjectType(t) || IsBinaryLargeObjectType(t);
-    if (text == "null" || text == "(null)" || creator_->IsNullIfValue(name, text)) {
+    if (text == "null" || text == "(null)" || (hasNullIf_[column] && creator_->IsNullIfValue(name, text))) {
         p.SetNull(t);
         if (largeObject) p.SetDirection(TParamDirection::Input);
         return;
@@ -254,7 +256,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
         p.SetDirection(TParamDirection::Input);
         p.SetAsWideString(text);
     } else {
-        p.SetAsString(text);
+        p.AssignString(text);
     }
 }
 

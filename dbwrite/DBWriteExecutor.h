@@ -85,6 +85,7 @@ private:
     bool rowSavepoint_ = false;
     std::vector<TDBParam*> params_;
     std::vector<TFieldType> types_;
+    std::vector<char> hasNullIf_;  // per column: a NULLIF text is set (looked up once, not per row)
     std::string dateLog_;
     std::unique_ptr<TDBQuery> savepointQuery_;
 };

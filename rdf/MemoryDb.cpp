@@ -91,7 +91,8 @@ bool TMemoryStatement::ColumnIsNull(int index) const { return sqlite3_column_typ
 int64_t TMemoryStatement::ColumnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
 
 TMemoryDatabase::TMemoryDatabase() {
-    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE, nullptr);
+    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
