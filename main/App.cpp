@@ -13,6 +13,7 @@
 #include "base/Prompter.h"
 #include "base/RttiUtil.h"
 #include "base/StrUtil.h"
+#include "main/AppDesktopHost.h"
 #include "main/CmdLineProcessor.h"
 #include "main/CommandLine.h"
 #include "db/DBObjectFactory.h"
@@ -20,6 +21,9 @@
 #include "dbwrite/DestFactories.h"
 #include "engine/ConvertSessionObjectFactory.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
+#ifdef LOAMWICK_WITH_GUI
+#include "ui/Desktop.h"
+#endif
 
 namespace lw {
 
@@ -233,10 +237,15 @@ int TDBConvertApp::RunCommandLine() {
 std::string TDBConvertApp::GetSystemInfo() const { return TApp::GetSystemInfo(); }
 
 int TLoamframe::RunGUI() {
-    // The desktop window is built by its own issue; until then the program
-    // without parameters explains how to use it.
+#ifdef LOAMWICK_WITH_GUI
+    TAppDesktopHost host(*this);
+    return RunDesktop(host);
+#else
+    // A headless build has no desktop program: without parameters it
+    // explains how to use the command line.
     std::fputs(UsageText(AppName).c_str(), stderr);
     return 2;
+#endif
 }
 
 void TLoamframe::CreateSessionObjectFactory() { sessionFactory_ = std::make_unique<TLoamframeSessionObjectFactory>(); }

@@ -1,0 +1,25 @@
+// The application object as the desktop program sees it (TDesktopHost).
+#pragma once
+
+#include "sessions/DesktopHost.h"
+
+namespace lw {
+
+class TLoamframe;
+
+class TAppDesktopHost : public TDesktopHost {
+public:
+    explicit TAppDesktopHost(TLoamframe& app) : app_(app) {}
+
+    TDBObjectFactory& DestFactory() override;
+    TDBConvertObjectFactory& DestConvertFactory() override;
+    TConvertSessionObjectFactory& SessionObjectFactory() override;
+    std::string AppName() const override;
+    std::string SystemInfo() const override;
+    void HandleException(const std::string& message) override;
+
+private:
+    TLoamframe& app_;
+};
+
+}  // namespace lw

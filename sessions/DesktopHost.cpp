@@ -1,0 +1,7 @@
+#include "sessions/DesktopHost.h"
+
+namespace lw {
+
+TDesktopHost::~TDesktopHost() = default;
+
+}  // namespace lw
