@@ -14,6 +14,9 @@ public:
     virtual bool Confirm(const std::string& question) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void ShowError(const std::string& text) = 0;
+    // The report of an exception nothing else caught (message and system
+    // information); a desktop shows it in a window of its own.
+    virtual void ShowErrorReport(const std::string& report) { ShowError(report); }
     // False when nobody can be asked (command line): callers refuse what
     // would need a confirmation.
     virtual bool CanAsk() const = 0;

@@ -47,6 +47,14 @@ bool TRttiUtil::IsRegistered(const std::string& qualifiedName) {
     return Registry().count(qualifiedName) != 0;
 }
 
+std::vector<std::string> TRttiUtil::RegisteredNames() {
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    std::vector<std::string> names;
+    names.reserve(Registry().size());
+    for (const auto& [name, entry] : Registry()) names.push_back(name);
+    return names;
+}
+
 std::unique_ptr<TObject> TRttiUtil::CreateInstance(const std::string& qualifiedName) {
     Ctor ctor;
     {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Error.h"
 
@@ -48,6 +49,8 @@ public:
     }
 
     static bool IsRegistered(const std::string& qualifiedName);
+    // The qualified names of every registered class, in name order.
+    static std::vector<std::string> RegisteredNames();
 
     // Unknown name: logs "Can not find class type: " + name at error level on
     // "Global" and raises the same text.

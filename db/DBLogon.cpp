@@ -1,5 +1,7 @@
 #include "db/DBLogon.h"
 
+#include <algorithm>
+
 #include "base/Error.h"
 #include "base/IniFile.h"
 #include "base/Log.h"
@@ -8,6 +10,7 @@
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
+#include "db/LogonDialog.h"
 
 namespace lw {
 
@@ -97,6 +100,34 @@ void TDBLogon::RememberLogon() {
     options_->SaveToRegistry(entry);
     options_->SetLastEntry(entry);
     TLog::Global().Debug(options_->Description());
+}
+
+bool TDBLogon::LogonByDialog() {
+    auto form = TRttiUtil::CreateInstanceAs<TLogonDialog>(TRttiUtil::QualifiedName(kLogonFormClass));
+    form->SetLogon(*this);
+    form->SetFormUseMode(TFormUseMode::fumSingleLogon);
+    form->Execute();
+    bool ok = IsConnected();
+    if (ok) options_->AfterConnect(*connection_);
+    return ok;
+}
+
+std::vector<std::string> LogonDBTypes() {
+    static const std::string suffix = "DBLogonOption";
+    std::vector<std::string> types;
+    for (const auto& name : TRttiUtil::RegisteredNames()) {
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        try {
+            auto option = TRttiUtil::CreateInstanceAs<TDBLogonOption>(name);
+            types.push_back(option->DBType());
+        } catch (const Error&) {
+            // an abstract or foreign class under the suffix: not a database type
+        }
+    }
+    // The product's own destination first, then the others in name order.
+    std::stable_partition(types.begin(), types.end(), [](const std::string& t) { return t == "DB2"; });
+    return types;
 }
 
 void TDBLogon::Logoff() {

@@ -53,6 +53,10 @@ public:
     // used; a debug line with the options' Description is logged.
     void RememberLogon();
 
+    // Shows the logon window (the registered "TDBLogonForm") in single-logon
+    // mode; true when the connection is open afterwards (then AfterConnect).
+    bool LogonByDialog();
+
     // Disconnects, then closes the tunnel.
     void Logoff();
     bool IsConnected() const { return connection_->Connected(); }

@@ -146,7 +146,7 @@ std::string TApp::GetSystemInfo() const {
 
 void TApp::HandleException(const std::string& message) {
     TLog::Global().Error(message);
-    if (InteractiveMode) Prompter().ShowError("Exception: " + message + "\r\n\r\n" + "System Info: " + GetSystemInfo());
+    if (InteractiveMode) Prompter().ShowErrorReport("Exception: " + message + "\r\n\r\n" + "System Info: " + GetSystemInfo());
     if (errorMemoryLog_) errorMemoryLog_->Clear();
 }
 

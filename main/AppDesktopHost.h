@@ -17,6 +17,9 @@ public:
     std::string AppName() const override;
     std::string SystemInfo() const override;
     void HandleException(const std::string& message) override;
+    std::string DestDBInfo() const override;
+    std::string ExceptionLogFile() const override;
+    std::string Version() const override;
 
 private:
     TLoamframe& app_;

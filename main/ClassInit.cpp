@@ -7,6 +7,9 @@
 #include "rdf/source/ClassInit.h"
 #include "sessions/ClassInit.h"
 #include "values/ClassInit.h"
+#ifdef LOAMWICK_WITH_GUI
+#include "ui/ClassInit.h"
+#endif
 
 namespace lw {
 
@@ -20,6 +23,9 @@ void RegisterAllClasses() {
     RegisterDBClasses();
     RegisterDBWriteClasses();
     RegisterSessionClasses();
+#ifdef LOAMWICK_WITH_GUI
+    RegisterUIClasses();
+#endif
 }
 
 }  // namespace lw

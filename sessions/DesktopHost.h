@@ -28,6 +28,17 @@ public:
     virtual std::string SystemInfo() const = 0;
     // Logs an exception nothing else caught and shows the error report.
     virtual void HandleException(const std::string& message) = 0;
+
+    // The information texts of the two sides for the "Database Information"
+    // window: "DB Type: " + type + "\r\n" + "Version: " + server version
+    // while that side is connected, otherwise empty. The source side is empty
+    // in this product (its sources are RDF files).
+    virtual std::string SourceDBInfo() const { return {}; }
+    virtual std::string DestDBInfo() const { return {}; }
+    // The interactive error log ("exception.log" in the per-user data folder).
+    virtual std::string ExceptionLogFile() const { return {}; }
+    // The program's version text ("0.1.0").
+    virtual std::string Version() const { return {}; }
 };
 
 }  // namespace lw

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "../support/TestSupport.h"
+#include "UiTestSupport.h"
+#include "base/SettingsStore.h"
+#include "db/DBLogon.h"
+#include "db/LogonDialog.h"
+#include "ui/LogonForm.h"
+#include "ui/TaskRunner.h"
+
+namespace lw {
+namespace {
+
+using test::TempDir;
+using test::TRecordingPrompter;
+using test::TTestHost;
+
+class LogonForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.SetLogon(*host.DestFactory().GetDBLogon());
+        form.SetFormUseMode(TFormUseMode::fumSingleLogon);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+    template <class T>
+    T* Child(const char* name) {
+        T* c = form.findChild<T*>(name);
+        if (!c) ADD_FAILURE() << name;
+        return c;
+    }
+    QString Status() { return Child<QLabel>("lblConnect")->text(); }
+    void Choose(const char* type) { Child<QComboBox>("cbbDBType")->setCurrentText(type); }
+
+    TempDir dir;
+    TRecordingPrompter prompter;
+    TTestHost host;
+    TDBLogonForm form;
+};
+
+TEST_F(LogonForm, OffersEveryRegisteredTypeAndStartsWithTheDesignValues) {
+    auto* types = Child<QComboBox>("cbbDBType");
+    ASSERT_GE(types->count(), 2);
+    EXPECT_EQ(types->itemText(0), "DB2");
+    EXPECT_GE(types->findText("SQLite"), 0);
+    EXPECT_EQ(form.windowTitle(), "Logon - Loamwick");
+    EXPECT_EQ(Status(), "Not Connected.");
+    EXPECT_EQ(Child<QPushButton>("btnConnect")->text(), "&Connect");
+    EXPECT_EQ(Child<QComboBox>("cbbRecentDatabases")->count(), 0);
+    EXPECT_EQ(Child<QComboBox>("cbbDatabase")->currentText(), "sample");
+    EXPECT_EQ(Child<QLineEdit>("edtHostname")->text(), "127.0.0.1");
+    EXPECT_EQ(Child<QSpinBox>("sePort")->value(), 50000);
+    EXPECT_TRUE(Child<QRadioButton>("rbTCPIP")->isChecked());
+}
+
+TEST_F(LogonForm, InputChecksStopAtTheFirstEmptyFieldAndFocusIt) {
+    struct Case {
+        bool standard;
+        QString host, database, user, password;
+        std::string message;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {false, "", "sample", "u", "p", "Please input Hostname.", "edtHostname"},
+        {false, "h", "", "u", "p", "Please input Database.", "cbbDatabase"},
+        {true, "", "sample", "", "p", "Please input Username.", "edtUsername"},
+        {true, "", "sample", "u", "", "Please input edtPassword.", "edtPassword"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        prompter.messages.clear();
+        Child<QRadioButton>(c.standard ? "rbStandard" : "rbTCPIP")->setChecked(true);
+        Child<QLineEdit>("edtHostname")->setText(c.host);
+        Child<QComboBox>("cbbDatabase")->setCurrentText(c.database);
+        Child<QLineEdit>("edtUsername")->setText(c.user);
+        Child<QLineEdit>("edtPassword")->setText(c.password);
+        EXPECT_FALSE(form.Connect());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0], c.message);
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "", c.focus);
+        EXPECT_EQ(Status(), "Not Connected.");
+    }
+    // "Standard" hides host name and port, and does not ask for them.
+    EXPECT_FALSE(Child<QLineEdit>("edtHostname")->isVisible());
+    EXPECT_FALSE(Child<QSpinBox>("sePort")->isVisible());
+}
+
+TEST_F(LogonForm, AFailedConnectKeepsTheWindowOpenAndALaterOneClosesIt) {
+    Choose("SQLite");
+    EXPECT_FALSE(Child<QWidget>("grpSSH")->isVisible());
+    Child<QLineEdit>("edtDatabaseFile")->setText(QString::fromStdString(dir.File("missing/folder/x.db")));
+    ASSERT_TRUE(form.Connect());
+    EXPECT_EQ(Status(), "Connecting ...");
+    ASSERT_TRUE(form.Runner().WaitFinished(10000));
+    EXPECT_EQ(Status(), "Cannot Connect.");
+    EXPECT_TRUE(Child<QLabel>("lblConnect")->styleSheet().contains("#ff0000"));
+    ASSERT_EQ(prompter.errors.size(), 1u);
+    EXPECT_NE(prompter.errors[0].find("x.db"), std::string::npos) << prompter.errors[0];
+    EXPECT_TRUE(form.isVisible());
+
+    Child<QLineEdit>("edtDatabaseFile")->setText(QString::fromStdString(dir.File("ok.db")));
+    ASSERT_TRUE(form.Connect());
+    ASSERT_TRUE(form.Runner().WaitFinished(10000));
+    EXPECT_EQ(Status(), "Connected.");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(host.DestFactory().GetDBLogon()->IsConnected());
+}
+
+TEST_F(LogonForm, AWindowWithoutItsNamedControlsCannotBeUsed) {
+    delete Child<QLabel>("lblConnect");
+    try {
+        form.SetFormUseMode(TFormUseMode::fumSingleLogon);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Can not find 'lblConnect' in 'DBLogonForm'");
+    }
+}
+
+TEST_F(LogonForm, ConfigModeTestsTheConnectionAndStaysOpen) {
+    form.SetFormUseMode(TFormUseMode::fumConfig);
+    EXPECT_EQ(Child<QPushButton>("btnConnect")->text(), "Test Connection");
+    EXPECT_EQ(Status(), "");
+    Choose("SQLite");
+    Child<QLineEdit>("edtDatabaseFile")->setText(QString::fromStdString(dir.File("config.db")));
+    ASSERT_TRUE(form.Connect());
+    ASSERT_TRUE(form.Runner().WaitFinished(10000));
+    EXPECT_EQ(Status(), "Successful!");
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(ConfigCliDlg, AnEmptyFolderIsRefusedAndAFolderIsStored) {
+    TempDir dir;
+    TRecordingPrompter prompter;
+    TConfigCliDlg dlg;
+    test::WhenModal<TConfigCliDlg>([&](TConfigCliDlg* d) {
+        d->findChild<QLineEdit*>("edtCliDriverFolder")->setText("   ");
+        d->findChild<QPushButton*>("btnOK")->click();
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QLineEdit*>("edtCliDriverFolder")->setText("/opt/clidriver");
+        d->findChild<QPushButton*>("btnOK")->click();
+    });
+    EXPECT_TRUE(dlg.Open());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], "Please enter DB2 CLI driver folder.");
+    EXPECT_EQ(TSettingsStore::ReadValue("Software\\Kestrova\\DB2List", "CLIDriverFolder"), "/opt/clidriver");
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,42 @@
+// The user's scheduled runs of the program: the lines of the user's crontab
+// that run Loamwick, either naming the program or running a batch file that
+// does (the batch files the program creates are shell scripts). The crontab
+// is read and written with the system's "crontab" command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lw {
+
+struct TCrontabTask {
+    int LineIndex = 0;     // in the whole crontab text, from 0
+    std::string Line;      // as written
+    std::string Schedule;  // the five time fields, or the "@daily"-style word
+    std::string Command;
+};
+
+class TCrontabTasks {
+public:
+    // Reads the crontab ("crontab -l"); no crontab is an empty one. Raises
+    // Error with the command's message when it fails otherwise.
+    void Load();
+    // The same from a text (tests, and Load itself).
+    void SetText(std::string text);
+    const std::vector<TCrontabTask>& Tasks() const { return tasks_; }
+    const std::string& Text() const { return text_; }
+    // Removes the task's line and writes the crontab back ("crontab -").
+    // Raises Error with the command's message when that fails.
+    void Remove(const TCrontabTask& task);
+    // The text without the task's line; everything else byte for byte.
+    std::string TextWithout(const TCrontabTask& task) const;
+
+    // True when the line is a job that runs the program.
+    static bool RunsLoamwick(const std::string& line, TCrontabTask& task);
+
+private:
+    std::string text_;
+    std::vector<TCrontabTask> tasks_;
+};
+
+}  // namespace lw

@@ -1,0 +1,15 @@
+// Window geometry remembered between runs in the settings store
+// ("Software\Kestrova\Loamwick\Windows", one value per window's component
+// name). Restore on creation; the geometry is saved when the window hides.
+#pragma once
+
+class QWidget;
+
+namespace lw {
+
+// Restores the stored geometry (nothing when none is stored) and saves it
+// again whenever the window is hidden or closed.
+void RestoreGeometry(QWidget* window);
+void SaveGeometry(const QWidget* window);
+
+}  // namespace lw

@@ -1,0 +1,58 @@
+#include "ui/QtPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include "ui/ErrorReportDlg.h"
+
+namespace lw {
+
+namespace {
+QWidget* ActiveParent() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) w = QApplication::activeWindow();
+    return w;
+}
+QString Q(const std::string& s) { return QString::fromStdString(s).replace("\r\n", "\n"); }
+}  // namespace
+
+TQtPrompter::TQtPrompter(QObject* parent) : QObject(parent) {}
+
+template <class Fn>
+void TQtPrompter::OnGuiThread(Fn fn) {
+    if (QThread::currentThread() == qApp->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+bool TQtPrompter::Confirm(const std::string& question) {
+    bool yes = false;
+    OnGuiThread([&] {
+        yes = QMessageBox::question(ActiveParent(), QApplication::applicationName(), Q(question),
+                                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+    });
+    return yes;
+}
+
+void TQtPrompter::ShowMessage(const std::string& text) {
+    OnGuiThread([&] { QMessageBox::information(ActiveParent(), QApplication::applicationName(), Q(text)); });
+}
+
+void TQtPrompter::ShowError(const std::string& text) {
+    OnGuiThread([&] { QMessageBox::critical(ActiveParent(), QApplication::applicationName(), Q(text)); });
+}
+
+void TQtPrompter::ShowErrorReport(const std::string& report) {
+    OnGuiThread([&] {
+        TErrorReportDlg dlg(Q(report), ActiveParent());
+        dlg.exec();
+    });
+}
+
+TQtPrompterScope::TQtPrompterScope() { SetPrompter(&prompter_); }
+TQtPrompterScope::~TQtPrompterScope() { SetPrompter(nullptr); }
+
+}  // namespace lw

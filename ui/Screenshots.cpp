@@ -1,0 +1,158 @@
+#include "ui/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QTabBar>
+#include <QThread>
+#include <cstdio>
+
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "sessions/DesktopHost.h"
+#include "ui/AboutDlg.h"
+#include "ui/DBInfoDlg.h"
+#include "ui/Desktop.h"
+#include "ui/ErrorReportDlg.h"
+#include "ui/FormManager.h"
+#include "ui/LoadOptionDlg.h"
+#include "ui/LogForm.h"
+#include "ui/LogonForm.h"
+#include "ui/MainForm.h"
+#include "ui/SelectConvertTypeDlg.h"
+#include "ui/StartTaskDlg.h"
+#include "ui/TaskListDlg.h"
+
+namespace lw {
+
+namespace {
+void Settle(int ms = 150) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+template <class T>
+T* Show(T* w) {
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
+TDBLogonForm* LogonForm(TScreenshotContext& c, const char* type) {
+    auto* form = new TDBLogonForm;
+    TDBLogon& logon = *c.Host.DestFactory().GetDBLogon();
+    form->SetLogon(logon);
+    form->SetFormUseMode(TFormUseMode::fumSingleLogon);
+    if (type) form->findChild<QComboBox*>("cbbDBType")->setCurrentText(type);
+    return Show(form);
+}
+
+// The windows of the tour, in order. Add a window with one line.
+std::vector<TScreenshotEntry> Entries() {
+    return {
+        {"main-window", [](TScreenshotContext& c) -> QWidget* {
+             c.Main.FormManager().OpenSqlTextWindow("select * from person");
+             c.Main.FormManager().NewQueryWindow();
+             return &c.Main;
+         }},
+        {"main-window-file-menu", [](TScreenshotContext& c) -> QWidget* {
+             // The menu is its own window: the picture shows the menu bar's menu over the main window.
+             QMenu* file = c.Main.findChild<QMenu*>("mnuFile");
+             file->popup(c.Main.mapToGlobal(c.Main.menuBar()->actionGeometry(file->menuAction()).bottomLeft()));
+             Settle();
+             QPixmap shot = c.Main.grab();
+             QPixmap menu = file->grab();
+             QPainter painter(&shot);
+             painter.drawPixmap(c.Main.menuBar()->actionGeometry(file->menuAction()).bottomLeft(), menu);
+             painter.end();
+             file->hide();
+             auto* label = new QLabel;
+             label->setPixmap(shot);
+             label->resize(shot.size());
+             return Show(label);
+         }},
+        {"logon-dialog", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, nullptr); }},
+        {"logon-dialog-db2", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "DB2"); }},
+        {"configure-cli-driver", [](TScreenshotContext&) -> QWidget* { return Show(new TConfigCliDlg); }},
+        {"start-dialog", [](TScreenshotContext&) -> QWidget* { return Show(new TStartTaskDlg({})); }},
+        {"select-convert-type", [](TScreenshotContext&) -> QWidget* { return Show(new TSelectConvertTypeDlg); }},
+        {"database-information", [](TScreenshotContext& c) -> QWidget* {
+             return Show(new TDBInfoDlg(QString::fromStdString(c.Host.SourceDBInfo()),
+                                        QString::fromStdString(c.Host.DestDBInfo())));
+         }},
+        {"options", [](TScreenshotContext& c) -> QWidget* {
+             return Show(new TLoadOptionDlg(c.Host.DestFactory().GetDBType()));
+         }},
+        {"rename-tab", [](TScreenshotContext& c) -> QWidget* {
+             auto* dlg = new TRenameTabDlg;
+             dlg->Prepare(c.Main.TabStrip().tabText(0));
+             return Show(dlg);
+         }},
+        {"log", [](TScreenshotContext&) -> QWidget* { return Show(new TLogForm); }},
+        {"scheduled-tasks", [](TScreenshotContext&) -> QWidget* { return Show(new TTaskListDlg); }},
+        {"about", [](TScreenshotContext& c) -> QWidget* {
+             return Show(new TAboutDlg(QString::fromStdString(c.Host.Version())));
+         }},
+        {"error-report", [](TScreenshotContext& c) -> QWidget* {
+             return Show(new TErrorReportDlg("Exception: Cannot open \"/data/missing.ttl\": No such file or directory\n\n"
+                                             "System Info: " +
+                                             QString::fromStdString(c.Host.SystemInfo()).replace("\r\n", "\n")));
+         }},
+        {"main-window-dark", [](TScreenshotContext& c) -> QWidget* {
+             ApplyDarkPalette();
+             Settle();
+             return &c.Main;
+         }},
+    };
+}
+}  // namespace
+
+int RunScreenshotTour(TDesktopHost& host, TMainForm& main, const QString& dir) {
+    QDir().mkpath(dir);
+    TScreenshotContext context{host, main, qEnvironmentVariable("LOAMWICK_SCREENSHOT_DB")};
+    main.resize(1280, 800);
+    main.show();
+    Settle();
+    main.grab().save(dir + "/main-window-logged-off.png");
+    try {
+        TDBLogon& logon = *host.DestFactory().GetDBLogon();
+        if (logon.LogonFromParams({"dbtype=SQLite", "database=" + context.SampleDatabase.toStdString()})) {
+            logon.RememberLogon();
+            main.LoggedOn();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "screenshots: logon failed: %s\n", e.what());
+        return 1;
+    }
+    int status = 0;
+    for (auto& entry : Entries()) {
+        QWidget* w = nullptr;
+        try {
+            w = entry.Open(context);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "screenshots: %s: %s\n", qPrintable(entry.Name), e.what());
+            status = 1;
+            continue;
+        }
+        Settle(300);
+        if (!w->grab().save(dir + "/" + entry.Name + ".png")) status = 1;
+        if (w != &main) w->close();
+        Settle(50);
+    }
+    main.FormManager().CloseAll();
+    return status;
+}
+
+}  // namespace lw
