@@ -82,7 +82,7 @@ void TDBWriteExecutor::ReportCommitted(int64_t rows) {
     const auto now = std::chrono::steady_clock::now();
     if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < std::chrono::seconds(1)) return;
     lastReport_ = now;
-    TLog::Global().Info("Committed " + std::to_string(rows) + " rows to " + creator_->GetTableName() + ".");
+    TLog::GetLogger(kCommitsLogger).Info("Committed " + std::to_string(rows) + " rows to " + creator_->GetTableName() + ".");
 }
 
 TOneByOneExecutor::TOneByOneExecutor() = default;

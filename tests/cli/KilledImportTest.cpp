@@ -114,6 +114,8 @@ TEST_F(KilledImportTest, CommittedRowsSurviveAKillAndACleanEndWritesExactlyItsRo
     }
     EXPECT_FALSE(fs::exists(db_ + "-wal"));
     EXPECT_NE(test::ReadBytes(cleanLog).find("Total Convert Records: " + std::to_string(kTriples)), std::string::npos);
+    EXPECT_NE(test::ReadBytes(cleanLog).find("Committed 1000 rows to \"spo\"."), std::string::npos)
+        << "the first commit is always logged";
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("random seed " + std::to_string(seed));
