@@ -52,6 +52,9 @@ public:
     virtual std::vector<TColumnMeta> Columns(const std::string& schema, const std::string& table) = 0;
     virtual std::vector<TIndexMeta> Indexes(const std::string& schema, const std::string& table) = 0;
     virtual std::vector<std::string> PrimaryKey(const std::string& schema, const std::string& table) = 0;
+    // Asks the statement running now (on another thread) to end with an
+    // error as soon as it can; nothing when the backend cannot.
+    virtual void Interrupt() noexcept {}
 };
 
 // Opens a SQLite database file, creating it when it does not exist.

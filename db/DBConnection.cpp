@@ -148,4 +148,8 @@ std::string OdbcValue(const std::string& value) {
     return "{" + ReplaceAll(value, "}", "}}") + "}";
 }
 
+void TDBConnection::Interrupt() noexcept {
+    if (session_) session_->Interrupt();
+}
+
 }  // namespace lw

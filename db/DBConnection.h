@@ -70,6 +70,11 @@ public:
     // user@server:port:database without a password, for logs.
     std::string Description() const;
 
+    // Asks the statement another thread is running on this connection to
+    // stop (SQLite; other backends finish the statement). Safe from any
+    // thread while the connection stays open.
+    void Interrupt() noexcept;
+
     // The open session; raises DatabaseError "Connection is not open." when closed.
     dbi::TSession& Session();
 

@@ -31,6 +31,7 @@ public:
     TDBConnection* Connection() const { return connection_; }
     TDBHelper& Helper() const { return *helper_; }
     std::string CurrentSchema;  // set by the object browser; none of the reader's operations use it
+    std::string CurrentTable;   // the table selected in the object browser, empty when none
 
     // Fills the index columns and kinds of the description.
     virtual void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info);

@@ -44,7 +44,8 @@ std::vector<TScriptStatement> TDBScript::SplitStatements(const std::string& text
         int l = startLine;
         for (size_t k = 0; k < code; ++k)
             if (piece[k] == '\n') ++l;
-        out.push_back({Trim(piece.substr(code)), l});
+        std::string sql = Trim(piece.substr(code));
+        out.push_back({sql, l, start + code, start + code + sql.size()});
     };
     size_t i = 0;
     const size_t n = text.size();
@@ -82,6 +83,11 @@ std::vector<TScriptStatement> TDBScript::SplitStatements(const std::string& text
     }
     flush(n);
     return out;
+}
+
+std::string TDBScript::WithoutLeadingComments(const std::string& text) {
+    size_t code = CodeStart(text);
+    return code == std::string::npos ? std::string() : text.substr(code);
 }
 
 std::vector<std::string> TDBScript::FindMacros() const {
@@ -124,12 +130,15 @@ int TDBScript::Execute() {
     int done = 0;
     TDBQuery query(connection_);
     for (const auto& statement : SplitStatements(text_)) {
+        if (!stop_ && cancelCheck_ && cancelCheck_()) stop_ = true;
         if (stop_) break;
         try {
             query.SetSQL(ExpandMacros(statement.Sql));
-            query.Execute();
+            int64_t affected = query.Execute();
+            bool hasResult = query.FieldCount() > 0;
             query.Close();
             ++done;
+            if (onDone_) onDone_(statement, affected, hasResult);
         } catch (const DatabaseError& e) {
             TErrorAction action = TErrorAction::Fail;
             if (onError_) onError_(e, statement, action);

@@ -6,6 +6,7 @@
 // replaced by the values given for them before a statement runs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +22,10 @@ class DatabaseError;
 struct TScriptStatement {
     std::string Sql;
     int Line = 1;  // 1-based line of the statement's first character in the script
+    // Byte offsets of the statement in the script: Sql is text[Start, End)
+    // (leading comments and the blanks around it left out, the ";" after it too).
+    size_t Start = 0;
+    size_t End = 0;
 };
 
 enum class TErrorAction { Fail, Abort, Ignore };
@@ -39,6 +44,15 @@ public:
     void SetOnError(ErrorHandler handler) { onError_ = std::move(handler); }
     // Asks a running Execute to stop before the next statement.
     void BreakExec() { stop_ = true; }
+    // Asked before every statement (from the thread that runs Execute): true
+    // stops the script there, as BreakExec does. Lets another thread cancel.
+    void SetCancelCheck(std::function<bool()> check) { cancelCheck_ = std::move(check); }
+    // Told after every statement that ran: its rows affected (0 when unknown)
+    // and whether it returned a result set.
+    using StatementDone = std::function<void(const TScriptStatement& statement, int64_t rowsAffected, bool hasResult)>;
+    void SetOnStatementDone(StatementDone handler) { onDone_ = std::move(handler); }
+    // True when the last Execute ended because it was stopped or cancelled.
+    bool Stopped() const { return stop_; }
 
     void SetMacro(const std::string& name, const std::string& value) { macros_[name] = value; }
     // The names of the "&&name" macros used in the text, each once, in order.
@@ -49,6 +63,9 @@ public:
 
     // The statements of a text.
     static std::vector<TScriptStatement> SplitStatements(const std::string& text);
+    // The text from its first character that is neither blank nor part of a
+    // comment ("" when there is none).
+    static std::string WithoutLeadingComments(const std::string& text);
 
 private:
     std::string ExpandMacros(const std::string& sql) const;
@@ -56,6 +73,8 @@ private:
     TDBConnection* connection_ = nullptr;
     std::string text_;
     ErrorHandler onError_;
+    std::function<bool()> cancelCheck_;
+    StatementDone onDone_;
     std::map<std::string, std::string, TextLess> macros_;
     bool stop_ = false;
 };

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/TableInfo.h"
+
 namespace lw {
 
 class TDBDictionary;
@@ -18,6 +20,41 @@ class TDBObjectFactory;
 class TTableCreator;
 
 using TNameTypeList = std::vector<std::pair<std::string, std::string>>;
+
+// What the create-table window holds, as plain rows: the grids' cells as the
+// user left them (not trimmed).
+struct TCreateTableColumnRow {
+    std::string Name;
+    std::string Type;
+    std::string Default;
+    bool NotNull = false;
+    bool PrimaryKey = false;
+    bool AutoIncrement = false;
+};
+struct TCreateTableIndexRow {
+    std::string Name;
+    std::string Columns;
+    std::string Kind = "UNIQUE";
+};
+struct TCreateTableInput {
+    std::string Schema;
+    std::string TableName;
+    std::vector<TCreateTableColumnRow> Columns;
+    std::vector<TCreateTableIndexRow> Indexes;
+};
+
+// The first check the input fails: where the window moves the focus and
+// which cell it selects, and the message. Rows count from 0 here; the
+// message counts them from 1.
+struct TCreateTableProblem {
+    enum class TPlace { None, TableName, Columns, Indexes };
+    enum class TCell { Name, Type, Default, NotNull, PrimaryKey, AutoIncrement, IndexColumns, IndexKind };
+    TPlace Place = TPlace::None;
+    int Row = -1;
+    TCell Cell = TCell::Name;
+    std::string Message;
+    explicit operator bool() const { return Place != TPlace::None; }
+};
 
 class TTableCreateHelper {
 public:
@@ -52,6 +89,18 @@ public:
     // untyped fields get the creator's default type) and shows it.
     bool ShowForNew();
     std::string CreatedTableName() const;
+
+    // The checks made before creating, in order; the first failure is returned.
+    static TCreateTableProblem Validate(const TTableCreator& creator, const TCreateTableInput& input);
+    // The table description of the input (names, types and defaults trimmed;
+    // flags "-1"/"0"; index kind "UNIQUE" or "NON_UNIQUE").
+    static TTableInfo CollectTableInfo(const TCreateTableInput& input);
+    // The column rows of a proposed name=type list: names cleaned by the
+    // creator and made unique, untyped fields with the default type.
+    static std::vector<TCreateTableColumnRow> ProposedRows(const TTableCreator& creator, const TNameTypeList& fields);
+    // The rows of an existing table's description.
+    static std::vector<TCreateTableColumnRow> ColumnRowsOf(const TTableCreator& creator, const TTableInfo& info);
+    static std::vector<TCreateTableIndexRow> IndexRowsOf(const TTableCreator& creator, const TTableInfo& info);
 
 private:
     TDBDictionary& dictionary_;

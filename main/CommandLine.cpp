@@ -56,7 +56,7 @@ int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& 
         std::printf("%s %s\n", appName.c_str(), LOAMWICK_VERSION);
         return kExitOk;
     }
-    if (first == "--preview" || first == "--classes" || first == "--count")
+    if (first == "--preview" || first == "--classes" || first == "--count" || first == "--nquads")
         return RunRdfCommand(args, std::cout, std::cerr);
     if (first.rfind("--", 0) == 0 || first.find('=') == std::string::npos) {
         std::fprintf(stderr, "%s: unknown option or parameter '%s'\nTry '%s --help' for more information.\n",

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/StrUtil.h"
 #include "rdf/RdfText.h"
+#include "rdf/StatementLoader.h"
 #include "text/FileFacts.h"
 
 namespace lw {
@@ -37,6 +38,7 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     WholeFile = size <= WholeFileLimit;
     tableWhole_ = WholeFile;
     chunk_ = 0;
+    classesComplete_ = false;
     Prefixes.Clear();
     ClassTypes.Clear();
     // Statements on the table's database go before the database can move.
@@ -45,7 +47,7 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     Loader.reset();
     Table->SetOnFile(size > MemoryTableLimit);
     Table->Clear();
-    Format = GetRdfFormat(fileName);
+    Format = DetectRdfFormat(fileName);
     Loader = CreateRdfLoader(Format);
     Loader->FileName = fileName;
     Loader->Prefixes = &Prefixes;
@@ -73,6 +75,12 @@ void TRdfFileStruct::SetDataMode(const std::string& mode) {
         Strategy = RelationalStrategy.get();
         LoadWholeTable();
     }
+}
+
+void TRdfFileStruct::CompleteClassTypes() {
+    if (tableWhole_ || classesComplete_ || !Loader) return;
+    if (auto* loader = dynamic_cast<TStatementLoader*>(Loader.get())) loader->ScanClassTypes();
+    classesComplete_ = true;
 }
 
 void TRdfFileStruct::LoadWholeTable() {

@@ -1,11 +1,12 @@
 // The SQL window and the object browser as the main window uses them.
 #pragma once
 
-#include "ui/PendingViews.h"
+#include "ui/DBObjectView.h"
+#include "ui/SqlForm.h"
 
 namespace lw {
 
-using TSqlWindow = TPendingSqlForm;
-using TObjectBrowser = TPendingObjectView;
+using TSqlWindow = TSqlForm;
+using TObjectBrowser = TDBObjectView;
 
 }  // namespace lw

@@ -1,0 +1,319 @@
+#include "ui/DBObjectView.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "base/Prompter.h"
+#include "db/DBConnection.h"
+#include "db/DBDictionary.h"
+#include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlExecutor.h"
+#include "db/TableCreateHelper.h"
+#include "db/TableCreator.h"
+#include "sessions/DesktopHost.h"
+#include "ui/CreateTableDlg.h"
+#include "ui/DBAccess.h"
+
+namespace lw {
+
+namespace {
+// Node levels: 0 database, 1 folder, 2 table or view, 3 and below details.
+enum TIcon { kDatabase, kTables, kViews, kTable, kView, kColumn, kKey, kIndex };
+
+QIcon IconOf(QWidget* w, TIcon icon) {
+    struct TEntry {
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const TEntry entries[] = {
+        {"drive-harddisk", QStyle::SP_DriveHDIcon},      {"folder", QStyle::SP_DirIcon},
+        {"folder", QStyle::SP_DirLinkIcon},              {"x-office-spreadsheet", QStyle::SP_FileIcon},
+        {"document-preview", QStyle::SP_FileLinkIcon},   {"text-x-generic", QStyle::SP_FileDialogListView},
+        {"dialog-password", QStyle::SP_DialogApplyButton}, {"view-sort-ascending", QStyle::SP_ArrowUp},
+    };
+    QIcon i = QIcon::fromTheme(entries[icon].theme);
+    return i.isNull() ? w->style()->standardIcon(entries[icon].fallback) : i;
+}
+
+int Level(const QTreeWidgetItem* item) {
+    int level = 0;
+    for (auto* p = item ? item->parent() : nullptr; p; p = p->parent()) ++level;
+    return item ? level : -1;
+}
+
+constexpr int kLoadedRole = Qt::UserRole + 1;
+}  // namespace
+
+TDBObjectView::TDBObjectView(TDesktopHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+    setObjectName("DBObjectView");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    schemaLabel_ = new QLabel("Schema", this);
+    schemaLabel_->setObjectName("lblSchema");
+    schemas_ = new QComboBox(this);
+    schemas_->setObjectName("cbSchema");
+    schemas_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    schemaLabel_->setBuddy(schemas_);
+    row->addWidget(schemaLabel_);
+    row->addWidget(schemas_, 1);
+    layout->addLayout(row);
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName("ObjectTree");
+    tree_->setHeaderHidden(true);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(tree_, 1);
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName("ObjectPopup");
+    auto add = [this](const char* name, const QString& caption, const QString& hint) {
+        auto* a = popup_->addAction(caption);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        a->setVisible(false);  // absent until the first logon
+        a->setEnabled(false);
+        return a;
+    };
+    refresh_ = add("miRefresh", "Refresh", "Refresh Object Tree");
+    create_ = add("miCreateTable", "Create Table", "Create New Table");
+    drop_ = add("miDropTable", "Drop Table", "Drop Table");
+    viewStruct_ = add("miViewTableStruct", "View Table Struct", "View Table Struct");
+    viewData_ = add("miViewTableData", "View Table Data", "View Table Data");
+    popup_->addSeparator()->setObjectName("miSeparator");
+    popup_->setToolTipsVisible(true);
+
+    connect(refresh_, &QAction::triggered, this, &TDBObjectView::RefreshObjects);
+    connect(create_, &QAction::triggered, this, &TDBObjectView::CreateTable);
+    connect(drop_, &QAction::triggered, this, &TDBObjectView::DropTable);
+    connect(viewStruct_, &QAction::triggered, this, &TDBObjectView::ViewTableStruct);
+    connect(viewData_, &QAction::triggered, this, &TDBObjectView::ViewTableData);
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup_->popup(tree_->viewport()->mapToGlobal(at)); });
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, &TDBObjectView::SelectionChanged);
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (Level(item) > 2) return;
+        tree_->setCurrentItem(item);
+        ViewTableData();
+    });
+    connect(tree_, &QTreeWidget::itemExpanded, this, &TDBObjectView::LoadDetails);
+    connect(schemas_, &QComboBox::currentTextChanged, this, &TDBObjectView::SchemaChanged);
+}
+
+TDBObjectView::~TDBObjectView() = default;
+
+bool TDBObjectView::Catalogue(const std::function<void()>& work) {
+    try {
+        RunOnConnection(factory_ ? factory_->Connection() : nullptr, work);
+        return true;
+    } catch (const std::exception& e) {
+        host_.HandleException(e.what());
+        return false;
+    }
+}
+
+void TDBObjectView::Fill() {
+    factory_ = &host_.DestFactory();
+    dictionary_ = factory_->GetDBDictionary();
+    executor_ = std::make_unique<TUniSqlExecutor>();
+    executor_->SetConnection(factory_->Connection());
+
+    filling_ = true;
+    schemas_->clear();
+    const bool hasSchemas = dictionary_->HasSchemas();
+    schemaLabel_->setVisible(hasSchemas);
+    schemas_->setVisible(hasSchemas);
+    if (hasSchemas) {
+        std::vector<std::string> names;
+        std::string def;
+        Catalogue([&] {
+            names = dictionary_->GetSchemas();
+            def = dictionary_->GetDefaultSchema();
+        });
+        for (const auto& n : names) schemas_->addItem(QString::fromStdString(n));
+        int at = schemas_->findText(QString::fromStdString(def));
+        if (at >= 0) schemas_->setCurrentIndex(at);
+        schemas_->setEnabled(true);
+        dictionary_->CurrentSchema = schemas_->currentText().toStdString();
+    } else {
+        dictionary_->CurrentSchema.clear();
+    }
+    filling_ = false;
+
+    tree_->clear();
+    const std::string& database = factory_->Connection()->Database();
+    QString rootText = QString::fromStdString(database);
+    if (SameText(factory_->Connection()->ProviderName(), "SQLite")) rootText = QFileInfo(rootText).fileName();
+    auto* root = new QTreeWidgetItem(tree_, {rootText});
+    root->setIcon(0, IconOf(this, kDatabase));
+    root->setToolTip(0, QString::fromStdString(database));
+    auto* tables = new QTreeWidgetItem(root, {"Tables"});
+    tables->setIcon(0, IconOf(this, kTables));
+    tables->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    auto* views = new QTreeWidgetItem(root, {"Views"});
+    views->setIcon(0, IconOf(this, kViews));
+    views->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    RefreshObjects();
+    for (QAction* a : {refresh_, create_, drop_, viewStruct_, viewData_}) {
+        a->setVisible(true);
+        a->setEnabled(true);
+    }
+    SelectionChanged();
+}
+
+void TDBObjectView::Clear() {
+    filling_ = true;
+    schemas_->clear();
+    filling_ = false;
+    tree_->clear();
+    for (QAction* a : {refresh_, create_, drop_, viewStruct_, viewData_}) a->setEnabled(false);
+    factory_ = nullptr;
+    dictionary_ = nullptr;
+    executor_.reset();
+}
+
+void TDBObjectView::RefreshObjects() {
+    if (!dictionary_ || tree_->topLevelItemCount() == 0) return;
+    QTreeWidgetItem* root = tree_->topLevelItem(0);
+    const std::string schema = CurrentSchema().toStdString();
+    tree_->setCursor(Qt::WaitCursor);
+    for (int folder = 0; folder < 2 && folder < root->childCount(); ++folder) {
+        QTreeWidgetItem* node = root->child(folder);
+        qDeleteAll(node->takeChildren());
+        std::vector<std::string> names;
+        Catalogue([&] { names = folder == 0 ? dictionary_->GetTables(schema) : dictionary_->GetViews(schema); });
+        for (const auto& n : names) {
+            auto* item = new QTreeWidgetItem(node, {QString::fromStdString(n)});
+            item->setIcon(0, IconOf(this, folder == 0 ? kTable : kView));
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
+        root->setExpanded(true);
+        node->setExpanded(true);
+    }
+    tree_->unsetCursor();
+    tree_->scrollToTop();
+}
+
+void TDBObjectView::LoadDetails(QTreeWidgetItem* item) {
+    if (Level(item) != 2 || item->data(0, kLoadedRole).toBool() || !dictionary_) return;
+    item->setData(0, kLoadedRole, true);
+    std::unique_ptr<TTableInfo> info;
+    const std::string schema = CurrentSchema().toStdString(), name = item->text(0).toStdString();
+    if (!Catalogue([&] { info = dictionary_->GetTableInfo(schema, name); }) || !info) return;
+    auto* columns = new QTreeWidgetItem(item, {"Columns"});
+    columns->setIcon(0, IconOf(this, kTables));
+    for (const auto& c : info->Columns) {
+        QString text = QString::fromStdString(c + " " + info->ColumnTypes.Value(c));
+        if (TTableInfo::IsTrue(info->NotNull.Value(c))) text += " not null";
+        auto* node = new QTreeWidgetItem(columns, {text});
+        node->setIcon(0, IconOf(this, TTableInfo::IsTrue(info->PrimaryKey.Value(c)) ? kKey : kColumn));
+    }
+    std::vector<std::string> keys;
+    for (const auto& c : info->Columns)
+        if (TTableInfo::IsTrue(info->PrimaryKey.Value(c))) keys.push_back(c);
+    if (!keys.empty()) {
+        auto* key = new QTreeWidgetItem(item, {"Primary Key"});
+        key->setIcon(0, IconOf(this, kKey));
+        new QTreeWidgetItem(key, {QString::fromStdString(Join(keys, ","))});
+    }
+    if (info->IndexColumns.Count() > 0) {
+        auto* indexes = new QTreeWidgetItem(item, {"Indexes"});
+        indexes->setIcon(0, IconOf(this, kIndex));
+        for (int i = 0; i < info->IndexColumns.Count(); ++i) {
+            const std::string& n = info->IndexColumns.NameAt(i);
+            auto* node = new QTreeWidgetItem(
+                indexes, {QString::fromStdString(n + " (" + info->IndexColumns.ValueAt(i) + ") " + info->IndexKinds.Value(n))});
+            node->setIcon(0, IconOf(this, kIndex));
+        }
+    }
+    if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+QString TDBObjectView::SelectedTable() const {
+    auto* item = tree_->currentItem();
+    if (!item || !item->isSelected() || Level(item) != 2 || item->parent()->text(0) != "Tables") return {};
+    return item->text(0);
+}
+
+QString TDBObjectView::SelectedObject() const {
+    auto* item = tree_->currentItem();
+    if (!item || !item->isSelected() || Level(item) != 2) return {};
+    return item->text(0);
+}
+
+QString TDBObjectView::CurrentSchema() const { return schemas_->isHidden() ? QString() : schemas_->currentText(); }
+
+void TDBObjectView::SchemaChanged(const QString& schema) {
+    if (filling_ || !dictionary_ || tree_->topLevelItemCount() == 0) return;
+    tree_->topLevelItem(0)->setText(0, schema);
+    dictionary_->CurrentSchema = schema.toStdString();
+    RefreshObjects();
+}
+
+void TDBObjectView::SelectionChanged() {
+    const QString table = SelectedTable();
+    const bool bound = dictionary_ != nullptr;
+    drop_->setEnabled(bound && !table.isEmpty());
+    viewStruct_->setEnabled(bound && !table.isEmpty());
+    if (dictionary_) dictionary_->CurrentTable = table.toStdString();
+}
+
+void TDBObjectView::CreateTable() {
+    if (!factory_) return;
+    try {
+        TNewTableCreator creator(*factory_, std::make_unique<TCreateTableDlg>(host_, window()));
+        creator.Execute();
+    } catch (const std::exception& e) {
+        host_.HandleException(e.what());
+    }
+    RefreshObjects();
+}
+
+void TDBObjectView::DropTable() {
+    const QString table = SelectedTable();
+    if (table.isEmpty()) {
+        Prompter().ShowMessage("Please select a table.");
+        return;
+    }
+    if (!Prompter().Confirm("Drop table " + table.toStdString() + "?")) return;
+    const std::string sql = dictionary_->GetDropTableSql(CurrentSchema().toStdString(), table.toStdString());
+    Catalogue([&] { executor_->Execute(sql); });
+    RefreshObjects();
+}
+
+void TDBObjectView::ViewTableStruct() {
+    const QString table = SelectedTable();
+    if (table.isEmpty()) {
+        Prompter().ShowMessage("Please select a table.");
+        return;
+    }
+    std::unique_ptr<TTableInfo> info;
+    const std::string schema = CurrentSchema().toStdString();
+    if (!Catalogue([&] { info = dictionary_->GetTableInfo(schema, table.toStdString()); }) || !info) return;
+    auto creator = TDBObjectFactory::CreateTableCreator(factory_->GetDBType());
+    TCreateTableDlg dialog(host_, window());
+    dialog.SetViewOnly(true);
+    dialog.SetTableCreator(*creator);
+    dialog.SetCatalogue(*dictionary_);
+    dialog.ShowTableInfo(*info);
+    dialog.exec();
+}
+
+void TDBObjectView::ViewTableData() {
+    const QString object = SelectedObject();
+    if (object.isEmpty()) {
+        Prompter().ShowMessage("Please select a table or view.");
+        return;
+    }
+    emit openTableRequested(CurrentSchema(), object);
+}
+
+}  // namespace lw
