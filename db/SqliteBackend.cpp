@@ -292,10 +292,9 @@ private:
 
 std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName) {
     sqlite3* raw = nullptr;
-    // A connection is used by one thread at a time, so it goes without
-    // SQLite's own per-call lock (about a tenth of an import's work).
-    int rc = sqlite3_open_v2(fileName.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    // SQLite's own per-call lock stays: the desktop program may reach one
+    // connection from its window and from a worker thread.
+    int rc = sqlite3_open_v2(fileName.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) {
         std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
