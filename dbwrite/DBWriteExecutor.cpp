@@ -78,6 +78,13 @@ bool TextToBoolean(const std::string& text) {
 
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
+void TDBWriteExecutor::ReportCommitted(int64_t rows) {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < std::chrono::seconds(1)) return;
+    lastReport_ = now;
+    TLog::GetLogger(kCommitsLogger).Info("Committed " + std::to_string(rows) + " rows to " + creator_->GetTableName() + ".");
+}
+
 TOneByOneExecutor::TOneByOneExecutor() = default;
 TOneByOneExecutor::~TOneByOneExecutor() = default;
 
@@ -111,9 +118,12 @@ void TOneByOneExecutor::Prepare() {
         }
         params_.clear();
         types_.clear();
+        hasNullIf_.clear();
+        const TTableStruct* table = creator_->TableStruct();
         for (int i = 0; i < static_cast<int>(fieldNames_.size()); ++i) {
             params_.push_back(&query_->ParamByName(creator_->GetParamName(i)));
             types_.push_back(creator_->GetFieldType(i));
+            hasNullIf_.push_back(table && table->NullIfs.IndexOfName(fieldNames_[i]) >= 0);
         }
         if (rowSavepoint_) {
             savepointQuery_ = std::make_unique<TDBQuery>(&connection);
@@ -173,6 +183,7 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     if (useTransaction_ && (row + 1) % commitCount_ == 0) {
         TDBConnection& connection = *query_->Connection();
         connection.Commit();
+        ReportCommitted(row + 1);
         connection.StartTransaction();
     }
 }
@@ -186,15 +197,15 @@ void TOneByOneExecutor::SetValue(int64_t /*row*/, int column, const std::string&
 }
 
 void TOneByOneExecutor::Bind(int column, const std::string& text) {
-    BindFieldValue(*creator_, column, types_.at(column), text, unicode_, *params_.at(column), &dateLog_);
+    BindFieldValue(*creator_, column, types_.at(column), text, unicode_, *params_.at(column), &dateLog_,
+                   hasNullIf_[column] != 0);
 }
 
 void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::string& text, bool unicode, TDBParam& p,
-                    std::string* dateLog) {
+                    std::string* dateLog, bool mayHaveNullIf) {
     const std::string& name = creator.FieldName(column);
-    p.Clear();
     const bool largeObject = IsTextLargeObjectType(t) || IsBinaryLargeObjectType(t);
-    if (text == "null" || text == "(null)" || creator.IsNullIfValue(name, text)) {
+    if (text == "null" || text == "(null)" || (mayHaveNullIf && creator.IsNullIfValue(name, text))) {
         p.SetNull(t);
         if (largeObject) p.SetDirection(TParamDirection::Input);
         return;
@@ -249,7 +260,7 @@ void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::s
         p.SetDirection(TParamDirection::Input);
         p.SetAsWideString(text);
     } else {
-        p.SetAsString(text);
+        p.AssignString(text);
     }
 }
 

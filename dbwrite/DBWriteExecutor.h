@@ -4,6 +4,7 @@
 // GetCommitCount() written rows and at the end.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ public:
     bool Active() const { return active_; }
 
 protected:
+    // Logs "Committed N rows to TABLE." after the first commit and then at
+    // most once a second: what a run that is killed had made durable.
+    void ReportCommitted(int64_t rows);
+
     TDBQuery* query_ = nullptr;
     int commitCount_ = 1000;
     std::vector<std::string> fieldNames_;
@@ -55,6 +60,7 @@ protected:
     int64_t currentRow_ = 0;
     std::string failedRowsText_;
     bool active_ = false;
+    std::chrono::steady_clock::time_point lastReport_{};
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {
@@ -88,6 +94,7 @@ private:
     bool rowSavepoint_ = false;
     std::vector<TDBParam*> params_;
     std::vector<TFieldType> types_;
+    std::vector<char> hasNullIf_;  // per column: a NULLIF text is set (looked up once, not per row)
     std::string dateLog_;
     std::unique_ptr<TDBQuery> savepointQuery_;
 };
@@ -95,9 +102,10 @@ private:
 // Sets p from a source text by the field's type, as every executor binds
 // it: the null words and the field's null-if value, numbers through the
 // creator's number parser, booleans, dates rewritten by the structure's date
-// parser (each date value appended to dateLog when given).
+// parser (each date value appended to dateLog when given). mayHaveNullIf
+// false skips the null-if lookup for a column known to have none.
 void BindFieldValue(TSqlCreator& creator, int column, TFieldType type, const std::string& text, bool unicode,
-                    TDBParam& p, std::string* dateLog);
+                    TDBParam& p, std::string* dateLog, bool mayHaveNullIf = true);
 
 // A text read as a boolean: "true"/"false" in any case, a number is true
 // when not 0, anything else is false.

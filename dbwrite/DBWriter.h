@@ -93,10 +93,11 @@ protected:
     // transaction. DB2 and SQLite undo only the failed statement.
     virtual bool NeedsRowSavepoint() const { return true; }
 
-private:
-    void ClearTable();
     // Commits what an unfinished executor wrote, logging (not raising) a failure.
     void FinishLeftover() noexcept;
+
+private:
+    void ClearTable();
 
     std::unique_ptr<TDBQuery> query_;
     std::unique_ptr<TDBWriteExecutor> executor_;
@@ -110,10 +111,27 @@ protected:
     bool NeedsRowSavepoint() const override { return false; }
 };
 
+// On a database file reached through the native library, the import runs
+// with write-ahead logging and synchronous=NORMAL: a commit then appends to
+// the log without waiting for the disk, and a program that is killed still
+// leaves a consistent file holding every committed row (only a power loss
+// may take back the last commits). The file's own journal mode and the
+// connection's synchronous setting come back when the import ends.
 class TSqliteWriter : public TUniDBWriter {
     LW_CLASS(TSqliteWriter)
+public:
+    ~TSqliteWriter() override;
+
 protected:
     bool NeedsRowSavepoint() const override { return false; }
+    void BeforeClearTable() override;
+    void AfterFinish() override;
+
+private:
+    void RestoreJournal() noexcept;
+
+    std::string savedJournalMode_;
+    std::string savedSynchronous_;
 };
 
 // PostgreSQL through libpq: "Append" and "Replace" through COPY, "Update"

@@ -22,8 +22,11 @@ void TRdfReader::Open() {
 }
 
 void TRdfReader::Close() {
+    StopPrefetch();
     if (FileStruct) FileStruct->Close();
 }
+
+void TRdfReader::StopPrefetch() noexcept { prefetcher_.reset(); }
 
 void TRdfReader::CopyRow() {
     if (FileStruct && FileStruct->HasNext())
@@ -36,6 +39,7 @@ void TRdfReader::GotoIndex(int64_t n) {
     if (!IsForwardOnly() && n > Total)
         throw Error("Index out range. Index: " + std::to_string(n) + ", Total: " + std::to_string(Total));
     if (!FileStruct) throw Error("The RDF reader is not open: " + FileName());
+    StopPrefetch();
     recNo_ = n;
     FileStruct->Rewind(n - 1);
     CopyRow();
@@ -43,6 +47,26 @@ void TRdfReader::GotoIndex(int64_t n) {
 
 void TRdfReader::Next() {
     ++recNo_;
+    if (!prefetcher_ && Prefetch && FileStruct && FileStruct->HasNext()) {
+        // The row the structure stands on is already copied: the thread
+        // starts by moving past it.
+        TRdfFileStruct* structure = FileStruct.get();
+        prefetcher_ = std::make_unique<TRowPrefetcher>([structure](TRowPrefetcher::Row& row) {
+            structure->Next();
+            if (!structure->HasNext()) return false;
+            structure->GetRowValues(row);
+            return true;
+        });
+        prefetchedRow_ = true;
+    }
+    if (prefetcher_) {
+        prefetchedRow_ = false;
+        if (prefetcher_->Pop(RowValues))
+            prefetchedRow_ = true;
+        else
+            RowValues.clear();
+        return;
+    }
     FileStruct->Next();
     CopyRow();
 }
