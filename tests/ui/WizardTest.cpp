@@ -171,7 +171,7 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->item(r, TCreateTableDlg::kFieldName)->text().contains("born", Qt::CaseInsensitive)) {
                 auto* type = static_cast<QComboBox*>(grid->cellWidget(r, TCreateTableDlg::kDataType));
-                type->setCurrentText("date");
+                type->setCurrentIndex(type->findText("date", Qt::MatchFixedString));
             }
         dlg->findChild<QPushButton*>("btnOK")->click();
     });
@@ -187,7 +187,9 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     }
     ASSERT_GE(bornRow, 0);
     auto* format = static_cast<QComboBox*>(grid->cellWidget(bornRow, 3));
-    format->setCurrentText("YYYY-MM-DD");
+    int iso = format->findText("yyyy-mm-dd", Qt::MatchFixedString);
+    std::string chosen = iso >= 0 ? format->itemText(iso).toStdString() : "yyyy-mm-dd";
+    format->setCurrentText(QString::fromStdString(chosen));
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
     EXPECT_NE(Get<QPlainTextEdit>(&wizard, "memSummary")->toPlainText().indexOf("ClassType: foaf:Person"), -1);
@@ -209,7 +211,7 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     ASSERT_TRUE(fs::exists(rif));
     std::string saved = Read(rif);
     EXPECT_NE(saved.find("RdfClassType=foaf:Person"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("YYYY-MM-DD"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(";" + chosen), std::string::npos) << saved;
     std::string ddl = CreateSqlOf("people");
     ASSERT_FALSE(ddl.empty());
     size_t name = ddl.find("people");

@@ -388,7 +388,7 @@ bool TImportWizard::ValidatePage(TPage kind) {
         if (!QFileInfo(folder).isDir()) return Warn("Folder: \"" + folder + "\" not exists.", folder_), false;
         ScanFolder();
         if (folderFiles_->count() == 0) return Warn("No file found in folder: \"" + folder + "\".", filter_), false;
-        FolderToOptions();
+        session_->SourceSet().SelectItem(0);
         LoadSourceFile(folderFiles_->item(0)->text());
         return true;
     }
