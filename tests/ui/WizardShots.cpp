@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     lw::RegisterAllClasses();
     TShotHost host(dir + "/library.db");
     host.DestFactory().GetSqlExecutor()->Execute(
-        "create table person (subject varchar(200), name varchar(100), birth_date date, email varchar(120))");
+        "create table person (subject varchar(200), a varchar(200), foaf_name varchar(100), schema_birthDate date, foaf_mbox varchar(120))");
     std::string people = dir + "/people.ttl";
     std::string text =
         "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n@prefix ex: <http://example.org/people/> .\n"

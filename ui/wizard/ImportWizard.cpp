@@ -150,8 +150,8 @@ public:
     void OnProgress(TConvertStatus& status) override { Progress(status, false); }
     void OnEnd(TConvertStatus& status) override {
         if (!status.ReaderDesc.empty() && !status.WriterDesc.empty()) {
-            Output("From " + status.ReaderDesc);
-            Output("To " + status.WriterDesc);
+            Output(status.ReaderDesc);
+            Output(status.WriterDesc);
         }
         Output(LogSummaryLine(status));
         Progress(status, true);
@@ -632,6 +632,8 @@ void TImportWizard::BuildSourcePage() {
     preview_->setModel(previewModel_);
     preview_->horizontalHeader()->setMaximumSectionSize(300);
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    preview_->setWordWrap(false);
+    connect(previewModel_, &QAbstractItemModel::modelReset, preview_, [this] { preview_->resizeColumnsToContents(); });
     layout->addWidget(preview_, 1);
 
     connect(browse, &QPushButton::clicked, this, [this] {
