@@ -165,6 +165,7 @@ private:
 class SqliteSession : public TSession {
 public:
     explicit SqliteSession(DbPtr db) : db_(std::move(db)) {}
+    void Interrupt() noexcept override { sqlite3_interrupt(db_.get()); }
 
     std::unique_ptr<TStatement> Prepare(const std::string& sql) override {
         sqlite3_stmt* raw = nullptr;

@@ -186,12 +186,15 @@ void TOneByOneExecutor::SetValue(int64_t /*row*/, int column, const std::string&
 }
 
 void TOneByOneExecutor::Bind(int column, const std::string& text) {
-    TDBParam& p = *params_.at(column);
-    const TFieldType t = types_.at(column);
-    const std::string& name = fieldNames_.at(column);
+    BindFieldValue(*creator_, column, types_.at(column), text, unicode_, *params_.at(column), &dateLog_);
+}
+
+void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::string& text, bool unicode, TDBParam& p,
+                    std::string* dateLog) {
+    const std::string& name = creator.FieldName(column);
     p.Clear();
     const bool largeObject = IsTextLargeObjectType(t) || IsBinaryLargeObjectType(t);
-    if (text == "null" || text == "(null)" || creator_->IsNullIfValue(name, text)) {
+    if (text == "null" || text == "(null)" || creator.IsNullIfValue(name, text)) {
         p.SetNull(t);
         if (largeObject) p.SetDirection(TParamDirection::Input);
         return;
@@ -200,7 +203,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
         if (t == ftVarBytes)
             p.SetAsString(text);
         else if (IsTextLargeObjectType(t))
-            p.SetAsMemo(text, unicode_ && t == ftOraClob ? ftWideMemo : t);
+            p.SetAsMemo(text, unicode && t == ftOraClob ? ftWideMemo : t);
         else
             p.SetAsBlob(text, t);
         p.SetDirection(TParamDirection::Input);
@@ -212,7 +215,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
             p.SetNull(t);
             return;
         }
-        std::string n = creator_->ParseNumber(column, Unwrap(v), "DB");
+        std::string n = creator.ParseNumber(column, Unwrap(v), "DB");
         if (IsIntegerType(t)) {
             if (n.size() > 9)
                 p.SetAsString(n);
@@ -235,14 +238,14 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
     }
     if (IsDateTimeType(t)) {
         std::string v = Trim(text);
-        dateLog_ += name + "=>" + "\"" + v + "\"    ";
+        if (dateLog) *dateLog += name + "=>" + "\"" + v + "\"    ";
         if (TSqlCreator::IsNullDateText(v))
             p.SetNull(t);
         else
-            p.SetAsString(creator_->ToDBDateText(name, v));
+            p.SetAsString(creator.ToDBDateText(name, v));
         return;
     }
-    if (unicode_) {
+    if (unicode) {
         p.SetDirection(TParamDirection::Input);
         p.SetAsWideString(text);
     } else {

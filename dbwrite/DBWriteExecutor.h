@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DataWriter.h"
 #include "engine/FieldType.h"
 
 namespace lw {
@@ -32,6 +33,14 @@ public:
     virtual void ExecuteRow(int64_t row) = 0;
     virtual void SetValue(int64_t row, int column, const std::string& text) = 0;
     virtual void SetQuery(TDBQuery* query) { query_ = query; }
+
+    // Rows the database refused after ExecuteRow returned (a batching
+    // executor finds them when it sends a batch); taken once.
+    virtual std::vector<TRejectedRow> TakeRejectedRows() { return {}; }
+    // The destination can take no more rows (see TDataWriter::Broken).
+    virtual bool Broken() const { return false; }
+    // Rows committed since Prepare; -1 when the executor does not count them.
+    virtual int64_t CommittedRows() const { return -1; }
 
     const std::string& FailedRowsText() const { return failedRowsText_; }
     int CommitCount() const { return commitCount_; }
@@ -82,6 +91,13 @@ private:
     std::string dateLog_;
     std::unique_ptr<TDBQuery> savepointQuery_;
 };
+
+// Sets p from a source text by the field's type, as every executor binds
+// it: the null words and the field's null-if value, numbers through the
+// creator's number parser, booleans, dates rewritten by the structure's date
+// parser (each date value appended to dateLog when given).
+void BindFieldValue(TSqlCreator& creator, int column, TFieldType type, const std::string& text, bool unicode,
+                    TDBParam& p, std::string* dateLog);
 
 // A text read as a boolean: "true"/"false" in any case, a number is true
 // when not 0, anything else is false.

@@ -2,8 +2,8 @@
 // TDBWriter knows the destination table structure and owns the statement
 // builder; TUniDBWriter works on a connection of the data-access layer and
 // hands the row work to a write executor; one subclass per database type
-// (TDB2Writer, TSqliteWriter) is registered as type + "Writer" and chooses
-// its executor.
+// (TDB2Writer, TSqliteWriter, TPostgresWriter) is registered as type +
+// "Writer" and chooses its executor.
 #pragma once
 
 #include <memory>
@@ -70,6 +70,10 @@ public:
     // "To Table: " + the qualified table name.
     std::string WriterDesc() const override;
 
+    std::vector<TRejectedRow> TakeRejectedRows() override;
+    bool Broken() const override;
+    int64_t CommittedRows() const override;
+
     // The number of rows written since BeforeWork.
     int64_t RowNumber() const { return rowNumber_; }
     const std::string& ExecutorName() const { return executorName_; }
@@ -78,6 +82,9 @@ public:
 protected:
     // Sets the executor name: "one_by_one".
     virtual void ChooseExecutor() { executorName_ = "one_by_one"; }
+    void SetExecutorName(std::string name) { executorName_ = std::move(name); }
+    // The executor of the chosen name, not yet prepared.
+    virtual std::unique_ptr<TDBWriteExecutor> CreateExecutor();
     virtual void BeforeClearTable() {}
     virtual void AfterClearTable() {}
     virtual void AfterFinish() {}
@@ -107,6 +114,20 @@ class TSqliteWriter : public TUniDBWriter {
     LW_CLASS(TSqliteWriter)
 protected:
     bool NeedsRowSavepoint() const override { return false; }
+};
+
+// PostgreSQL through libpq: "Append" and "Replace" through COPY, "Update"
+// and "Upsert" through pipelined batches (see TPgBatchExecutor). Through
+// ODBC it writes row by row, each row inside a savepoint.
+class TPostgresWriter : public TUniDBWriter {
+    LW_CLASS(TPostgresWriter)
+public:
+    // Refused rows come back as rejected rows with their own values.
+    bool HasBadRowText() const override { return false; }
+
+protected:
+    void ChooseExecutor() override;
+    std::unique_ptr<TDBWriteExecutor> CreateExecutor() override;
 };
 
 }  // namespace lw

@@ -130,6 +130,7 @@ void TGridDataConverter::StartConvert() {
             writer_->BeforeWork();
             item_->SetWorkStarted(true);
         }
+        committedBase_ = std::max<int64_t>(0, writer_->CommittedRows());
         Step("TGridDataConverter.StartConvert DataReader.GotoIndex");
         if (!reader_->IsForwardOnly() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
         Step("TGridDataConverter.StartConvert Done");
@@ -145,10 +146,18 @@ void TGridDataConverter::EndConvert() {
             Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
             item_->SetWorkStarted(false);
             writer_->AfterWork();
+            TakeRejectedRows();
+            // A writer shared by the items of a batch commits for all of them.
+            if (!item_->DestOptions()->InBatch) UseCommittedCount();
         }
         Step("TGridDataConverter.EndConvert Done");
         if (badFile_->Written()) RecordError("Please see the Bad File: " + badFile_->FileName() + ".");
     } catch (const std::exception& e) {
+        TakeRejectedRows();
+        if (writer_->Broken()) {
+            UseCommittedCount();
+            throw;
+        }
         RecordError(e.what());
         return;
     }
@@ -190,13 +199,32 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     try {
         writer_->Write();
+        TakeRejectedRows();
     } catch (const std::exception& e) {
+        TakeRejectedRows();
+        if (writer_->Broken()) {
+            UseCommittedCount();
+            throw;
+        }
         if (status_.ErrorCount < 20)
             Step("TGridDataConverter.ConvertOneRecord DataWriter.Write " + reader_->RowPositionText() + ": " + e.what());
         else if (status_.ErrorCount == 20)
             Step("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
         WriteError(e.what());
     }
+}
+
+void TGridDataConverter::TakeRejectedRows() {
+    for (auto& row : writer_->TakeRejectedRows()) {
+        ++status_.ErrorCount;
+        badFile_->WriteRecord(row.Values);
+        RecordFailure("Write Data Error, at: row " + std::to_string(row.Row), row.Message);
+    }
+}
+
+void TGridDataConverter::UseCommittedCount() {
+    int64_t committed = writer_->CommittedRows();
+    if (committed >= 0) status_.ConvertedRows = std::max<int64_t>(0, committed - committedBase_);
 }
 
 void TGridDataConverter::ReadError(const std::string& message) {

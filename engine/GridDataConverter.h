@@ -79,6 +79,11 @@ private:
     void ReadError(const std::string& message);
     void SetValueError(int index, const std::string& text, const std::string& message);
     void WriteError(const std::string& message);
+    // Counts and copies the rows the writer refused after their Write.
+    void TakeRejectedRows();
+    // The converted count becomes the rows the writer committed during this
+    // item, when the writer counts them.
+    void UseCommittedCount();
     bool FirstOfBatch() const;
     bool LastOfBatch() const;
 
@@ -87,6 +92,7 @@ private:
     TDataWriter* writer_ = nullptr;
     TBadFileCreator* badFile_ = nullptr;
     int columnCount_ = 0;
+    int64_t committedBase_ = 0;
 };
 
 }  // namespace lw

@@ -16,6 +16,7 @@
 #include "main/AppDesktopHost.h"
 #include "main/CmdLineProcessor.h"
 #include "main/CommandLine.h"
+#include "db/DBConnection.h"
 #include "db/DBObjectFactory.h"
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "dbwrite/DestFactories.h"
@@ -234,7 +235,14 @@ int TDBConvertApp::RunCommandLine() {
     });
 }
 
-std::string TDBConvertApp::GetSystemInfo() const { return TApp::GetSystemInfo(); }
+std::string TDBConvertApp::GetSystemInfo() const {
+    std::string info = TApp::GetSystemInfo();
+    TDBConnection* source = sourceFactory_ ? sourceFactory_->Connection() : nullptr;
+    if (source && source->Connected()) info += "\r\nSource DB Version: " + ServerVersion(*source);
+    TDBConnection* dest = destFactory_ ? destFactory_->Connection() : nullptr;
+    if (dest && dest->Connected()) info += "\r\nDest DB Version: " + ServerVersion(*dest);
+    return info;
+}
 
 int TLoamframe::RunGUI() {
 #ifdef LOAMWICK_WITH_GUI

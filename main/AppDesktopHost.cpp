@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "base/Version.h"
 #include "db/DBConnection.h"
+#include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
 
@@ -23,8 +24,6 @@ std::string TAppDesktopHost::SystemInfo() const { return app_.GetSystemInfo(); }
 
 void TAppDesktopHost::HandleException(const std::string& message) { app_.HandleException(message); }
 
-namespace {
-// The server's own version text; empty when the server does not tell.
 std::string ServerVersion(TDBConnection& connection) {
     std::string sql;
     if (connection.ProviderName() == "DB2") sql = "select VERSIONNUMBER from sysibm.sysversions";
@@ -40,12 +39,11 @@ std::string ServerVersion(TDBConnection& connection) {
         return {};
     }
 }
-}  // namespace
 
 std::string TAppDesktopHost::DestDBInfo() const {
     TDBObjectFactory* factory = app_.DestFactory();
     if (!factory || !factory->Connection() || !factory->Connection()->Connected()) return {};
-    return "DB Type: " + factory->GetDBType() + "\r\n" + "Version: " + ServerVersion(*factory->Connection());
+    return "DB Type: " + factory->GetDBLogon()->LogonOption().DBType() + "\r\n" + "Version: " + ServerVersion(*factory->Connection());
 }
 
 std::string TAppDesktopHost::ExceptionLogFile() const { return AppDataDir(app_.AppName) + "exception.log"; }

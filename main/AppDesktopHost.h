@@ -5,7 +5,11 @@
 
 namespace lw {
 
+class TDBConnection;
 class TLoamframe;
+
+// The server's own version text; empty when the server does not tell.
+std::string ServerVersion(TDBConnection& connection);
 
 class TAppDesktopHost : public TDesktopHost {
 public:

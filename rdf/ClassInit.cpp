@@ -2,10 +2,8 @@
 
 #include "base/Error.h"
 #include "base/RttiUtil.h"
-#include "rdf/NtLoader.h"
 #include "rdf/RdfLoader.h"
-#include "rdf/TurtleLoader.h"
-#include "rdf/XmlLoader.h"
+#include "rdf/StatementLoader.h"
 #include "rdf/JsonLdLoader.h"
 
 namespace lw {
@@ -29,6 +27,7 @@ void RegisterRdfClasses() {
     TRttiUtil::RegisterClass<TTurtleLoader>();
     TRttiUtil::RegisterClass<TXmlLoader>();
     TRttiUtil::RegisterClass<TJsonLdLoader>();
+    RegisterJsonLdParser();
 }
 
 std::unique_ptr<TRdfLoader> CreateRdfLoader(const std::string& format) {

@@ -6,6 +6,8 @@
 #include "base/StrUtil.h"
 #include "rdf/ClassInit.h"
 #include "rdf/RdfFileStruct.h"
+#include "rdf/RdfParse.h"
+#include "rdf/StatementLoader.h"
 
 namespace lw {
 
@@ -18,6 +20,7 @@ struct Options {
     std::string classType;
     bool hasClass = false;
     long long limit = -1;
+    std::string base;
 };
 
 // Quotes a field when it holds a comma, a quote or a line break.
@@ -48,7 +51,7 @@ int Usage(std::ostream& err, const std::string& problem) {
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     if (args.empty()) return "no command given";
     o.command = args[0];
-    if (o.command != "--preview" && o.command != "--classes" && o.command != "--count") {
+    if (o.command != "--preview" && o.command != "--classes" && o.command != "--count" && o.command != "--nquads") {
         return "unknown command \"" + o.command + "\"";
     }
     if (args.size() < 2 || args[1].rfind("--", 0) == 0) return o.command + " needs a file name";
@@ -57,6 +60,13 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         if (o.command == "--classes") return "unexpected argument \"" + a + "\"";
+        if (o.command == "--nquads") {
+            if (a == "--base" && hasValue) {
+                o.base = args[++i];
+                continue;
+            }
+            return a == "--base" ? "--base needs an IRI" : "unexpected argument \"" + a + "\"";
+        }
         if (a == "--mode" && hasValue) {
             o.mode = args[++i];
             if (SameText(o.mode, "S-P-O")) {
@@ -92,6 +102,24 @@ void SelectMode(TRdfFileStruct& fs, const Options& o) {
 
 }  // namespace
 
+int WriteNQuads(const std::string& file, const std::string& base, std::ostream& out, std::ostream& err) {
+    try {
+        TNQuadsWriter writer(out);
+        ParseRdfFile(file, base, writer);
+        writer.Flush();
+        if (!out) {
+            err << "loamwick: cannot write the output\n";
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        if (message.find(file) == std::string::npos) message = "\"" + file + "\": " + message;
+        err << "loamwick: " << message << "\n";
+        return 1;
+    }
+}
+
 const char* RdfCommandUsage() {
     return "  loamwick --preview FILE [--mode S-P-O|Relational] [--class CLASS] [--limit N]\n"
            "      write the column names and the rows an import of the RDF file would\n"
@@ -99,7 +127,10 @@ const char* RdfCommandUsage() {
            "  loamwick --classes FILE\n"
            "      list the class types found in the RDF file, one a line\n"
            "  loamwick --count FILE [--mode S-P-O|Relational] [--class CLASS]\n"
-           "      print the number of rows an import would produce\n";
+           "      print the number of rows an import would produce\n"
+           "  loamwick --nquads FILE [--base IRI]\n"
+           "      write the statements of the RDF file as parsed, as N-Quads; relative\n"
+           "      IRIs resolve against IRI (default: the file's own file:// IRI)\n";
 }
 
 int RunRdfCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -107,17 +138,22 @@ int RunRdfCommand(const std::vector<std::string>& args, std::ostream& out, std::
     std::string problem = ParseArgs(args, o);
     if (!problem.empty()) return Usage(err, problem);
     RegisterRdfClasses();
+    if (o.command == "--nquads") return WriteNQuads(o.file, o.base, out, err);
     try {
         std::shared_ptr<TRdfFileStruct> fs = TRdfFileStructCache::GetFileStruct(o.file);
         if (o.command == "--classes") {
+            fs->CompleteClassTypes();
             for (const std::string& c : fs->ClassTypes.Items()) out << c << "\n";
             return 0;
         }
         SelectMode(*fs, o);
         if (o.command == "--count") {
             int64_t count = 0;
-            if (fs->IsStreaming()) {
-                // The exact count of a streamed file: read every chunk once.
+            auto* loader = dynamic_cast<TStatementLoader*>(fs->Loader.get());
+            if (fs->IsStreaming() && loader) {
+                // The exact count of a streamed file, without filling the table.
+                count = loader->CountRows();
+            } else if (fs->IsStreaming()) {
                 for (fs->Open(); fs->HasNext(); fs->Next()) ++count;
                 fs->Close();
             } else {

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/StrUtil.h"
 #include "rdf/RdfText.h"
+#include "rdf/StatementLoader.h"
 #include "text/FileFacts.h"
 
 namespace lw {
@@ -37,10 +38,11 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     WholeFile = size <= kWholeFileLimit;
     tableWhole_ = WholeFile;
     chunk_ = 0;
+    classesComplete_ = false;
     Prefixes.Clear();
     ClassTypes.Clear();
     Table->Clear();
-    Format = GetRdfFormat(fileName);
+    Format = DetectRdfFormat(fileName);
     Loader = CreateRdfLoader(Format);
     Loader->FileName = fileName;
     Loader->Prefixes = &Prefixes;
@@ -68,6 +70,12 @@ void TRdfFileStruct::SetDataMode(const std::string& mode) {
         Strategy = RelationalStrategy.get();
         LoadWholeTable();
     }
+}
+
+void TRdfFileStruct::CompleteClassTypes() {
+    if (tableWhole_ || classesComplete_ || !Loader) return;
+    if (auto* loader = dynamic_cast<TStatementLoader*>(Loader.get())) loader->ScanClassTypes();
+    classesComplete_ = true;
 }
 
 void TRdfFileStruct::LoadWholeTable() {

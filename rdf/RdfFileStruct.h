@@ -60,6 +60,11 @@ public:
     // and captions.
     void SetRdfClassType(const std::string& classType);
 
+    // ClassTypes holds the classes of what was loaded; a streamed file's
+    // first chunk only. This completes the list with a pass over the whole
+    // file (once; nothing to do when the file was loaded whole).
+    void CompleteClassTypes();
+
     bool IsStreaming() const;
     // Streaming: the loader's estimate; otherwise the exact row count.
     int64_t GetRowCount();
@@ -80,6 +85,7 @@ private:
     void LoadNextChunk();
     int64_t chunk_ = 0;  // index of the chunk in the table while streaming
     bool tableWhole_ = true;
+    bool classesComplete_ = false;
 };
 
 // Parsed files by name, refreshed when the file's last-write time (full

@@ -1,5 +1,8 @@
 #include "rdf/RdfText.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "base/StrUtil.h"
 
 namespace lw {
@@ -19,6 +22,99 @@ std::string GetRdfFormat(const std::string& fileName) {
     if (ext == "xhtml" || ext == "html" || ext == "svg") return "rdfa";
     if (ext == "trig") return "trig";
     return "xml";
+}
+
+namespace {
+bool ExtensionIsListed(const std::string& fileName) {
+    size_t dot = fileName.find_last_of('.');
+    size_t slash = fileName.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    static const char* const listed[] = {"rdf", "rdfs", "owl", "n3", "ttl", "nt", "ntriples", "nq", "jsonld",
+                                         "json", "trix", "xhtml", "html", "svg", "trig"};
+    std::string ext = LowerCase(std::string_view(fileName).substr(dot + 1));
+    for (const char* e : listed) {
+        if (ext == e) return true;
+    }
+    return false;
+}
+
+// The number of terms of an N-Triples/N-Quads-like line before its final
+// "."; -1 when the line does not look like one.
+int CountLineTerms(std::string_view line) {
+    int terms = 0;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) return -1;
+        char c = line[i];
+        if (c == '.') return terms;
+        if (c == '<') {
+            size_t close = line.find('>', i);
+            if (close == std::string_view::npos || line.substr(i, close - i).find(' ') != std::string_view::npos) {
+                return -1;
+            }
+            i = close + 1;
+        } else if (c == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+            if (i >= line.size()) return -1;
+            ++i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        } else if (c == '_' && i + 1 < line.size() && line[i + 1] == ':') {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        } else {
+            return -1;
+        }
+        ++terms;
+    }
+}
+}  // namespace
+
+std::string DetectRdfFormat(const std::string& fileName) {
+    std::string byExtension = GetRdfFormat(fileName);
+    if (ExtensionIsListed(fileName)) return byExtension;
+    FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) return byExtension;
+    std::string head(8192, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    std::string_view text = head;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // The first line that is not blank or a comment.
+    std::string_view line;
+    while (!text.empty()) {
+        size_t eol = text.find_first_of("\r\n");
+        std::string_view l = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        size_t b = l.find_first_not_of(" \t");
+        if (b == std::string_view::npos) continue;
+        l.remove_prefix(b);
+        if (l[0] == '#') continue;
+        line = l;
+        break;
+    }
+    if (line.empty()) return byExtension;
+    if (line[0] == '{' || line[0] == '[') return "jsonld";
+    if (line.substr(0, 2) == "<?" || line.substr(0, 2) == "<!") return "xml";
+    int terms = CountLineTerms(line);
+    if (terms == 3) return "ntriples";
+    if (terms == 4) return "nquads";
+    if (line[0] == '<') {
+        // An element start tag (a name), not an IRI (which holds "://" or ends at ">").
+        size_t end = line.find_first_of(" \t>", 1);
+        std::string_view name = line.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+        bool lineEndsThere = end == std::string_view::npos || line[end] != '>' ||
+                             line.find_first_not_of(" \t", end + 1) == std::string_view::npos;
+        if (name.find("://") == std::string_view::npos && (lineEndsThere || name.find(':') == std::string_view::npos)) {
+            return "xml";
+        }
+        return "turtle";
+    }
+    if (line[0] == '@' || line[0] == '_' || line[0] == ':' || line[0] == '(' ||
+        std::isalpha(static_cast<unsigned char>(line[0]))) {
+        return "turtle";
+    }
+    return byExtension;
 }
 
 std::string_view StripAngleBrackets(std::string_view text) {

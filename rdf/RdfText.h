@@ -17,6 +17,11 @@ inline constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-
 // "xml" (any other extension, or none), from the text after the last ".".
 std::string GetRdfFormat(const std::string& fileName);
 
+// GetRdfFormat, except that a file whose extension is not one of the table
+// is recognised by its first statement (XML, JSON-LD, N-Triples, N-Quads or
+// Turtle) instead of being taken for RDF/XML.
+std::string DetectRdfFormat(const std::string& fileName);
+
 // "<x>" -> the text between the first "<" and the first ">" after it.
 std::string_view StripAngleBrackets(std::string_view text);
 

@@ -22,20 +22,24 @@ class TDesktopApplication : public QApplication {
 public:
     TDesktopApplication(int& argc, char** argv, TDesktopHost& host) : QApplication(argc, argv), host_(host) {}
     bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            host_.HandleException(e.what());
-        } catch (...) {
-            host_.HandleException("Unknown exception");
-        }
-        return false;
+        return NotifyGuarded(host_, [&] { return QApplication::notify(receiver, event); });
     }
 
 private:
     TDesktopHost& host_;
 };
 }  // namespace
+
+bool NotifyGuarded(TDesktopHost& host, const std::function<bool()>& deliver) {
+    try {
+        return deliver();
+    } catch (const std::exception& e) {
+        host.HandleException(e.what());
+    } catch (...) {
+        host.HandleException("Unknown exception");
+    }
+    return false;
+}
 
 void ApplyDarkPalette() {
     QApplication::setStyle(QStyleFactory::create("Fusion"));

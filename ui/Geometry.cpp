@@ -1,6 +1,7 @@
 #include "ui/Geometry.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QObject>
 #include <QWidget>
@@ -29,6 +30,15 @@ void SaveGeometry(const QWidget* window) {
     TSettingsStore::WriteRegString(kWindowsKey, name, window->saveGeometry().toBase64().toStdString());
     if (auto* main = qobject_cast<const QMainWindow*>(window))
         TSettingsStore::WriteRegString(kWindowsKey, name + ".State", main->saveState().toBase64().toStdString());
+}
+
+QString LastFolder(const char* kind) {
+    return QString::fromStdString(TSettingsStore::ReadValue(kWindowsKey, std::string("LastFolder.") + kind));
+}
+
+void SetLastFolder(const char* kind, const QString& chosenFile) {
+    TSettingsStore::WriteRegString(kWindowsKey, std::string("LastFolder.") + kind,
+                                   QFileInfo(chosenFile).absolutePath().toStdString());
 }
 
 void RestoreGeometry(QWidget* window) {

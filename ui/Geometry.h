@@ -3,6 +3,8 @@
 // name). Restore on creation; the geometry is saved when the window hides.
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace lw {
@@ -11,5 +13,11 @@ namespace lw {
 // again whenever the window is hidden or closed.
 void RestoreGeometry(QWidget* window);
 void SaveGeometry(const QWidget* window);
+
+// The folder a file dialog of this kind ("SqlFile", "Session") last chose
+// from, kept in the same place; empty at first.
+QString LastFolder(const char* kind);
+// Keeps the folder of the chosen file.
+void SetLastFolder(const char* kind, const QString& chosenFile);
 
 }  // namespace lw

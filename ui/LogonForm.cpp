@@ -1,6 +1,7 @@
 #include "ui/LogonForm.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -159,7 +160,9 @@ void TDBLogonForm::BuildControls() {
     });
     fileRow->addWidget(sqliteFile_);
     fileRow->addWidget(browse);
-    lite->addRow("Database &File", fileRow);
+    auto* fileLabel = new QLabel("Database &File");
+    fileLabel->setBuddy(sqliteFile_);
+    lite->addRow(fileLabel, fileRow);
     odbcDriver_ = NewEdit("edtOdbcDriver");
     odbcDriver_->setPlaceholderText("empty: the built-in SQLite library");
     lite->addRow("ODBC &Driver", odbcDriver_);
@@ -220,6 +223,20 @@ void TDBLogonForm::BuildControls() {
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // One label column across the forms, so the fields line up.
+    int labelWidth = 0;
+    QList<QLabel*> labels;
+    for (QFormLayout* f : {top, db2, lite, other}) {
+        for (int row = 0; row < f->rowCount(); ++row) {
+            if (auto* item = f->itemAt(row, QFormLayout::LabelRole))
+                if (auto* label = qobject_cast<QLabel*>(item->widget())) {
+                    labels << label;
+                    labelWidth = std::max(labelWidth, label->sizeHint().width());
+                }
+        }
+    }
+    for (QLabel* label : labels) label->setMinimumWidth(labelWidth);
+
     connect(dbType_, &QComboBox::currentTextChanged, this, &TDBLogonForm::TypeChosen);
     connect(recent_, &QComboBox::activated, this, &TDBLogonForm::RecentChosen);
 }
@@ -251,7 +268,7 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode) {
     disconnect(connect_, nullptr, this, nullptr);
     disconnect(help_, nullptr, this, nullptr);
     connect(connect_, &QPushButton::clicked, this, [this] { Connect(); });
-    connect(help_, &QPushButton::clicked, this, [] { OpenManual("connecting-to-a-database"); });
+    connect(help_, &QPushButton::clicked, this, [] { OpenManual(); });
 }
 
 QWidget* TDBLogonForm::PageOfType(const std::string& dbType) const {
@@ -267,6 +284,10 @@ void TDBLogonForm::InitControls() {
     std::string type = options.DBType();
     dbType_->setCurrentText(Q(type));
     QWidget* page = PageOfType(type);
+    // The stack takes the size of the page shown, not of the largest one.
+    for (int i = 0; i < pages_->count(); ++i)
+        pages_->widget(i)->setSizePolicy(i == pages_->indexOf(page) ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                         i == pages_->indexOf(page) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     pages_->setCurrentWidget(page);
     bool file = page == sqlitePage_;
     savePassword_->setVisible(!file);
@@ -282,6 +303,17 @@ void TDBLogonForm::InitControls() {
     filling_ = false;
     ProtocolChanged();
     adjustSize();
+    // The keyboard starts where typing is still needed.
+    QWidget* first = connect_;
+    if (page == db2Page_) {
+        if (username_->text().isEmpty()) first = username_;
+        else if (password_->text().isEmpty()) first = password_;
+    } else if (page == sqlitePage_) {
+        if (sqliteFile_->text().isEmpty()) first = sqliteFile_;
+    } else if (otherDatabase_->text().isEmpty()) {
+        first = otherUser_;
+    }
+    first->setFocus();
 }
 
 void TDBLogonForm::TypeChosen(const QString& type) {

@@ -371,7 +371,10 @@ void TMainForm::OpenSqlFile() {
     dlg.setNameFilter("Sql File (*.sql)");
     dlg.setDefaultSuffix("sql");
     dlg.setFileMode(QFileDialog::ExistingFile);
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) forms_->OpenSqlFileWindow(dlg.selectedFiles().first());
+    dlg.setDirectory(LastFolder("SqlFile"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    SetLastFolder("SqlFile", dlg.selectedFiles().first());
+    forms_->OpenSqlFileWindow(dlg.selectedFiles().first());
 }
 
 void TMainForm::Import1To1() {
@@ -393,7 +396,9 @@ QString ChooseSession(QWidget* parent, const QString& filter, const QString& ext
     dlg.setNameFilter(filter);
     dlg.setDefaultSuffix(ext);
     dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setDirectory(LastFolder("Session"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    SetLastFolder("Session", dlg.selectedFiles().first());
     return dlg.selectedFiles().first();
 }
 }  // namespace
@@ -428,9 +433,10 @@ void TMainForm::ShowOptions() {
 }
 
 void TMainForm::CreateBatchFile() {
-    QString session = QFileDialog::getOpenFileName(this, "Create Batch File: choose the session", QString(),
+    QString session = QFileDialog::getOpenFileName(this, "Create Batch File: choose the session", LastFolder("Session"),
                                                    "Loamwick Session (*.rif *.rin)");
     if (session.isEmpty()) return;
+    SetLastFolder("Session", session);
     TLogonBatchOptions batch;
     batch.DestLogon = &host_.DestFactory().GetDBLogon()->LogonOption();
     batch.PresetFromSessionFile(session.toStdString());

@@ -59,12 +59,22 @@ TDBLogonForm* LogonForm(TScreenshotContext& c, const char* type) {
     return Show(form);
 }
 
+bool Relogon(TScreenshotContext& c) {
+    TDBLogon& logon = *c.Host.DestFactory().GetDBLogon();
+    if (logon.IsConnected()) return true;
+    if (!logon.LogonFromParams({"dbtype=SQLite", "database=" + c.SampleDatabase.toStdString()})) return false;
+    logon.RememberLogon();
+    c.Main.LoggedOn();
+    return true;
+}
+
 // The windows of the tour, in order. Add a window with one line.
 std::vector<TScreenshotEntry> Entries() {
     return {
         {"main-window", [](TScreenshotContext& c) -> QWidget* {
-             c.Main.FormManager().OpenSqlTextWindow("select * from person");
              c.Main.FormManager().NewQueryWindow();
+             c.Main.FormManager().OpenSqlTextWindow("select * from person");
+             Settle(1000);
              return &c.Main;
          }},
         {"main-window-file-menu", [](TScreenshotContext& c) -> QWidget* {
@@ -83,8 +93,6 @@ std::vector<TScreenshotEntry> Entries() {
              label->resize(shot.size());
              return Show(label);
          }},
-        {"logon-dialog", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, nullptr); }},
-        {"logon-dialog-db2", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "DB2"); }},
         {"configure-cli-driver", [](TScreenshotContext&) -> QWidget* { return Show(new TConfigCliDlg); }},
         {"start-dialog", [](TScreenshotContext&) -> QWidget* { return Show(new TStartTaskDlg({})); }},
         {"select-convert-type", [](TScreenshotContext&) -> QWidget* { return Show(new TSelectConvertTypeDlg); }},
@@ -97,7 +105,7 @@ std::vector<TScreenshotEntry> Entries() {
          }},
         {"rename-tab", [](TScreenshotContext& c) -> QWidget* {
              auto* dlg = new TRenameTabDlg;
-             dlg->Prepare(c.Main.TabStrip().tabText(0));
+             dlg->Prepare(c.Main.TabStrip().tabText(1));
              return Show(dlg);
          }},
         {"log", [](TScreenshotContext&) -> QWidget* { return Show(new TLogForm); }},
@@ -110,7 +118,12 @@ std::vector<TScreenshotEntry> Entries() {
                                              "System Info: " +
                                              QString::fromStdString(c.Host.SystemInfo()).replace("\r\n", "\n")));
          }},
+        // Choosing another database type in the logon window logs off; the
+        // dark picture logs on again.
+        {"logon-dialog", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, nullptr); }},
+        {"logon-dialog-db2", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "DB2"); }},
         {"main-window-dark", [](TScreenshotContext& c) -> QWidget* {
+             Relogon(c);
              ApplyDarkPalette();
              Settle();
              return &c.Main;
@@ -127,11 +140,7 @@ int RunScreenshotTour(TDesktopHost& host, TMainForm& main, const QString& dir) {
     Settle();
     main.grab().save(dir + "/main-window-logged-off.png");
     try {
-        TDBLogon& logon = *host.DestFactory().GetDBLogon();
-        if (logon.LogonFromParams({"dbtype=SQLite", "database=" + context.SampleDatabase.toStdString()})) {
-            logon.RememberLogon();
-            main.LoggedOn();
-        }
+        Relogon(context);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "screenshots: logon failed: %s\n", e.what());
         return 1;

@@ -27,6 +27,7 @@
 
 #include "base/Log.h"
 #include "base/Prompter.h"
+#include "db/DBConnection.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBScript.h"
 #include "db/DefinedValuesParser.h"
@@ -85,7 +86,7 @@ TSqlForm::TSqlForm(TDesktopHost& host, QWidget* parent) : QWidget(parent), host_
 
 TSqlForm::~TSqlForm() {
     if (worker_) {
-        worker_->CancelToken() = true;
+        Stop();
         QMetaObject::invokeMethod(worker_, &TSqlWorker::CloseCursor, Qt::QueuedConnection);
         thread_->quit();
         thread_->wait();
@@ -402,7 +403,10 @@ void TSqlForm::Run() {
 }
 
 void TSqlForm::Stop() {
-    if (worker_) worker_->CancelToken() = true;
+    if (!worker_) return;
+    worker_->CancelToken() = true;
+    // A single long statement is interrupted too, where the database allows it.
+    if (running_) host_.DestFactory().Connection()->Interrupt();
 }
 
 void TSqlForm::OnColumns(int run, const QStringList& names, const QList<int>& types) {

@@ -136,6 +136,7 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     script.SetOnError([&](const DatabaseError& e, const TScriptStatement& s, TErrorAction& action) {
         emit Failed(run, QString::fromStdString(e.what()), s.Line, Utf16Offset(text, s.Start), Utf16Offset(text, s.End));
         action = TErrorAction::Abort;
+        if (cancel_) return;  // interrupted by Stop: the connection is fine
         try {
             connection_->Connect();
         } catch (const std::exception& again) {
@@ -144,7 +145,7 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     });
     try {
         script.Execute();
-        stopped = script.Stopped() && cancel_;
+        stopped = script.Stopped() || cancel_;
     } catch (const std::exception& e) {
         emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
     }

@@ -19,7 +19,6 @@
 #include "rdf/RdfFileStruct.h"
 #include "rdf/RdfLoader.h"
 #include "rdf/RdfText.h"
-#include "rdf/XmlDocCache.h"
 #include "text/JsonNodeCache.h"
 
 using namespace lw;
@@ -50,7 +49,6 @@ Timing Measure(F&& f, int who = RUSAGE_SELF) {
 
 int64_t LoadOnce(const std::string& file, bool whole) {
     // Every run parses the file itself.
-    TXmlDocCache::Clear();
     TJsonNodeCache::Clear();
     TTripleTable table;
     TPrefixList prefixes;

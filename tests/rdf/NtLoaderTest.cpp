@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Error.h"
-#include "rdf/NtLoader.h"
+#include "rdf/StatementLoader.h"
 #include "text/Encoding.h"
 #include "RdfTestUtil.h"
 
@@ -38,21 +38,32 @@ TEST_F(NtLoaderTest, CommonLayoutRows) {
     EXPECT_THAT(fs.ClassTypes.Items(), ElementsAre("http://ex.org/Person"));
 }
 
-TEST_F(NtLoaderTest, BlankNodesFoldIntoTheIntroducingSubject) {
+// A blank node referred to once folds into the referring subject as
+// "outer_inner" predicates, wherever its statements stand in the file.
+TEST_F(NtLoaderTest, BlankNodeStatementsFoldInAnyOrderAndNoneIsLost) {
     std::string nt =
+        "_:c <http://ex.org/name> \"Carol\" .\n"
         "<http://ex.org/s> <http://ex.org/address> _:b1 .\n"
         "_:b1 <http://ex.org/city> \"Paris\" .\n"
         "_:b1 <http://ex.org/geo> _:b2 .\n"
         "_:b2 <http://ex.org/lat> \"48.8\" .\n"
+        "<http://ex.org/s> <http://ex.org/knows> _:c .\n"
         "_:b9 <http://ex.org/orphan> \"kept\" .\n"
-        "_:b9 <http://ex.org/link> _:b10 .\n";
+        "_:b9 <http://ex.org/link> _:b10 .\n"
+        "_:x <http://ex.org/p> _:y .\n"
+        "_:y <http://ex.org/p> _:x .\n"
+        "_:t <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://ex.org/Thing> .\n";
     TRdfFileStruct fs;
     fs.LoadFromFile(Write("blank.nt", nt));
-    EXPECT_THAT(Triples(fs.FileName), ElementsAre(Row{"http://ex.org/s", "address", "Paris", ""},
-                                                  Row{"http://ex.org/s", "address", "48.8", ""},
+    EXPECT_THAT(Triples(fs.FileName), ElementsAre(Row{"http://ex.org/s", "address_city", "Paris", ""},
+                                                  Row{"http://ex.org/s", "address_geo_lat", "48.8", ""},
+                                                  Row{"http://ex.org/s", "knows_name", "Carol", ""},
                                                   Row{"_:b9", "orphan", "kept", ""},
-                                                  Row{"_:b9", "link", "_:b10", ""}));
-    EXPECT_EQ(fs.Table->Db().QueryInt("select count(1) from t_create_id"), 2);
+                                                  Row{"_:b9", "link", "_:b10", ""},
+                                                  Row{"_:x", "p", "_:y", ""},
+                                                  Row{"_:y", "p", "_:x", ""},
+                                                  Row{"_:t", "type", "http://ex.org/Thing", ""}));
+    EXPECT_THAT(fs.ClassTypes.Items(), ElementsAre("http://ex.org/Thing"));
 }
 
 TEST_F(NtLoaderTest, EscapesAreDecodedAndQuotedMarkersStayInTheValue) {
@@ -110,7 +121,7 @@ TEST_F(NtLoaderTest, NQuadsWithoutByteOrderMarkReadUtf8AndFallBackToAnsi) {
 TEST_F(NtLoaderTest, MalformedLineNamesFileLineAndColumn) {
     const std::pair<const char*, const char*> cases[] = {
         {"<http://ex.org/s> <http://ex.org/p> \"open .\n", "line 2, column 37: literal without closing quote"},
-        {"<http://ex.org/s> \"p\" \"o\" .\n", "line 2, column 1: the predicate must be an IRI"},
+        {"<http://ex.org/s> \"p\" \"o\" .\n", "line 2, column 19: the predicate must be an IRI"},
         {"<http://ex.org/s> <http://ex.org/p> <http://ex.org/o>\n", "line 2, column 54: statement without final"},
     };
     for (const auto& [line, expected] : cases) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "RdfTestUtil.h"
+#include "rdf/N3Reader.h"
 #include "rdf/PreviewCommand.h"
 
 namespace lw::test {
@@ -53,6 +54,20 @@ TEST_F(PreviewCommandTest, ClassesAndCount) {
     EXPECT_EQ(out_.str(), "2\n");
     EXPECT_EQ(Run({"--count", path, "--class", "ex:Robot"}), 0);
     EXPECT_EQ(out_.str(), "1\n");
+}
+
+TEST_F(PreviewCommandTest, NQuadsWritesTheParsedStatements) {
+    std::string path = Write("n.ttl", "@prefix ex: <rel/> .\nex:a ex:p [ ex:q \"x\\ty\"@en ] .\n");
+    EXPECT_EQ(Run({"--nquads", path, "--base", "http://ex.org/doc"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "_:genid1 <http://ex.org/rel/q> \"x\\ty\"@en .\n"
+              "<http://ex.org/rel/a> <http://ex.org/rel/p> _:genid1 .\n");
+    // Without --base, relative IRIs resolve against the file's own location.
+    EXPECT_EQ(Run({"--nquads", path}), 0);
+    EXPECT_THAT(out_.str(), HasSubstr("<" + FileIri(path).substr(0, FileIri(path).rfind('/')) + "/rel/a>"));
+    EXPECT_EQ(Run({"--nquads", Write("bad.nt", "<http://s> <http://p> .\n")}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("bad.nt\" at line 1, column 23: the object must be"));
+    EXPECT_EQ(Run({"--nquads", path, "--base"}), 2);
 }
 
 TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {

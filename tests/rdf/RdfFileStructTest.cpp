@@ -5,6 +5,9 @@
 
 #include "base/Error.h"
 #include "RdfTestUtil.h"
+#include "rdf/StatementLoader.h"
+
+#include <fstream>
 
 namespace lw::test {
 namespace {
@@ -182,6 +185,20 @@ TEST_F(RdfFileStructTest, StreamingDeliversEveryTripleOnceInFileOrder) {
     EXPECT_EQ(fs->GetRowCount(), 2500);
     fs->SetDataMode("S-P-O");
     EXPECT_EQ(ReadAll(*fs).size(), 2500u);
+}
+
+// A streamed file used to list only its first chunk's classes.
+TEST_F(RdfFileStructTest, StreamedFileListsTheClassesOfTheWholeFileAndCountsWithoutTheTable) {
+    std::string path = LargeNt("typed.nt", 2500);
+    std::ofstream(path, std::ios::app) << "_:late <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://ex.org/Late> .\n";
+    auto fs = Load(path);
+    ASSERT_FALSE(fs->WholeFile);
+    EXPECT_EQ(fs->ClassTypes.Count(), 0u);
+    fs->CompleteClassTypes();
+    EXPECT_THAT(fs->ClassTypes.Items(), ElementsAre("http://ex.org/Late"));
+    fs->SetDataMode("S-P-O");
+    EXPECT_EQ(static_cast<TStatementLoader*>(fs->Loader.get())->CountRows(), 2501);
+    EXPECT_EQ(ReadAll(*fs).size(), 2501u);
 }
 
 TEST_F(RdfFileStructTest, TurtleAndXmlStreamInChunksOfStatementsAndDescriptions) {

@@ -15,6 +15,7 @@ TEST_F(TurtleLoaderTest, CommonLayoutRows) {
     std::string ttl =
         "@prefix ex: <http://ex.org/> .\n"
         "PREFIX foaf: <http://xmlns.com/foaf/0.1/>\n"
+        "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
         "# a comment\n"
         "ex:alice ex:name \"Alice\"@en ;\n"
         "    ex:knows ex:bob ;\n"
@@ -38,7 +39,7 @@ TEST_F(TurtleLoaderTest, CommonLayoutRows) {
                                                   Row{alice, "ex_address_ex_city", "Paris", ""},
                                                   Row{alice, "ex_age", "42", "xsd:integer"}));
     EXPECT_THAT(fs.ClassTypes.Items(), ElementsAre("foaf:Person", "http://ex.org/Agent"));
-    ASSERT_EQ(fs.Prefixes.Count(), 2u);
+    ASSERT_EQ(fs.Prefixes.Count(), 3u);
     EXPECT_EQ(*fs.Prefixes.Find("foaf"), "http://xmlns.com/foaf/0.1/");
 }
 
@@ -64,20 +65,24 @@ TEST_F(TurtleLoaderTest, StatementsLaidOutFreely) {
         ":e\\.x :p :loc\\-al .\n"
         "<#frag> :p <../up> .\n";
     const std::string rdfNil = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
+    const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
     TRdfFileStruct fs;
     fs.LoadFromFile(Write("free.ttl", ttl));
     EXPECT_THAT(Triples(fs.FileName),
-                ElementsAre(Row{"http://ex.org/a", "p", "1", ""}, Row{"http://ex.org/a", "p", "2.5", ""},
-                            Row{"http://ex.org/a", "p", "-3e2", ""}, Row{"http://ex.org/a", "p", ".5", ""},
-                            Row{"http://ex.org/a", "p", "1.e5", ""}, Row{"http://ex.org/a", "p", "true", ""},
+                ElementsAre(Row{"http://ex.org/a", "p", "1", xsd + "integer"},
+                            Row{"http://ex.org/a", "p", "2.5", xsd + "decimal"},
+                            Row{"http://ex.org/a", "p", "-3e2", xsd + "double"},
+                            Row{"http://ex.org/a", "p", ".5", xsd + "decimal"},
+                            Row{"http://ex.org/a", "p", "1.e5", xsd + "double"},
+                            Row{"http://ex.org/a", "p", "true", xsd + "boolean"},
                             Row{"http://ex.org/a", "q", "http://ex.org/base/rel", ""},
                             Row{"http://ex.org/a", "r_type", ":T", ""},
                             Row{"http://ex.org/b", "p", "multi\nline \"quoted\" \t", ""},
                             Row{"http://ex.org/b", "n_x", "1", ""}, Row{"http://ex.org/b", "n_y_z", "deep", ""},
                             Row{"http://ex.org/b", "after", "kept", ""}, Row{"http://ex.org/c", "list", "one", ""},
-                            Row{"http://ex.org/c", "list", ":two", ""}, Row{"http://ex.org/c", "list", "3", ""},
-                            Row{"http://ex.org/c", "empty", rdfNil, ""}, Row{"_:genid1", "k", "v", ""},
-                            Row{"_:genid1", "m", "w", ""}, Row{"http://ex.org/d", "o_in", "x", ""},
+                            Row{"http://ex.org/c", "list", ":two", ""}, Row{"http://ex.org/c", "list", "3", xsd + "integer"},
+                            Row{"http://ex.org/c", "empty", rdfNil, ""}, Row{"_:genid7", "k", "v", ""},
+                            Row{"_:genid7", "m", "w", ""}, Row{"http://ex.org/d", "o_in", "x", ""},
                             Row{"http://ex.org/e.x", "p", ":loc-al", ""},
                             Row{"http://ex.org/base/#frag", "p", "http://ex.org/up", ""}));
     // rdf:type as a prefixed name is a type statement whatever the prefix is called.
@@ -89,9 +94,10 @@ TEST_F(TurtleLoaderTest, StatementsLaidOutFreely) {
 TEST_F(TurtleLoaderTest, SyntaxErrorNamesFileLineAndColumn) {
     const std::pair<const char*, const char*> cases[] = {
         {"<http://a> <http://b> \"x\" \n<http://c> <http://d> 1 .\n", "line 2, column 1: expected \".\""},
-        {"<http://a> <http://b> \"open\n", "line 1, column 28: line break in a short literal"},
-        {"@prefix ex <http://a> .\n", "line 1, column 11: expected \":\" after the prefix name"},
-        {"{ <a> <b> <c> } => { } .\n", "line 1, column 1: N3 formulas and rules are not supported"},
+        {"<http://a> <http://b> \"open\n", "line 1, column 23: literal without closing quote"},
+        {"@prefix ex <http://a> .\n", "line 1, column 9: expected a prefix name ending in \":\""},
+        {"{ <a> <b> <c> } => { } .\n", "line 1, column 1: unexpected \"{\""},
+        {"<http://a> <http://b> ex:c .\n", "line 1, column 23: undeclared prefix \"ex:\""},
     };
     for (const auto& [text, expected] : cases) {
         std::string path = Write("bad.ttl", text);

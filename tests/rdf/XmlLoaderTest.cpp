@@ -3,6 +3,7 @@
 
 #include "base/Error.h"
 #include "RdfTestUtil.h"
+#include "rdf/N3Reader.h"
 
 namespace lw::test {
 namespace {
@@ -36,15 +37,19 @@ TEST_F(XmlLoaderTest, CommonLayoutRows) {
     // Any extension without a format of its own is read as RDF/XML.
     fs.LoadFromFile(Write("people.txt", xml));
     EXPECT_EQ(fs.Format, "xml");
+    // One row per triple; a typed node element gives its rdf:type row and
+    // class; rdf:ID resolves against the file's location; an attribute
+    // without a namespace is not a property.
+    const std::string carol = FileIri(fs.FileName) + "#carol";
     EXPECT_THAT(Triples(fs.FileName),
                 ElementsAre(Row{"http://ex.org/alice", kFoaf + "name", "Alice", ""},
                             Row{"http://ex.org/alice", kFoaf + "knows", "http://ex.org/bob", ""},
-                            Row{"http://ex.org/alice", kFoaf + "nick", "a,b", ""},
+                            Row{"http://ex.org/alice", kFoaf + "nick", "a", ""},
+                            Row{"http://ex.org/alice", kFoaf + "nick", "b", ""},
                             Row{"http://ex.org/alice", kRdfType, "http://ex.org/Person", ""},
-                            Row{"carol", kFoaf + "name", "Carol", ""},
-                            Row{"http://ex.org/dave", kFoaf + "name", "Dave", ""}));
-    // The typed element name of a description adds no class type.
-    EXPECT_THAT(fs.ClassTypes.Items(), ElementsAre("http://ex.org/Person"));
+                            Row{carol, kRdfType, kFoaf + "Person", ""}, Row{carol, kFoaf + "name", "Carol", ""},
+                            Row{"_:genid1", kFoaf + "name", "Dave", ""}));
+    EXPECT_THAT(fs.ClassTypes.Items(), ElementsAre("http://ex.org/Person", kFoaf + "Person"));
     EXPECT_EQ(*fs.Prefixes.Find("foaf"), kFoaf);
 }
 
@@ -61,13 +66,13 @@ TEST_F(XmlLoaderTest, NestingNodeIdsDatatypesAndLocalNamespaces) {
         "</rdf:Description>\n"
         "<rdf:Description rdf:nodeID=\"acc\"><foaf:accountName>al1</foaf:accountName></rdf:Description>\n");
     EXPECT_THAT(Triples(Write("nested.rdf", xml)),
-                ElementsAre(Row{"http://ex.org/bob", kFoaf + "name", "Bob", ""},
-                            Row{"_:genid1", "http://ex.org/ns#city", "Paris", ""},
-                            Row{"http://ex.org/alice", kFoaf + "nick", "Al", ""},
+                ElementsAre(Row{"http://ex.org/alice", kFoaf + "nick", "Al", ""},
                             Row{"http://ex.org/alice", kFoaf + "age", "42", "http://www.w3.org/2001/XMLSchema#integer"},
                             Row{"http://ex.org/alice", kFoaf + "title", "Mme", "fr"},
                             Row{"http://ex.org/alice", kFoaf + "knows", "http://ex.org/bob", ""},
+                            Row{"http://ex.org/bob", kFoaf + "name", "Bob", ""},
                             Row{"http://ex.org/alice", kFoaf + "based_near", "_:genid1", ""},
+                            Row{"_:genid1", "http://ex.org/ns#city", "Paris", ""},
                             Row{"http://ex.org/alice", kFoaf + "account", "_:acc", ""},
                             Row{"_:acc", kFoaf + "accountName", "al1", ""}));
 }

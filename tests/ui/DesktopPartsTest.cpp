@@ -15,8 +15,10 @@
 #include "sessions/AppSettings.h"
 #include "ui/CrontabTasks.h"
 #include "ui/DBInfoDlg.h"
+#include "ui/Desktop.h"
 #include "ui/ErrorReportDlg.h"
 #include "ui/LoadOptionDlg.h"
+#include "ui/Manual.h"
 #include "ui/QtPrompter.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/TaskRunner.h"
@@ -145,6 +147,24 @@ TEST(QtPrompter, ReportsFromAWorkerThreadWaitForTheGuiThread) {
     runner.Start([](TTaskContext&) { Prompter().ShowErrorReport("Exception: boom\r\n\r\nSystem Info: test"); });
     ASSERT_TRUE(runner.WaitFinished(10000));
     EXPECT_EQ(shown, "Exception: boom\n\nSystem Info: test");
+}
+
+TEST(DesktopEventLoop, AnExceptionFromAnEventHandlerGoesToTheHostAndTheLoopGoesOn) {
+    test::TTestHost host;
+    EXPECT_TRUE(NotifyGuarded(host, [] { return true; }));
+    EXPECT_FALSE(NotifyGuarded(host, []() -> bool { throw Error("Cannot open \"x.ttl\""); }));
+    ASSERT_EQ(host.exceptions.size(), 1u);
+    EXPECT_EQ(host.exceptions[0], "Cannot open \"x.ttl\"");
+}
+
+TEST(Manual, TheReadmeIsRenderedToHtmlInTheDataFolder) {
+    TempDir dir;
+    QString html = RenderManual();
+    ASSERT_FALSE(html.isEmpty());
+    EXPECT_TRUE(html.startsWith(QString::fromStdString(dir.Path())));
+    std::string text = test::ReadBytes(html.toStdString());
+    EXPECT_NE(text.find("<title>Loamwick manual</title>"), std::string::npos);
+    EXPECT_NE(text.find("The desktop program"), std::string::npos);
 }
 
 TEST(LoadOptionDlg, ListsTheTargetTypesAndOkSavesTheDefault) {

@@ -12,6 +12,7 @@
 #include "base/SettingsStore.h"
 #include "db/DBLogon.h"
 #include "db/LogonDialog.h"
+#include "db/LogonOption.h"
 #include "ui/LogonForm.h"
 #include "ui/TaskRunner.h"
 
@@ -133,6 +134,63 @@ TEST_F(LogonForm, ConfigModeTestsTheConnectionAndStaysOpen) {
     ASSERT_TRUE(form.Runner().WaitFinished(10000));
     EXPECT_EQ(Status(), "Successful!");
     EXPECT_TRUE(form.isVisible());
+}
+
+// A database type the logon window was not written for: it is offered
+// because its logon options are registered, and edited through its parameters.
+class TFakeDBLogonOption : public TDBLogonOption {
+    LW_CLASS(TFakeDBLogonOption)
+public:
+    static std::vector<std::string> lastParams;
+    std::string user, database, host, port;
+    bool Validate() override { return true; }
+    void LoadFromParams(const std::vector<std::string>& params) override {
+        lastParams = params;
+        user = ParamValue(params, "username");
+        Password = ParamValue(params, "password");
+        database = ParamValue(params, "database");
+        host = ParamValue(params, "hostname");
+        port = ParamValue(params, "port");
+    }
+    std::string ToParams() const override {
+        return " fake_username=\"" + user + "\" fake_password=\"" + Password + "\" fake_database=\"" + database +
+               "\" fake_hostname=\"" + host + "\" fake_port=\"" + port + "\"";
+    }
+    void ReadFromConnection(const TDBConnection&) override {}
+    void ApplyToConnection(TDBConnection&) const override {}
+    std::string DBType() const override { return "Fake"; }
+    std::string ConnectionDesc(const TDBConnection&) const override { return user + "@" + database; }
+};
+std::vector<std::string> TFakeDBLogonOption::lastParams;
+
+TEST(LogonFormTypes, ATypeWithRegisteredLogonOptionsIsOfferedAndEditedThroughItsParameters) {
+    TempDir dir;
+    TRecordingPrompter prompter;
+    TRttiUtil::RegisterClass<TFakeDBLogonOption>();
+    TTestHost host;
+    TDBLogonForm form;
+    form.SetLogon(*host.DestFactory().GetDBLogon());
+    form.SetFormUseMode(TFormUseMode::fumSingleLogon);
+    auto* types = form.findChild<QComboBox*>("cbbDBType");
+    ASSERT_GE(types->findText("Fake"), 0);
+    types->setCurrentText("Fake");
+    EXPECT_EQ(host.DestFactory().GetDBLogon()->LogonOption().DBType(), "Fake");
+    form.findChild<QLineEdit*>("edtOtherUsername")->setText("ann");
+    form.findChild<QLineEdit*>("edtOtherPassword")->setText("s3cret");
+    form.findChild<QLineEdit*>("edtOtherDatabase")->setText("sales");
+    form.findChild<QLineEdit*>("edtOtherHostname")->setText("db.example.org");
+    form.findChild<QLineEdit*>("edtOtherPort")->setText("5432");
+    ASSERT_TRUE(form.Connect());
+    ASSERT_TRUE(form.Runner().WaitFinished(10000));
+    auto& fake = dynamic_cast<TFakeDBLogonOption&>(host.DestFactory().GetDBLogon()->LogonOption());
+    EXPECT_EQ(fake.user, "ann");
+    EXPECT_EQ(fake.Password, "s3cret");
+    EXPECT_EQ(fake.database, "sales");
+    EXPECT_EQ(fake.host, "db.example.org");
+    EXPECT_EQ(fake.port, "5432");
+    // No such provider: the connect fails and says so.
+    EXPECT_EQ(form.findChild<QLabel*>("lblConnect")->text(), "Cannot Connect.");
+    EXPECT_EQ(prompter.errors.size(), 1u);
 }
 
 TEST(ConfigCliDlg, AnEmptyFolderIsRefusedAndAFolderIsStored) {

@@ -113,7 +113,9 @@ TEST_P(SqlFormOn, ClassifiesTheTextAndRunsOnlyTheSelection) {
     form->SetSqlText("delete from people where id = 1;\ndelete from people where id = 2;");
     editor->setSelection(0, 0, 0, 31);
     QSignalSpy done(form.get(), &TSqlForm::runFinished);
-    form->findChild<QAction*>("btnRun")->trigger();
+    QApplication::setActiveWindow(form.get());
+    editor->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
     ASSERT_TRUE(WaitFor([&] { return done.count() > 0; }));
     EXPECT_EQ(host->Count("select count(*) from people"), 1);
     EXPECT_TRUE(info->toPlainText().startsWith("1 Affected"));
@@ -203,6 +205,20 @@ TEST_P(SqlFormOn, StopEndsALongScriptWithinASecond) {
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_TRUE(info->toPlainText().contains("Stopped."));
     EXPECT_FALSE(form->findChild<QAction*>("btnStop")->isEnabled());
+
+    // One long statement: SQLite interrupts it; the ODBC driver lets it finish.
+    if (GetParam() == Backend::Odbc) return;
+    form->SetTextAndRun("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000000000) "
+                        "select count(*) from c");
+    QTest::qWait(300);
+    ASSERT_TRUE(form->IsRunning());
+    t.restart();
+    form->Stop();
+    ASSERT_TRUE(WaitFor([&] { return done.count() > 1; }, 5000));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(info->toPlainText().contains("interrupt")) << info->toPlainText().toStdString();
+    RunAndWait("select count(*) from big");
+    EXPECT_EQ(form->ResultModel().CellText(0, 0), "200000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlFormOn, testing::Values(Backend::Native, Backend::Odbc), test::BackendName);

@@ -1,0 +1,1340 @@
+#include "rdf/N3Reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Codec.h"
+#include "base/Error.h"
+#include "rdf/RdfSyntax.h"
+#include "rdf/RdfText.h"
+
+namespace lw {
+
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+const std::string kRdf(kRdfNs);
+const std::string kXsd(kXsdNs);
+const std::string kLogImplies = "http://www.w3.org/2000/10/swap/log#implies";
+const std::string kOwlSameAs = "http://www.w3.org/2002/07/owl#sameAs";
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool IsPnCharsBase(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
+           (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+           (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+bool IsPnCharsU(char32_t c) { return IsPnCharsBase(c) || c == '_'; }
+bool IsPnChars(char32_t c) {
+    return IsPnCharsU(c) || c == '-' || (c >= '0' && c <= '9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x203F && c <= 0x2040);
+}
+bool IsLocalEscapable(int c) { return c > 0 && std::strchr("_~.-!$&'()*+,;=/?#@%", c) != nullptr; }
+bool IsIriForbidden(unsigned char c) {
+    return c <= 0x20 || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '^' || c == '`' ||
+           c == '\\';
+}
+bool HasScheme(std::string_view iri) {
+    if (iri.empty() || !IsAlpha(static_cast<unsigned char>(iri[0]))) return false;
+    for (size_t i = 1; i < iri.size(); ++i) {
+        unsigned char c = iri[i];
+        if (c == ':') return true;
+        if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+// Length of a valid UTF-8 sequence at p (n bytes available), 0 when invalid,
+// -1 when the sequence may continue past the available bytes.
+int Utf8SequenceLength(const unsigned char* p, size_t n) {
+    unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    int len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < len; ++i) {
+        if (size_t(i) >= n) return -1;
+        unsigned char d = p[i];
+        if (i == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return 0;
+    }
+    return len;
+}
+
+std::string Quoted(int c) {
+    if (c < 0) return "the end of the file";
+    if (c == '\n') return "the end of the line";
+    if (c == '\r') return "a carriage return";
+    if (c < 0x20) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "character U+%04X", unsigned(c));
+        return buf;
+    }
+    return std::string("\"") + char(c) + "\"";
+}
+
+// Bytes that end a run of plain characters (line breaks always do).
+struct TStopTable {
+    explicit TStopTable(const char* stops) {
+        for (const char* p = stops; *p; ++p) stop[static_cast<unsigned char>(*p)] = true;
+        stop['\n'] = stop['\r'] = true;
+    }
+    bool operator[](unsigned char c) const { return stop[c]; }
+    bool stop[256] = {};
+};
+const TStopTable kIriStops("<>\"{}|^`\\ \t");
+const TStopTable kDoubleQuoteStops("\\\"");
+const TStopTable kSingleQuoteStops("\\'");
+
+// Blocks of UTF-8 text from a file or from memory, with the position (line
+// and column) of the next character. Bytes that are not UTF-8 make the read
+// fail when the parser reaches them (or are decoded as Windows-1252).
+class TRdfInput {
+public:
+    void OpenFile(const std::string& fileName) {
+        name_ = fileName;
+        file_.reset(std::fopen(fileName.c_str(), "rb"));
+        if (!file_) throw IoError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
+        fromFile_ = true;
+        Rewind();
+    }
+    void OpenText(std::string text, const std::string& name) {
+        name_ = name;
+        text_ = std::move(text);
+        fromFile_ = false;
+        Rewind();
+    }
+    void SetAnsiFallback(bool on) { ansiFallback_ = on; }
+    void Rewind() {
+        if (fromFile_) std::rewind(file_.get());
+        buf_.clear();
+        pos_ = 0;
+        offset_ = 0;
+        eof_ = false;
+        textPos_ = 0;
+        checked_ = 0;
+        badAt_ = SIZE_MAX;
+        utf16_ = 0;
+        pendingUtf16_.clear();
+        line_ = 1;
+        column_ = 1;
+        first_ = true;
+        Fill();
+    }
+    const std::string& Name() const { return name_; }
+    int64_t Line() const { return line_; }
+    int64_t Column() const { return column_; }
+
+    // The byte `ahead` bytes after the current one; -1 past the end.
+    int Peek(size_t ahead = 0) {
+        while (pos_ + ahead >= buf_.size()) {
+            if (eof_ || !Fill()) return -1;
+        }
+        if (pos_ + ahead >= badAt_) CheckBad(ahead);
+        return static_cast<unsigned char>(buf_[pos_ + ahead]);
+    }
+    void Advance() {
+        unsigned char c = buf_[pos_++];
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column_;
+        }
+    }
+    // The code point at the current position and its byte length (0 at the end).
+    char32_t PeekCodePoint(size_t ahead, int* length) {
+        int c = Peek(ahead);
+        if (c < 0) {
+            *length = 0;
+            return 0;
+        }
+        if (c < 0x80) {
+            *length = 1;
+            return char32_t(c);
+        }
+        int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t cp = char32_t(c) & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+        for (int i = 1; i < n; ++i) {
+            int d = Peek(ahead + i);
+            if (d < 0) {
+                *length = i;
+                return 0xFFFD;
+            }
+            cp = (cp << 6) | (char32_t(d) & 0x3F);
+        }
+        *length = n;
+        return cp;
+    }
+    // Copies the run of bytes up to (not including) a byte marked in `stops`
+    // (line breaks always are), and advances past it.
+    void TakeRun(std::string& out, const TStopTable& stops) {
+        for (;;) {
+            if (pos_ >= buf_.size() && (eof_ || !Fill())) return;
+            size_t end = std::min(buf_.size(), badAt_);
+            size_t start = pos_;
+            while (pos_ < end) {
+                unsigned char c = buf_[pos_];
+                if (stops[c]) break;
+                if ((c & 0xC0) != 0x80) ++column_;
+                ++pos_;
+            }
+            out.append(buf_, start, pos_ - start);
+            if (pos_ < buf_.size()) {
+                if (pos_ >= badAt_) Peek();  // raises at the bad byte
+                return;
+            }
+        }
+    }
+    [[noreturn]] void Fail(const std::string& reason) const { ThrowRdfSyntaxError(name_, line_, column_, reason); }
+    [[noreturn]] void FailAt(int64_t line, int64_t column, const std::string& reason) const {
+        ThrowRdfSyntaxError(name_, line, column, reason);
+    }
+
+private:
+    // Appends the next block to the buffer; false at the end of the input.
+    bool Fill() {
+        if (eof_) return false;
+        if (pos_ > kBlockSize && pos_ == buf_.size()) {
+            offset_ += pos_;
+            checked_ -= std::min(checked_, pos_);
+            if (badAt_ != SIZE_MAX) badAt_ -= pos_;
+            buf_.clear();
+            pos_ = 0;
+        } else if (pos_ > kBlockSize) {
+            buf_.erase(0, pos_);
+            checked_ -= std::min(checked_, pos_);
+            if (badAt_ != SIZE_MAX) badAt_ -= pos_;
+            offset_ += pos_;
+            pos_ = 0;
+        }
+        std::string block;
+        if (fromFile_) {
+            block.resize(kBlockSize);
+            size_t got = std::fread(block.data(), 1, block.size(), file_.get());
+            if (got == 0 && std::ferror(file_.get())) {
+                throw IoError("Cannot read file \"" + name_ + "\": " + std::strerror(errno));
+            }
+            block.resize(got);
+        } else {
+            size_t n = std::min(kBlockSize, text_.size() - textPos_);
+            block.assign(text_, textPos_, n);
+            textPos_ += n;
+        }
+        if (block.empty()) {
+            eof_ = true;
+            Validate(true);
+            return false;
+        }
+        if (first_) {
+            first_ = false;
+            if (block.size() >= 2 && ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF'))) {
+                utf16_ = block[0] == '\xFE' ? 2 : 1;
+                block.erase(0, 2);
+            } else if (block.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+                block.erase(0, 3);
+            }
+        }
+        if (utf16_) {
+            block.insert(0, pendingUtf16_);
+            pendingUtf16_.clear();
+            size_t keep = block.size() % 2;
+            if (block.size() >= 2 + keep) {
+                // Keep a trailing high surrogate for the next block.
+                size_t last = block.size() - keep - 2;
+                unsigned hi = utf16_ == 2 ? static_cast<unsigned char>(block[last]) : static_cast<unsigned char>(block[last + 1]);
+                if (hi >= 0xD8 && hi <= 0xDB) keep += 2;
+            }
+            pendingUtf16_ = block.substr(block.size() - keep);
+            block.resize(block.size() - keep);
+            block = Utf16ToUtf8(block, utf16_ == 2);
+        }
+        buf_ += block;
+        Validate(false);
+        return true;
+    }
+    void Validate(bool atEnd) {
+        if (badAt_ != SIZE_MAX) return;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_.data());
+        size_t n = buf_.size();
+        size_t i = checked_;
+        while (i < n) {
+            if (p[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            int len = Utf8SequenceLength(p + i, n - i);
+            if (len < 0 && !atEnd) break;  // completed by the next block
+            if (len <= 0) {
+                if (ansiFallback_) {
+                    std::string decoded = AnsiToUtf8(std::string_view(buf_).substr(i, 1));
+                    buf_.replace(i, 1, decoded);
+                    p = reinterpret_cast<const unsigned char*>(buf_.data());
+                    n = buf_.size();
+                    i += decoded.size();
+                    continue;
+                }
+                badAt_ = i;
+                break;
+            }
+            i += size_t(len);
+        }
+        checked_ = i;
+    }
+    [[noreturn]] void CheckBad(size_t ahead) {
+        // Move the position to the bad byte so the message points at it.
+        while (pos_ < badAt_ && ahead > 0) {
+            Advance();
+            --ahead;
+        }
+        while (pos_ < badAt_) Advance();
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(buf_[badAt_]));
+        Fail(std::string("invalid UTF-8 (byte 0x") + buf + ")");
+    }
+
+    struct FileCloser {
+        void operator()(FILE* f) const {
+            if (f) std::fclose(f);
+        }
+    };
+    std::string name_;
+    std::unique_ptr<FILE, FileCloser> file_;
+    bool fromFile_ = false;
+    std::string text_;
+    size_t textPos_ = 0;
+    std::string buf_;
+    size_t pos_ = 0;
+    size_t offset_ = 0;
+    size_t checked_ = 0;
+    size_t badAt_ = SIZE_MAX;
+    bool eof_ = false;
+    bool first_ = true;
+    bool ansiFallback_ = false;
+    int utf16_ = 0;  // 1 little-endian, 2 big-endian
+    std::string pendingUtf16_;
+    int64_t line_ = 1;
+    int64_t column_ = 1;
+};
+
+}  // namespace
+
+std::string FileIri(const std::string& fileName) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(fileName, ec);
+    std::string path = ec ? fileName : p.lexically_normal().string();
+    std::string out = "file://";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (IsAlpha(c) || IsDigit(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+struct TN3Reader::Impl {
+    Impl(TRdfSyntax s, TRdfSink& k) : syntax(s), sink(k) {
+        lineBased = s == TRdfSyntax::NTriples || s == TRdfSyntax::NQuads;
+        n3 = s == TRdfSyntax::N3;
+    }
+
+    TRdfSyntax syntax;
+    TRdfSink& sink;
+    bool lineBased = false;
+    bool n3 = false;
+    TRdfInput in;
+    std::string givenBase;
+    std::string base;
+    std::unordered_map<std::string, std::string> prefixes;
+    int64_t blankCounter = 0;
+    int depth = 0;
+    TRdfTerm graph;  // the formula being read (N3), None for the default graph
+    std::string local_;  // reused buffer of prefixed names
+    TRdfQuad quad;
+
+    // ---- characters ----------------------------------------------------
+    int Peek(size_t ahead = 0) { return in.Peek(ahead); }
+    void Advance() { in.Advance(); }
+    [[noreturn]] void Fail(const std::string& reason) { in.Fail(reason); }
+    void Expect(char c, const std::string& what) {
+        SkipWs();
+        int got = Peek();
+        if (got != c) Fail("expected " + what + " but found " + Quoted(got));
+        Advance();
+    }
+    // Blanks, line breaks and comments (Turtle and N3).
+    void SkipWs() {
+        for (;;) {
+            int c = Peek();
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                Advance();
+            } else if (c == '#') {
+                SkipComment();
+            } else {
+                return;
+            }
+        }
+    }
+    void SkipComment() {
+        for (int c = Peek(); c >= 0 && c != '\n' && c != '\r'; c = Peek()) Advance();
+    }
+    // Blanks within one line (N-Triples, N-Quads).
+    void SkipBlanks() {
+        while (Peek() == ' ' || Peek() == '\t') Advance();
+    }
+    void Enter() {
+        if (++depth > kMaxNesting) {
+            Fail("nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+        }
+    }
+    void Leave() { --depth; }
+
+    // ---- shared lexical rules -------------------------------------------
+    std::string NewBlankLabel() { return "genid" + std::to_string(++blankCounter); }
+    // Labels of the file never clash with generated ones.
+    static std::string FileBlankLabel(std::string label) {
+        size_t x = 0;
+        while (x < label.size() && label[x] == 'x') ++x;
+        if (label.compare(x, 5, "genid") == 0) label.insert(0, "x");
+        return label;
+    }
+    void SetBlank(TRdfTerm& t, std::string label) {
+        t.Clear();
+        t.kind = TRdfTermKind::Blank;
+        t.value = std::move(label);
+    }
+    void SetIri(TRdfTerm& t, std::string iri) {
+        t.Clear();
+        t.kind = TRdfTermKind::Iri;
+        t.value = std::move(iri);
+    }
+    std::string Resolve(const std::string& iri) {
+        if (HasScheme(iri) && iri.find("/.") == std::string::npos) return iri;
+        return ResolveIri(base, iri);
+    }
+    bool ReadHexEscape(std::string& out, int n) {
+        std::string hex;
+        for (int i = 0; i < n; ++i) {
+            int c = Peek();
+            if (!IsHex(c)) return false;
+            hex += char(c);
+            Advance();
+        }
+        return AppendCodePointEscape(out, hex);
+    }
+    // IRIREF at "<": the IRI as written (escapes decoded), not resolved.
+    void ReadIriRef(std::string& iri) {
+        Advance();
+        iri.clear();
+        for (;;) {
+            in.TakeRun(iri, kIriStops);
+            int c = Peek();
+            if (c == '>') {
+                for (unsigned char b : iri) {
+                    if (b < 0x20) Fail("character " + Quoted(b) + " is not allowed in an IRI");
+                }
+                Advance();
+                return;
+            }
+            if (c == '\\') {
+                int64_t line = in.Line(), col = in.Column();
+                Advance();
+                int e = Peek();
+                if (e != 'u' && e != 'U') in.FailAt(line, col, "bad escape in IRI");
+                Advance();
+                std::string decoded;
+                if (!ReadHexEscape(decoded, e == 'u' ? 4 : 8)) in.FailAt(line, col, "bad escape in IRI");
+                if (decoded.size() == 1 && IsIriForbidden(static_cast<unsigned char>(decoded[0]))) {
+                    in.FailAt(line, col, "escaped character " + Quoted(decoded[0]) + " is not allowed in an IRI");
+                }
+                iri += decoded;
+                continue;
+            }
+            if (c < 0 || c == '\n' || c == '\r') Fail("IRI without closing \">\"");
+            Fail("character " + Quoted(c) + " is not allowed in an IRI");
+        }
+    }
+    std::string ReadIri() {
+        TRdfTerm t;
+        ReadIriTerm(t);
+        return std::move(t.value);
+    }
+    // An IRI term at "<", read into the term's own buffer.
+    void ReadIriTerm(TRdfTerm& t) {
+        int64_t line = in.Line(), col = in.Column();
+        t.kind = TRdfTermKind::Iri;
+        t.datatype.clear();
+        t.language.clear();
+        t.written.clear();
+        ReadIriRef(t.value);
+        if (lineBased) {
+            if (!HasScheme(t.value)) {
+                in.FailAt(line, col, "relative IRI <" + t.value + "> (N-Triples and N-Quads need absolute IRIs)");
+            }
+            return;
+        }
+        t.value = Resolve(t.value);
+    }
+    // A name made of PN_CHARS with inner dots; `first` checks the first character.
+    template <class FirstOk>
+    void ReadNameChars(std::string& out, FirstOk firstOk, bool allowColon) {
+        int len = 0;
+        char32_t cp = in.PeekCodePoint(0, &len);
+        if (len == 0 || !firstOk(cp)) return;
+        for (;;) {
+            int b = Peek();
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '-') {
+                out += char(b);
+                Advance();
+                continue;
+            }
+            cp = in.PeekCodePoint(0, &len);
+            if (len == 0) return;
+            if (cp == '.') {
+                // Dots belong to the name only when a name character follows them.
+                size_t ahead = 0;
+                while (Peek(ahead) == '.') ++ahead;
+                int l2 = 0;
+                char32_t next = in.PeekCodePoint(ahead, &l2);
+                if (l2 == 0 || !(IsPnChars(next) || (allowColon && next == ':'))) return;
+                for (size_t i = 0; i < ahead; ++i) {
+                    out += '.';
+                    Advance();
+                }
+                continue;
+            }
+            if (!(IsPnChars(cp) || (allowColon && cp == ':'))) return;
+            for (int i = 0; i < len; ++i) {
+                out += char(Peek());
+                Advance();
+            }
+        }
+    }
+    // BLANK_NODE_LABEL at "_:".
+    std::string ReadBlankLabel() {
+        Advance();
+        Advance();
+        std::string label;
+        ReadNameChars(label, [](char32_t c) { return IsPnCharsU(c) || (c >= '0' && c <= '9'); }, false);
+        if (label.empty()) Fail("blank node without a label");
+        return FileBlankLabel(std::move(label));
+    }
+    // PN_PREFIX (may be empty).
+    std::string ReadPrefixName() {
+        std::string name;
+        ReadNameChars(name, [](char32_t c) { return IsPnCharsBase(c); }, false);
+        return name;
+    }
+    // PN_LOCAL after the ":" of a prefixed name (escapes decoded, %XX kept).
+    void ReadLocalName(std::string& local) {
+        local.clear();
+        bool first = true;
+        for (;;) {
+            int c = Peek();
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                (c == '-' && !first)) {
+                local += char(c);
+                Advance();
+                first = false;
+                continue;
+            }
+            if (c == '\\') {
+                int e = Peek(1);
+                if (!IsLocalEscapable(e)) Fail("bad escape in prefixed name");
+                Advance();
+                Advance();
+                local += char(e);
+                first = false;
+                continue;
+            }
+            if (c == '%') {
+                if (!IsHex(Peek(1)) || !IsHex(Peek(2))) Fail("bad %-escape in prefixed name");
+                for (int i = 0; i < 3; ++i) {
+                    local += char(Peek());
+                    Advance();
+                }
+                first = false;
+                continue;
+            }
+            int len = 0;
+            char32_t cp = in.PeekCodePoint(0, &len);
+            if (len == 0) return;
+            if (cp == '.' && !first) {
+                size_t ahead = 0;
+                while (Peek(ahead) == '.') ++ahead;
+                int l2 = 0;
+                char32_t next = in.PeekCodePoint(ahead, &l2);
+                bool more = l2 > 0 && (IsPnChars(next) || next == ':' || next == '%' || next == '\\');
+                if (!more) return;
+                for (size_t i = 0; i < ahead; ++i) {
+                    local += '.';
+                    Advance();
+                }
+                continue;
+            }
+            bool ok = first ? (IsPnCharsU(cp) || cp == ':' || (cp >= '0' && cp <= '9')) : (IsPnChars(cp) || cp == ':');
+            if (!ok) return;
+            for (int i = 0; i < len; ++i) {
+                local += char(Peek());
+                Advance();
+            }
+            first = false;
+        }
+    }
+    // A prefixed name whose prefix part was read; at ":".
+    void ReadPrefixedName(TRdfTerm& t, const std::string& prefix, int64_t line, int64_t col) {
+        Advance();
+        ReadLocalName(local_);
+        auto it = prefixes.find(prefix);
+        t.kind = TRdfTermKind::Iri;
+        t.datatype.clear();
+        t.language.clear();
+        if (it != prefixes.end()) {
+            t.value = it->second;
+        } else if (n3 && prefix.empty()) {
+            t.value = Resolve("#");
+        } else {
+            in.FailAt(line, col, "undeclared prefix \"" + prefix + ":\"");
+        }
+        t.value += local_;
+        t.written.assign(prefix).append(1, ':').append(local_);
+    }
+    std::string ReadLangTag() {
+        // After "@".
+        std::string tag;
+        while (IsAlpha(Peek())) {
+            tag += char(Peek());
+            Advance();
+        }
+        if (tag.empty()) Fail("language tag without letters");
+        while (Peek() == '-') {
+            Advance();
+            tag += '-';
+            size_t n = 0;
+            while (IsAlpha(Peek()) || IsDigit(Peek())) {
+                tag += char(Peek());
+                Advance();
+                ++n;
+            }
+            if (n == 0) Fail("empty subtag in language tag");
+        }
+        return tag;
+    }
+    // A quoted string at its opening quote; long strings where allowed.
+    void ReadString(std::string& out) {
+        int64_t line = in.Line(), col = in.Column();
+        int quote = Peek();
+        Advance();
+        bool isLong = false;
+        out.clear();
+        if (Peek() == quote) {
+            if (!lineBased && Peek(1) == quote) {
+                Advance();
+                Advance();
+                isLong = true;
+            } else {
+                Advance();
+                return;
+            }
+        }
+        const TStopTable& stops = quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops;
+        for (;;) {
+            in.TakeRun(out, stops);
+            int c = Peek();
+            if (c < 0) in.FailAt(line, col, "literal without closing quote");
+            if (c == '\n' || c == '\r') {
+                if (!isLong) in.FailAt(line, col, "literal without closing quote");
+                out += char(c);
+                Advance();
+                continue;
+            }
+            if (c == '\\') {
+                int64_t eline = in.Line(), ecol = in.Column();
+                Advance();
+                int e = Peek();
+                if (e == 'u' || e == 'U') {
+                    Advance();
+                    if (!ReadHexEscape(out, e == 'u' ? 4 : 8)) in.FailAt(eline, ecol, "bad escape in literal");
+                    continue;
+                }
+                char d = 0;
+                switch (e) {
+                    case 't': d = '\t'; break;
+                    case 'b': d = '\b'; break;
+                    case 'n': d = '\n'; break;
+                    case 'r': d = '\r'; break;
+                    case 'f': d = '\f'; break;
+                    case '"': d = '"'; break;
+                    case '\'': d = '\''; break;
+                    case '\\': d = '\\'; break;
+                    default: in.FailAt(eline, ecol, "bad escape in literal");
+                }
+                out += d;
+                Advance();
+                continue;
+            }
+            // The quote character.
+            if (!isLong) {
+                Advance();
+                return;
+            }
+            if (Peek(1) == quote && Peek(2) == quote) {
+                Advance();
+                Advance();
+                Advance();
+                return;
+            }
+            out += char(c);
+            Advance();
+        }
+    }
+    void ReadNumber(TRdfTerm& t) {
+        std::string text;
+        if (Peek() == '+' || Peek() == '-') {
+            text += char(Peek());
+            Advance();
+        }
+        auto digits = [&] {
+            size_t n = 0;
+            while (IsDigit(Peek())) {
+                text += char(Peek());
+                Advance();
+                ++n;
+            }
+            return n;
+        };
+        auto exponentAt = [&](size_t ahead) {
+            int e = Peek(ahead);
+            if (e != 'e' && e != 'E') return false;
+            int s = Peek(ahead + 1);
+            return IsDigit(s) || ((s == '+' || s == '-') && IsDigit(Peek(ahead + 2)));
+        };
+        size_t intDigits = digits();
+        const char* type = "integer";
+        if (Peek() == '.' && (IsDigit(Peek(1)) || (intDigits > 0 && exponentAt(1)))) {
+            text += '.';
+            Advance();
+            digits();
+            type = "decimal";
+        } else if (intDigits == 0) {
+            Fail("bad number");
+        }
+        if (exponentAt(0)) {
+            text += char(Peek());
+            Advance();
+            if (Peek() == '+' || Peek() == '-') {
+                text += char(Peek());
+                Advance();
+            }
+            digits();
+            type = "double";
+        } else if (Peek() == 'e' || Peek() == 'E') {
+            Fail("bad exponent in number");
+        }
+        t.Clear();
+        t.kind = TRdfTermKind::Literal;
+        t.value = std::move(text);
+        t.datatype = kXsd + type;
+    }
+    // A literal's optional language tag or datatype, after its string.
+    void ReadLiteralSuffix(TRdfTerm& t) {
+        if (Peek() == '@') {
+            Advance();
+            t.language = ReadLangTag();
+        } else if (Peek() == '^' && Peek(1) == '^') {
+            Advance();
+            Advance();
+            if (lineBased) {
+                if (Peek() != '<') Fail("the datatype must be an IRI");
+                t.datatype = ReadIri();
+                return;
+            }
+            TRdfTerm dt;
+            if (!ReadIriOrPName(dt)) Fail("the datatype must be an IRI");
+            t.datatype = dt.value;
+            t.written = dt.written;
+        }
+    }
+    // An IRI or prefixed name; false (nothing consumed) when neither stands here.
+    bool ReadIriOrPName(TRdfTerm& t) {
+        int c = Peek();
+        if (c == '<') {
+            ReadIriTerm(t);
+            return true;
+        }
+        int64_t line = in.Line(), col = in.Column();
+        if (c == ':') {
+            ReadPrefixedName(t, "", line, col);
+            return true;
+        }
+        int len = 0;
+        if (!IsPnCharsBase(in.PeekCodePoint(0, &len))) return false;
+        // Look for "prefix:" without consuming a bare word.
+        size_t ahead = 0;
+        for (;;) {
+            int l = 0;
+            char32_t cp = in.PeekCodePoint(ahead, &l);
+            if (l == 0 || !(IsPnChars(cp) || cp == '.')) break;
+            ahead += size_t(l);
+        }
+        while (ahead > 0 && Peek(ahead - 1) == '.') --ahead;
+        if (Peek(ahead) != ':') return false;
+        std::string prefix = ReadPrefixName();
+        if (Peek() != ':') Fail("bad prefixed name");
+        ReadPrefixedName(t, prefix, line, col);
+        return true;
+    }
+    // A bare word (keyword) at the current position, not consumed.
+    std::string PeekWord(size_t from = 0) {
+        std::string w;
+        for (size_t i = from;; ++i) {
+            int c = Peek(i);
+            if (!(IsAlpha(c) || (i > from && (IsDigit(c) || c == '_' || c == '-')))) break;
+            w += char(c);
+        }
+        return w;
+    }
+    void SkipChars(size_t n) {
+        for (size_t i = 0; i < n; ++i) Advance();
+    }
+
+    // ---- statements --------------------------------------------------------
+    void Emit(const TRdfTerm& s, const TRdfTerm& p, const TRdfTerm& o) {
+        quad.subject = s;
+        quad.predicate = p;
+        quad.object = o;
+        quad.graph = graph;
+        sink.Statement(quad);
+    }
+
+    bool ReadStatement(bool* isTriples) {
+        if (isTriples) *isTriples = false;
+        if (lineBased) return ReadLineStatement(isTriples);
+        SkipWs();
+        int c = Peek();
+        if (c < 0) return false;
+        if (c == '@') {
+            std::string word = PeekWord(1);
+            if (word == "prefix" || word == "base" || (n3 && (word == "forAll" || word == "forSome" || word == "keywords"))) {
+                SkipChars(1 + word.size());
+                if (word == "prefix") {
+                    ReadPrefixDirective();
+                } else if (word == "base") {
+                    ReadBaseDirective();
+                } else {
+                    SkipTermList();
+                }
+                Expect('.', "\".\" after the directive");
+                return true;
+            }
+            Fail("unknown directive \"@" + word + "\"");
+        }
+        std::string word = PeekWord();
+        if ((word.size() == 6 || word.size() == 4) && Peek(word.size()) != ':') {
+            std::string lower;
+            for (char ch : word) lower += char(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower == "prefix" || lower == "base") {
+                SkipChars(word.size());
+                if (lower == "prefix") {
+                    ReadPrefixDirective();
+                } else {
+                    ReadBaseDirective();
+                }
+                return true;
+            }
+        }
+        ReadTriples();
+        if (n3) {
+            SkipWs();
+            if (Peek() < 0) {  // the last "." of an N3 file may be left out
+                if (isTriples) *isTriples = true;
+                return true;
+            }
+        }
+        Expect('.', "\".\" at the end of the statement");
+        if (isTriples) *isTriples = true;
+        return true;
+    }
+    void SkipTermList() {
+        // @forAll / @forSome / @keywords lists: read and ignored.
+        for (;;) {
+            SkipWs();
+            TRdfTerm t;
+            if (Peek() == '?') {
+                ReadVariable(t);
+            } else if (!ReadIriOrPName(t)) {
+                std::string w = PeekWord();
+                if (w.empty()) Fail("expected a name in the list");
+                SkipChars(w.size());
+            }
+            SkipWs();
+            if (Peek() != ',') return;
+            Advance();
+        }
+    }
+    void ReadPrefixDirective() {
+        SkipWs();
+        int64_t line = in.Line(), col = in.Column();
+        std::string name = ReadPrefixName();
+        if (Peek() != ':') in.FailAt(line, col, "expected a prefix name ending in \":\"");
+        Advance();
+        SkipWs();
+        if (Peek() != '<') Fail("expected the prefix IRI in angle brackets");
+        std::string iri = ReadIri();
+        prefixes[name] = iri;
+        sink.Prefix(name, iri);
+    }
+    void ReadBaseDirective() {
+        SkipWs();
+        if (Peek() != '<') Fail("expected the base IRI in angle brackets");
+        base = ReadIri();
+        sink.Base(base);
+    }
+
+    // N-Triples / N-Quads: one statement a line.
+    bool ReadLineStatement(bool* isTriples) {
+        for (;;) {
+            SkipBlanks();
+            int c = Peek();
+            if (c < 0) return false;
+            if (c == '#') SkipComment();
+            c = Peek();
+            if (c == '\n' || c == '\r') {
+                Advance();
+                continue;
+            }
+            if (c < 0) return false;
+            break;
+        }
+        TRdfTerm& s = quad.subject;
+        TRdfTerm& p = quad.predicate;
+        TRdfTerm& o = quad.object;
+        TRdfTerm& g = quad.graph;
+        int c = Peek();
+        if (c == '<') {
+            ReadIriTerm(s);
+        } else if (c == '_' && Peek(1) == ':') {
+            SetBlank(s, ReadBlankLabel());
+        } else {
+            Fail("the subject must be an IRI or a blank node, not " + Quoted(c));
+        }
+        SkipBlanks();
+        if (Peek() != '<') Fail("the predicate must be an IRI");
+        ReadIriTerm(p);
+        SkipBlanks();
+        c = Peek();
+        if (c == '<') {
+            ReadIriTerm(o);
+        } else if (c == '_' && Peek(1) == ':') {
+            SetBlank(o, ReadBlankLabel());
+        } else if (c == '"') {
+            o.Clear();
+            o.kind = TRdfTermKind::Literal;
+            ReadString(o.value);
+            ReadLiteralSuffix(o);
+        } else {
+            Fail("the object must be an IRI, a blank node or a literal, not " + Quoted(c));
+        }
+        SkipBlanks();
+        g.Clear();
+        c = Peek();
+        if (syntax == TRdfSyntax::NQuads && c == '<') {
+            ReadIriTerm(g);
+        } else if (syntax == TRdfSyntax::NQuads && c == '_' && Peek(1) == ':') {
+            SetBlank(g, ReadBlankLabel());
+        }
+        SkipBlanks();
+        if (Peek() != '.') Fail("statement without final \".\"");
+        Advance();
+        SkipBlanks();
+        c = Peek();
+        if (c == '#') {
+            SkipComment();
+            c = Peek();
+        }
+        if (c >= 0 && c != '\n' && c != '\r') Fail("unexpected " + Quoted(c) + " after the end of the statement");
+        sink.Statement(quad);
+        if (isTriples) *isTriples = true;
+        return true;
+    }
+
+    // Turtle and N3 triples.
+    void ReadTriples() {
+        TRdfTerm subject;
+        int c = Peek();
+        if (c == '[') {
+            Advance();
+            SkipWs();
+            SetBlank(subject, NewBlankLabel());
+            if (Peek() == ']') {
+                Advance();
+                ReadPredicateObjectList(subject, true);
+                return;
+            }
+            Enter();
+            ReadPredicateObjectList(subject, true);
+            Expect(']', "\"]\"");
+            Leave();
+            SkipWs();
+            if (Peek() == '.' || (n3 && (Peek() == '}' || Peek() < 0))) return;
+            ReadPredicateObjectList(subject, false);
+            return;
+        }
+        ReadSubject(subject);
+        SkipWs();
+        if (n3 && (Peek() == '.' || Peek() == '}' || Peek() < 0)) return;  // a bare formula or term
+        ReadPredicateObjectList(subject, false);
+    }
+    void ReadSubject(TRdfTerm& t) {
+        int c = Peek();
+        if (c == '"' || c == '\'' || IsDigit(c) || c == '+' || c == '-' || c == '.') {
+            if (!n3) Fail("a literal cannot be a subject");
+        }
+        ReadNode(t, /*asObject=*/n3);
+    }
+    // A term with N3 paths ("!" and "^") applied.
+    void ReadNode(TRdfTerm& t, bool asObject) {
+        ReadPathItem(t, asObject);
+        if (!n3) return;
+        int pathDepth = 0;
+        while ((Peek() == '!' || Peek() == '^') && Peek(1) != '^') {
+            bool forward = Peek() == '!';
+            Advance();
+            Enter();
+            ++pathDepth;
+            TRdfTerm p;
+            ReadPathItem(p, false);
+            TRdfTerm b;
+            SetBlank(b, NewBlankLabel());
+            if (forward) {
+                Emit(t, p, b);
+            } else {
+                Emit(b, p, t);
+            }
+            t = std::move(b);
+        }
+        depth -= pathDepth;
+    }
+    void ReadVariable(TRdfTerm& t) {
+        Advance();
+        std::string name;
+        ReadNameChars(name, [](char32_t c) { return IsPnCharsU(c) || (c >= '0' && c <= '9'); }, false);
+        if (name.empty()) Fail("variable without a name");
+        SetBlank(t, "var_" + name);
+    }
+    void ReadPathItem(TRdfTerm& t, bool literalAllowed) {
+        int c = Peek();
+        if (c == '<') {
+            if (n3 && Peek(1) == '=') Fail("unexpected \"<=\"");
+            ReadIriTerm(t);
+            return;
+        }
+        if (c == '_' && Peek(1) == ':') {
+            SetBlank(t, ReadBlankLabel());
+            return;
+        }
+        if (c == '[') {
+            Advance();
+            SkipWs();
+            SetBlank(t, NewBlankLabel());
+            if (Peek() == ']') {
+                Advance();
+                return;
+            }
+            Enter();
+            ReadPredicateObjectList(t, true);
+            Expect(']', "\"]\"");
+            Leave();
+            return;
+        }
+        if (c == '(') {
+            ReadCollection(t);
+            return;
+        }
+        if (n3 && c == '{') {
+            ReadFormula(t);
+            return;
+        }
+        if (n3 && c == '?') {
+            ReadVariable(t);
+            return;
+        }
+        if (c == '"' || c == '\'') {
+            if (!literalAllowed) Fail("a literal cannot be a subject or predicate");
+            t.Clear();
+            t.kind = TRdfTermKind::Literal;
+            ReadString(t.value);
+            ReadLiteralSuffix(t);
+            return;
+        }
+        if (IsDigit(c) || c == '+' || c == '-' || (c == '.' && IsDigit(Peek(1)))) {
+            if (!literalAllowed) Fail("a number cannot be a subject or predicate");
+            ReadNumber(t);
+            return;
+        }
+        if (ReadIriOrPName(t)) return;
+        std::string word = PeekWord();
+        if (literalAllowed && (word == "true" || word == "false")) {
+            SkipChars(word.size());
+            t.Clear();
+            t.kind = TRdfTermKind::Literal;
+            t.value = word;
+            t.datatype = kXsd + "boolean";
+            return;
+        }
+        if (!word.empty()) Fail("unexpected word \"" + word + "\"");
+        Fail("unexpected " + Quoted(c));
+    }
+    void ReadCollection(TRdfTerm& head) {
+        // At "(": rdf:first / rdf:rest cells, rdf:nil when empty.
+        Advance();
+        Enter();
+        TRdfTerm first, rest, nil, cell, next, item;
+        SetIri(first, kRdf + "first");
+        SetIri(rest, kRdf + "rest");
+        SetIri(nil, kRdf + "nil");
+        bool empty = true;
+        for (;;) {
+            SkipWs();
+            int c = Peek();
+            if (c == ')') {
+                Advance();
+                break;
+            }
+            if (c < 0) Fail("collection without closing \")\"");
+            ReadNode(item, true);
+            if (empty) {
+                SetBlank(cell, NewBlankLabel());
+                head = cell;
+                empty = false;
+            } else {
+                SetBlank(next, NewBlankLabel());
+                Emit(cell, rest, next);
+                cell = next;
+            }
+            Emit(cell, first, item);
+        }
+        if (empty) {
+            head = nil;
+        } else {
+            Emit(cell, rest, nil);
+        }
+        Leave();
+    }
+    void ReadFormula(TRdfTerm& t) {
+        // At "{": the statements inside carry the formula's blank node as graph.
+        Advance();
+        Enter();
+        TRdfTerm outer = graph;
+        SetBlank(t, NewBlankLabel());
+        graph = t;
+        for (;;) {
+            SkipWs();
+            int c = Peek();
+            if (c == '}') {
+                Advance();
+                break;
+            }
+            if (c < 0) Fail("formula without closing \"}\"");
+            if (c == '@') {
+                std::string word = PeekWord(1);
+                SkipChars(1 + word.size());
+                if (word == "prefix") {
+                    ReadPrefixDirective();
+                } else if (word == "forAll" || word == "forSome") {
+                    SkipTermList();
+                } else {
+                    Fail("unknown directive \"@" + word + "\"");
+                }
+            } else {
+                ReadTriples();
+            }
+            SkipWs();
+            if (Peek() == '.') {
+                Advance();
+            } else if (Peek() != '}') {
+                Fail("expected \".\" or \"}\" but found " + Quoted(Peek()));
+            }
+        }
+        graph = std::move(outer);
+        Leave();
+    }
+    // Reads a verb; *reversed is set for "<=" and "is ... of".
+    void ReadVerb(TRdfTerm& p, bool* reversed) {
+        *reversed = false;
+        int c = Peek();
+        if (c == 'a' && !IsPnChars(char32_t(Peek(1))) && Peek(1) != ':' && Peek(1) != '.') {
+            Advance();
+            SetIri(p, kRdf + "type");
+            p.written = "a";
+            return;
+        }
+        if (c == 'a' && Peek(1) == '.' && !IsPnChars(char32_t(Peek(2)))) {
+            Advance();
+            SetIri(p, kRdf + "type");
+            p.written = "a";
+            return;
+        }
+        if (n3) {
+            if (c == '=' && Peek(1) == '>') {
+                SkipChars(2);
+                SetIri(p, kLogImplies);
+                p.written = "log:implies";
+                return;
+            }
+            if (c == '<' && Peek(1) == '=') {
+                SkipChars(2);
+                SetIri(p, kLogImplies);
+                p.written = "log:implies";
+                *reversed = true;
+                return;
+            }
+            if (c == '=') {
+                Advance();
+                SetIri(p, kOwlSameAs);
+                p.written = "owl:sameAs";
+                return;
+            }
+            std::string word = c == '@' ? PeekWord(1) : PeekWord();
+            size_t skip = c == '@' ? 1 : 0;
+            if (word == "has" && Peek(skip + 3) != ':') {
+                SkipChars(skip + 3);
+                SkipWs();
+                ReadNode(p, false);
+                return;
+            }
+            if (word == "is" && Peek(skip + 2) != ':') {
+                SkipChars(skip + 2);
+                SkipWs();
+                ReadNode(p, false);
+                SkipWs();
+                std::string of = Peek() == '@' ? PeekWord(1) : PeekWord();
+                if (of != "of") Fail("expected \"of\" after \"is\" and the predicate");
+                SkipChars((Peek() == '@' ? 1 : 0) + 2);
+                *reversed = true;
+                return;
+            }
+            if (c == '@' && word == "a") {
+                SkipChars(2);
+                SetIri(p, kRdf + "type");
+                p.written = "a";
+                return;
+            }
+            ReadNode(p, false);
+            return;
+        }
+        if (c == '[') Fail("a blank node cannot be a predicate");
+        if (c == '_' && Peek(1) == ':') Fail("a blank node cannot be a predicate");
+        if (c == '(') Fail("a collection cannot be a predicate");
+        ReadPathItem(p, false);
+    }
+    bool AtListEnd(int c) { return c == '.' || c == ']' || c == '}' || c < 0; }
+    void ReadPredicateObjectList(const TRdfTerm& subject, bool inBrackets) {
+        TRdfTerm predicate, object;
+        for (;;) {
+            SkipWs();
+            if (inBrackets && Peek() == ']') return;
+            bool reversed = false;
+            ReadVerb(predicate, &reversed);
+            for (;;) {
+                SkipWs();
+                ReadNode(object, true);
+                if (reversed) {
+                    Emit(object, predicate, subject);
+                } else {
+                    Emit(subject, predicate, object);
+                }
+                SkipWs();
+                if (Peek() != ',') break;
+                Advance();
+            }
+            if (Peek() != ';') return;
+            while (Peek() == ';') {
+                Advance();
+                SkipWs();
+            }
+            if (AtListEnd(Peek())) return;
+        }
+    }
+};
+
+TN3Reader::TN3Reader(TRdfSyntax syntax, TRdfSink& sink) : impl_(std::make_unique<Impl>(syntax, sink)) {
+    impl_->in.SetAnsiFallback(syntax == TRdfSyntax::NQuads);
+}
+TN3Reader::~TN3Reader() = default;
+
+void TN3Reader::OpenFile(const std::string& fileName) {
+    impl_->in.OpenFile(fileName);
+    if (impl_->givenBase.empty()) impl_->base = FileIri(fileName);
+}
+
+void TN3Reader::OpenText(std::string text, const std::string& name) {
+    impl_->in.OpenText(std::move(text), name);
+    if (impl_->givenBase.empty()) impl_->base = FileIri(name);
+}
+
+void TN3Reader::SetBase(const std::string& iri) {
+    impl_->givenBase = iri;
+    impl_->base = iri;
+}
+
+bool TN3Reader::ReadStatement(bool* isTriples) { return impl_->ReadStatement(isTriples); }
+
+void TN3Reader::ReadAll() {
+    while (impl_->ReadStatement(nullptr)) {
+    }
+}
+
+bool TN3Reader::HasMore() {
+    if (impl_->lineBased) {
+        for (;;) {
+            int c = impl_->Peek();
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                impl_->Advance();
+            } else if (c == '#') {
+                impl_->SkipComment();
+            } else {
+                return c >= 0;
+            }
+        }
+    }
+    impl_->SkipWs();
+    return impl_->Peek() >= 0;
+}
+
+void TN3Reader::Restart() {
+    impl_->in.Rewind();
+    impl_->prefixes.clear();
+    impl_->blankCounter = 0;
+    impl_->depth = 0;
+    impl_->graph.Clear();
+    impl_->base = impl_->givenBase.empty() ? FileIri(impl_->in.Name()) : impl_->givenBase;
+}
+
+int64_t TN3Reader::Line() const { return impl_->in.Line(); }
+
+}  // namespace lw

@@ -1,0 +1,188 @@
+#include "rdf/StatementLoader.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "base/Error.h"
+#include "rdf/RdfText.h"
+#include "text/LineCounter.h"
+
+namespace lw {
+
+namespace {
+// Collects the class types only (the full pass over a streamed file).
+class TClassScan : public TRdfSink {
+public:
+    TClassScan(TRowStyle style, TClassTypeList* classes) : rows_(style, nullptr, classes, nullptr) {}
+    void Statement(const TRdfQuad& quad) override { rows_.NoteClass(quad); }
+
+private:
+    TRowConventions rows_;
+};
+TRdfSyntax SyntaxOf(const std::string& format) {
+    return format == "ntriples" ? TRdfSyntax::NTriples
+           : format == "nquads" ? TRdfSyntax::NQuads
+           : format == "n3"     ? TRdfSyntax::N3
+                                : TRdfSyntax::Turtle;
+}
+}  // namespace
+
+TStatementLoader::~TStatementLoader() = default;
+
+void TStatementLoader::Open() {
+    if (format_ == "turtle" && GetRdfFormat(FileName) == "n3") format_ = "n3";
+    rows_ = std::make_unique<TRowConventions>(RowStyleFor(format_), Table, ClassTypes, Prefixes);
+    if (format_ != "xml" && format_ != "ntriples" && format_ != "nquads" && format_ != "turtle" && format_ != "n3") {
+        external_ = FindRdfFileParser(format_);
+        if (!external_) throw Error("Not supported RDF format");
+        return;
+    }
+    if (format_ == "xml") {
+        queue_.next = rows_.get();
+        xml_ = std::make_unique<TRdfXmlReader>(queue_);
+        xml_->OpenFile(FileName);
+        return;
+    }
+    text_ = std::make_unique<TN3Reader>(SyntaxOf(format_), *rows_);
+    text_->OpenFile(FileName);
+}
+
+bool TStatementLoader::Step(int64_t* statements) {
+    if (external_) {
+        if (externalDone_) return false;
+        int64_t before = rows_->Statements();
+        external_(FileName, {}, *rows_);
+        externalDone_ = true;
+        *statements += rows_->Statements() - before;
+        return false;
+    }
+    if (xml_) {
+        while (queue_.quads.empty()) {
+            if (xmlDone_) return false;
+            xmlDone_ = !xml_->ReadBlock();
+            ++blocks_;
+        }
+        rows_->Statement(queue_.quads.front());
+        queue_.quads.pop_front();
+        ++*statements;
+        return true;
+    }
+    bool isTriples = false;
+    if (!text_->ReadStatement(&isTriples)) return false;
+    if (isTriples) ++*statements;
+    return true;
+}
+
+void TStatementLoader::ReadChunk(bool all) {
+    TLoadScope scope(*Table);
+    int64_t limit = format_ == "ntriples" || format_ == "nquads" ? kChunkLines : kChunkStatements;
+    int64_t statements = 0;
+    try {
+        while ((all || statements < limit) && Step(&statements)) {
+        }
+        rows_->Flush();
+    } catch (...) {
+        rows_->Discard();
+        throw;
+    }
+    scope.Done();
+}
+
+void TStatementLoader::Load() {
+    rows_->ResetCounts();
+    blocks_ = 0;
+    ReadChunk(WholeFile);
+    int64_t rows = rows_->RowsWritten();
+    if (WholeFile || external_) {
+        TripleCount = rows;
+    } else if (format_ == "ntriples" || format_ == "nquads") {
+        TripleCount = TFileLineCountCache::GetLineCount(FileName);
+    } else if (xml_) {
+        std::error_code ec;
+        double size = double(std::filesystem::file_size(FileName, ec));
+        double read = double(blocks_) * 65536.0 * double(rows) / double(rows + int64_t(queue_.quads.size()) + 1);
+        TripleCount = read > 0 ? int64_t(std::llround(size / read * double(rows))) : rows;
+    } else {
+        int64_t lines = text_->Line();
+        double total = double(TFileLineCountCache::GetLineCount(FileName));
+        TripleCount = lines > 0 ? int64_t(std::llround(total / double(lines) * double(rows))) : 0;
+    }
+}
+
+bool TStatementLoader::HasMore() {
+    if (external_) return !externalDone_;
+    if (xml_) {
+        while (queue_.quads.empty() && !xmlDone_) {
+            xmlDone_ = !xml_->ReadBlock();
+            ++blocks_;
+        }
+        return !queue_.quads.empty();
+    }
+    return text_->HasMore();
+}
+
+void TStatementLoader::LoadNext() {
+    Table->Clear();
+    ReadChunk(WholeFile);
+}
+
+void TStatementLoader::Restart() {
+    rows_->Discard();
+    if (external_) {
+        externalDone_ = false;
+    } else if (xml_) {
+        queue_.quads.clear();
+        xml_->Restart();
+        xmlDone_ = false;
+    } else {
+        text_->Restart();
+    }
+    LoadNext();
+}
+
+int64_t TStatementLoader::CountRows() {
+    TRowConventions rows(RowStyleFor(format_), nullptr, nullptr, nullptr);
+    if (external_) {
+        external_(FileName, {}, rows);
+        rows.Flush();
+        return rows.RowsWritten();
+    }
+    int64_t limit = format_ == "ntriples" || format_ == "nquads" ? kChunkLines : kChunkStatements;
+    if (xml_) {
+        TRdfXmlReader reader(rows);
+        reader.OpenFile(FileName);
+        reader.ReadAll();
+        return rows.RowsWritten();
+    }
+    TN3Reader reader(SyntaxOf(format_), rows);
+    reader.OpenFile(FileName);
+    bool more = true;
+    while (more) {
+        int64_t statements = 0;
+        bool isTriples = false;
+        while (statements < limit && (more = reader.ReadStatement(&isTriples))) {
+            if (isTriples) ++statements;
+        }
+        rows.Flush();
+    }
+    return rows.RowsWritten();
+}
+
+void TStatementLoader::ScanClassTypes() {
+    TClassScan scan(RowStyleFor(format_), ClassTypes);
+    if (external_) {
+        external_(FileName, {}, scan);
+        return;
+    }
+    if (xml_) {
+        TRdfXmlReader reader(scan);
+        reader.OpenFile(FileName);
+        reader.ReadAll();
+        return;
+    }
+    TN3Reader reader(SyntaxOf(format_), scan);
+    reader.OpenFile(FileName);
+    reader.ReadAll();
+}
+
+}  // namespace lw

@@ -1,0 +1,252 @@
+// The W3C RDF 1.1 test suites (N-Triples, N-Quads, Turtle, RDF/XML) run
+// through the program's "--nquads" command: positive syntax tests must
+// parse, negative ones must fail with a message, evaluation tests must give
+// a graph isomorphic to the expected one (blank nodes up to renaming).
+// The suites are read from LOAMWICK_CONFORMANCE_DIR (default: the shared
+// folder beside the source tree); without them the tests are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rdf/N3Reader.h"
+#include "rdf/PreviewCommand.h"
+#include "rdf/RdfTerm.h"
+
+namespace lw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SuitesDir() {
+    const char* env = std::getenv("LOAMWICK_CONFORMANCE_DIR");
+    return env && *env ? env : LOAMWICK_CONFORMANCE_DIR;
+}
+
+struct Collect : TRdfSink {
+    std::vector<TRdfQuad> quads;
+    void Statement(const TRdfQuad& q) override { quads.push_back(q); }
+};
+
+// ---- graph isomorphism ----------------------------------------------------
+
+// A quad as four texts; blank nodes as "_:label".
+using QuadText = std::array<std::string, 4>;
+
+std::string TermText(const TRdfTerm& t) {
+    std::string s;
+    AppendNTriplesTerm(s, t);
+    return s;
+}
+
+std::set<QuadText> ReadQuads(const std::string& text, const std::string& name) {
+    Collect c;
+    TN3Reader reader(TRdfSyntax::NQuads, c);
+    reader.OpenText(text, name);
+    reader.ReadAll();
+    std::set<QuadText> out;
+    for (const TRdfQuad& q : c.quads) {
+        out.insert({TermText(q.subject), TermText(q.predicate), TermText(q.object),
+                    q.graph.kind == TRdfTermKind::None ? std::string() : TermText(q.graph)});
+    }
+    return out;
+}
+
+bool IsBlank(const std::string& t) { return t.rfind("_:", 0) == 0; }
+
+bool Isomorphic(const std::set<QuadText>& a, const std::set<QuadText>& b) {
+    if (a.size() != b.size()) return false;
+    std::vector<QuadText> ab, bb;
+    for (const QuadText& q : a) {
+        if (std::any_of(q.begin(), q.end(), IsBlank)) {
+            ab.push_back(q);
+        } else if (!b.count(q)) {
+            return false;
+        }
+    }
+    for (const QuadText& q : b) {
+        if (std::any_of(q.begin(), q.end(), IsBlank)) bb.push_back(q);
+    }
+    if (ab.size() != bb.size()) return false;
+    // Colour refinement of the blank nodes, then a backtracking match.
+    auto colours = [](const std::vector<QuadText>& quads) {
+        std::map<std::string, size_t> colour;
+        for (const QuadText& q : quads) {
+            for (const std::string& t : q) {
+                if (IsBlank(t)) colour[t] = 0;
+            }
+        }
+        for (int round = 0; round < 4; ++round) {
+            std::map<std::string, std::vector<std::string>> sig;
+            for (const QuadText& q : quads) {
+                for (size_t i = 0; i < 4; ++i) {
+                    if (!IsBlank(q[i])) continue;
+                    std::string s = std::to_string(i);
+                    for (size_t j = 0; j < 4; ++j) {
+                        s += '|';
+                        s += j == i ? "*" : IsBlank(q[j]) ? "b" + std::to_string(colour[q[j]]) : q[j];
+                    }
+                    sig[q[i]].push_back(s);
+                }
+            }
+            std::map<std::string, size_t> next;
+            for (auto& [node, list] : sig) {
+                std::sort(list.begin(), list.end());
+                std::string joined;
+                for (const std::string& s : list) joined += s + "\n";
+                next[node] = std::hash<std::string>()(joined);
+            }
+            colour = next;
+        }
+        return colour;
+    };
+    std::map<std::string, size_t> ca = colours(ab), cb = colours(bb);
+    if (ca.size() != cb.size()) return false;
+    std::vector<std::string> nodesA;
+    for (const auto& [n, c] : ca) nodesA.push_back(n);
+    std::set<QuadText> target(bb.begin(), bb.end());
+    std::map<std::string, std::string> map;
+    std::set<std::string> used;
+    std::function<bool(size_t)> match = [&](size_t i) -> bool {
+        if (i == nodesA.size()) {
+            for (const QuadText& q : ab) {
+                QuadText m = q;
+                for (std::string& t : m) {
+                    if (IsBlank(t)) t = map[t];
+                }
+                if (!target.count(m)) return false;
+            }
+            return true;
+        }
+        for (const auto& [n, c] : cb) {
+            if (c != ca[nodesA[i]] || used.count(n)) continue;
+            map[nodesA[i]] = n;
+            used.insert(n);
+            if (match(i + 1)) return true;
+            used.erase(n);
+        }
+        return false;
+    };
+    return match(0);
+}
+
+// ---- manifests ---------------------------------------------------------------
+
+struct TestCase {
+    std::string name, type, action, result, base;
+};
+
+std::string LocalPath(const std::string& fileIri) {
+    std::string p = fileIri.substr(std::string("file://").size());
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size()) {
+            out += char(std::stoi(p.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += p[i];
+        }
+    }
+    return out;
+}
+
+std::vector<TestCase> ReadManifest(const std::string& folder) {
+    const std::string rdf(kRdfNs);
+    const std::string mf = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
+    Collect c;
+    TN3Reader reader(TRdfSyntax::Turtle, c);
+    reader.OpenFile(folder + "/manifest.ttl");
+    reader.ReadAll();
+    std::map<std::string, std::map<std::string, std::string>> props;
+    std::string testBase, entries;
+    for (const TRdfQuad& q : c.quads) {
+        props[q.subject.value][q.predicate.value] = q.object.value;
+        if (q.predicate.value == mf + "assumedTestBase") testBase = q.object.value;
+        if (q.predicate.value == mf + "entries") entries = q.object.value;
+    }
+    std::string folderIri = FileIri(folder + "/");
+    std::vector<TestCase> tests;
+    for (std::string cell = entries; !cell.empty() && cell != rdf + "nil"; cell = props[cell][rdf + "rest"]) {
+        std::string id = props[cell][rdf + "first"];
+        auto& p = props[id];
+        TestCase t;
+        t.name = p[mf + "name"];
+        t.type = p[rdf + "type"];
+        t.type = t.type.substr(t.type.find('#') + 1);
+        t.action = LocalPath(p[mf + "action"]);
+        if (p.count(mf + "result")) t.result = LocalPath(p[mf + "result"]);
+        t.base = testBase + p[mf + "action"].substr(folderIri.size());
+        tests.push_back(t);
+    }
+    return tests;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs one suite; returns the names of the failed tests with the reason.
+std::vector<std::string> RunSuite(const std::string& folder, int* total) {
+    std::vector<std::string> failures;
+    std::vector<TestCase> tests = ReadManifest(folder);
+    *total = int(tests.size());
+    for (const TestCase& t : tests) {
+        std::ostringstream out, err;
+        int rc = WriteNQuads(t.action, t.base, out, err);
+        bool negative = t.type.find("Negative") != std::string::npos;
+        if (negative) {
+            if (rc == 0) failures.push_back(t.name + ": accepted a bad input");
+            else if (err.str().empty()) failures.push_back(t.name + ": rejected without a message");
+            continue;
+        }
+        if (rc != 0) {
+            failures.push_back(t.name + ": " + err.str());
+            continue;
+        }
+        if (t.type.find("Eval") == std::string::npos) continue;
+        try {
+            std::set<QuadText> got = ReadQuads(out.str(), t.name + " (output)");
+            std::set<QuadText> want = ReadQuads(ReadFile(t.result), t.result);
+            if (!Isomorphic(got, want)) failures.push_back(t.name + ": result differs\n" + out.str());
+        } catch (const std::exception& e) {
+            failures.push_back(t.name + ": " + e.what());
+        }
+    }
+    return failures;
+}
+
+class RdfConformance : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RdfConformance, EveryTestOfTheSuitePasses) {
+    std::string folder = SuitesDir() + "/rdf-tests/rdf/rdf11/" + GetParam();
+    if (!fs::exists(folder + "/manifest.ttl")) {
+        GTEST_SKIP() << "conformance suite not found at " << folder << " (set LOAMWICK_CONFORMANCE_DIR)";
+    }
+    int total = 0;
+    std::vector<std::string> failures = RunSuite(folder, &total);
+    std::cout << GetParam() << ": " << (total - int(failures.size())) << " of " << total << " passed\n";
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, RdfConformance,
+                         ::testing::Values("rdf-n-triples", "rdf-n-quads", "rdf-turtle", "rdf-xml"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace lw
