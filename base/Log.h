@@ -70,6 +70,9 @@ private:
     std::vector<TLogAppender*> appenders_;
 };
 
+// The logger of the database writers' "Committed N rows to TABLE." lines.
+inline constexpr const char* kCommitsLogger = "Commits";
+
 // The logger registry: names compared without regard to case.
 class TLog {
 public:

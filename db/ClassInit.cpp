@@ -10,7 +10,8 @@
 namespace lw {
 
 // DB2, the product's destination, first; then the embedded SQLite
-// destination. The order does not matter to the lookups.
+// destination; then the PostgreSQL server. The order does not matter to the
+// lookups.
 void RegisterDBClasses() {
     TRttiUtil::RegisterClass<TDB2DBHelper>();
     TRttiUtil::RegisterClass<TDB2DBDictionary>();
@@ -22,6 +23,12 @@ void RegisterDBClasses() {
     TRttiUtil::RegisterClass<TSqliteDBLogonOption>();
     TRttiUtil::RegisterClass<TSqliteTableCreator>();
     TRttiUtil::RegisterClass<TSqliteDateFormatParser>();
+
+    TRttiUtil::RegisterClass<TPostgresDBHelper>();
+    TRttiUtil::RegisterClass<TPostgresDBDictionary>();
+    TRttiUtil::RegisterClass<TPostgresDBLogonOption>();
+    TRttiUtil::RegisterClass<TPostgresTableCreator>();
+    TRttiUtil::RegisterClass<TPostgresDateFormatParser>();
 }
 
 }  // namespace lw

@@ -1,5 +1,5 @@
 // The contract between the connection and query classes and a database
-// backend (native SQLite, ODBC). Internal to db/: callers use TDBConnection,
+// backend (native SQLite, ODBC, native PostgreSQL). Internal to db/: callers use TDBConnection,
 // TDBQuery, TDBMetaData and TDBScript.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/DBMetaData.h"
@@ -22,6 +24,13 @@ struct TColumnInfo {
 };
 
 using TRow = std::vector<std::optional<std::string>>;
+
+// A database error as data: message, SQLSTATE and native code.
+struct DatabaseErrorInfo {
+    std::string Message;
+    std::string SqlState;
+    int64_t NativeCode = 0;
+};
 
 // A prepared statement with positional "?" parameters.
 class TStatement {
@@ -55,6 +64,14 @@ public:
     // Asks the statement running now (on another thread) to end with an
     // error as soon as it can; nothing when the backend cannot.
     virtual void Interrupt() noexcept {}
+
+    // Bulk work, for backends that have it (PostgreSQL); the defaults raise
+    // DatabaseError. See db/BulkLoad.h for the contract.
+    virtual int64_t CopyIn(const std::string& copySql, std::string_view data);
+    virtual size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
+                                std::optional<DatabaseErrorInfo>& error);
+    virtual void ExecDirect(const std::string& sql);
+    virtual bool Alive() { return true; }
 };
 
 // Opens a SQLite database file, creating it when it does not exist.
@@ -62,6 +79,13 @@ std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName);
 // Opens an ODBC connection with a full connection text. secret (the password)
 // is replaced by "***" in every error text.
 std::unique_ptr<TSession> OpenOdbcSession(const std::string& connectionText, const std::string& secret);
+
+// Opens a PostgreSQL connection through libpq. keywords and values are
+// libpq's connection keywords in order ("dbname" may hold a whole connection
+// string or URI, later keywords override what it gives); every statement of
+// setup runs once after the connection is made (SET lock_timeout ...).
+std::unique_ptr<TSession> OpenPostgresSession(const std::vector<std::pair<std::string, std::string>>& keywords,
+                                              const std::vector<std::string>& setup);
 
 // Splits "decimal(10,2)" into the type name and its figures.
 void ParseDeclaredType(const std::string& declared, std::string& name, int64_t& first, int64_t& second, int& count);

@@ -24,7 +24,24 @@ bool TDBConnection::OptionBool(const std::string& name, bool def) const {
 }
 
 bool TDBConnection::UsesOdbc() const {
-    return !Trim(Option("ConnectionString")).empty() || !SameText(providerName_, "SQLite");
+    return !Trim(Option("ConnectionString")).empty() ||
+           !(SameText(providerName_, "SQLite") || SameText(providerName_, "PostgreSQL"));
+}
+
+bool TDBConnection::IsNativePostgres() const { return SameText(providerName_, "PostgreSQL") && !UsesOdbc(); }
+
+std::vector<std::pair<std::string, std::string>> TDBConnection::PostgresKeywords() const {
+    // The database text first: a connection string or URI in it is expanded,
+    // and the fields set one by one after it override what it gives.
+    std::vector<std::pair<std::string, std::string>> k;
+    k.emplace_back("dbname", database_);
+    if (!Trim(server_).empty()) k.emplace_back("host", Trim(server_));
+    if (port_ > 0) k.emplace_back("port", std::to_string(port_));
+    if (!Trim(username_).empty()) k.emplace_back("user", Trim(username_));
+    // Without a password here libpq looks in PGPASSWORD and ~/.pgpass.
+    if (!password_.empty()) k.emplace_back("password", password_);
+    k.emplace_back("fallback_application_name", "loamwick");
+    return k;
 }
 
 std::string TDBConnection::OdbcConnectionText(bool maskPassword) const {
@@ -41,6 +58,7 @@ std::string TDBConnection::OdbcConnectionText(bool maskPassword) const {
 }
 
 std::string TDBConnection::MaskedConnectionText() const {
+    if (IsNativePostgres()) return "PostgreSQL " + Description();
     if (!UsesOdbc()) return "SQLite file " + database_;
     try {
         // The given connection text may carry a password field of its own.
@@ -75,6 +93,12 @@ void TDBConnection::Connect() {
                                     "ODBC data source (odbc.ini) for IBM's DB2 CLI driver, or give the host name and port.",
                                 e.SqlState, e.NativeCode);
         }
+    } else if (IsNativePostgres()) {
+        std::vector<std::string> setup;
+        long long seconds = 0;
+        if (TryStrToInt64(Trim(Option("LockTimeout")), seconds) && seconds >= 0)
+            setup.push_back("SET lock_timeout = " + std::to_string(seconds * 1000));
+        session_ = dbi::OpenPostgresSession(PostgresKeywords(), setup);
     } else {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
         session_ = dbi::OpenSqliteSession(database_);

@@ -1,7 +1,8 @@
 // A database connection of the data-access layer. The provider name picks the
 // dialect and the backend: "SQLite" opens the database file named by
 // Database with the native library (the file is created when missing);
-// "DB2" goes through ODBC to IBM's CLI driver (see DB2ConnectionText). The
+// "DB2" goes through ODBC to IBM's CLI driver (see DB2ConnectionText);
+// "PostgreSQL" opens a libpq connection (see IsNativePostgres). The
 // option "ConnectionString" (an ODBC connection text) sends any provider
 // through ODBC with that text, the provider still choosing the dialect.
 // The password never appears in a description, a log line or an error text.
@@ -11,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/StrUtil.h"
 
@@ -65,6 +68,12 @@ public:
 
     // True when the connection goes through ODBC.
     bool UsesOdbc() const;
+    // The provider "PostgreSQL" without an ODBC connection text: libpq. The
+    // database holds a connection string or URI (the password never kept in
+    // it, see TPostgresDBLogonOption); server, port, user and password
+    // override its values; the option "LockTimeout" (seconds) bounds every
+    // wait for a lock.
+    bool IsNativePostgres() const;
     // The ODBC connection text with the password replaced by "***".
     std::string MaskedConnectionText() const;
     // user@server:port:database without a password, for logs.
@@ -80,6 +89,7 @@ public:
 
 private:
     std::string OdbcConnectionText(bool maskPassword) const;
+    std::vector<std::pair<std::string, std::string>> PostgresKeywords() const;
 
     std::string providerName_;
     std::string server_;

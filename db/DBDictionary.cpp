@@ -243,4 +243,40 @@ std::vector<std::string> TSqliteDBDictionary::GetTables(const std::string& schem
     return out;
 }
 
+// ---- PostgreSQL ----
+
+void TPostgresDBDictionary::GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {
+    TDBMetaData meta(Require(connection_));
+    auto key = meta.GetPrimaryKey(schema, table);
+    for (const auto& c : meta.GetColumns(schema, table)) {
+        bool inKey = false;
+        for (const auto& k : key) inKey = inKey || k == c.Name;
+        info.PrimaryKey.SetValue(c.Name, TTableInfo::Flag(inKey));
+        // Identity columns show no default; serial columns take nextval().
+        bool generated = StartsText("nextval(", c.Default);
+        info.Generated.SetValue(c.Name, TTableInfo::Flag(generated));
+    }
+    try {
+        TDBQuery q(connection_);
+        q.SetSQL("select a.attname from pg_catalog.pg_attribute a where a.attrelid = to_regclass(:rel) "
+                 "and a.attidentity <> '' and a.attnum > 0 and not a.attisdropped");
+        q.ParamByName("rel").SetAsString(Trim(schema).empty() ? helper_->QuoteName(table)
+                                                              : helper_->GetQualifiedName(schema, table));
+        q.Open();
+        for (; !q.Eof(); q.Next()) info.Generated.SetValue(q.Field(0).AsString(), TTableInfo::Flag(true));
+    } catch (const DatabaseError&) {
+    }
+}
+
+std::string TPostgresDBDictionary::GetDefaultSchema() {
+    try {
+        TDBQuery q(&Require(connection_));
+        q.SetSQL(kDefaultSchemaSql);
+        q.Open();
+        return q.Eof() ? std::string() : q.Field(0).AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace lw

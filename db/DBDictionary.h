@@ -108,4 +108,15 @@ public:
     std::string GetDefaultSchema() override { return {}; }
 };
 
+// PostgreSQL: schemas without the server's own ("pg_*",
+// "information_schema"), tables and views of a schema (the current schema
+// when none is given), key and identity/serial columns from pg_catalog.
+class TPostgresDBDictionary : public TUniDBDictionary {
+    LW_CLASS(TPostgresDBDictionary)
+public:
+    static constexpr const char* kDefaultSchemaSql = "select current_schema()";
+    void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
+    std::string GetDefaultSchema() override;
+};
+
 }  // namespace lw

@@ -105,20 +105,71 @@ std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
     return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
 }
 
-std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
-                                          const std::vector<std::string>& valueExpressions,
-                                          const std::vector<std::string>& fieldNames, const std::string& key) const {
+namespace {
+// INSERT ... ON CONFLICT (key) DO UPDATE, as SQLite and PostgreSQL write it.
+std::string OnConflictUpsertSql(const TDBHelper& h, const std::string& schema, const std::string& table,
+                                const std::vector<std::string>& valueExpressions,
+                                const std::vector<std::string>& fieldNames, const std::string& key) {
     std::vector<std::string> assignments;
     for (const auto& f : fieldNames)
-        if (!SameText(f, key)) assignments.push_back(QuoteName(f) + "=excluded." + QuoteName(f));
+        if (!SameText(f, key)) assignments.push_back(h.QuoteName(f) + "=excluded." + h.QuoteName(f));
     const std::string nl = "\r\n";
-    std::string sql = "INSERT INTO " + GetQualifiedName(schema, table) + " (" + QuoteNameList(fieldNames) + ")" + nl +
-                      "VALUES (" + Join(valueExpressions, ",") + ")" + nl + "ON CONFLICT (" + QuoteName(key) + ")" + nl;
+    std::string sql = "INSERT INTO " + h.GetQualifiedName(schema, table) + " (" + h.QuoteNameList(fieldNames) + ")" +
+                      nl + "VALUES (" + Join(valueExpressions, ",") + ")" + nl + "ON CONFLICT (" + h.QuoteName(key) +
+                      ")" + nl;
     sql += assignments.empty() ? "DO NOTHING" : "DO UPDATE SET " + Join(assignments, ",");
     return sql;
 }
+}  // namespace
+
+std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& valueExpressions,
+                                          const std::vector<std::string>& fieldNames, const std::string& key) const {
+    return OnConflictUpsertSql(*this, schema, table, valueExpressions, fieldNames, key);
+}
 
 std::string TSqliteDBHelper::AddRowLimit(const std::string& selectSql, int rows) const {
+    return selectSql + " limit " + std::to_string(rows);
+}
+
+std::string TPostgresDBHelper::QuoteName(const std::string& name) const {
+    return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
+}
+
+std::string TPostgresDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
+                                            const std::vector<std::string>& valueExpressions,
+                                            const std::vector<std::string>& fieldNames, const std::string& key) const {
+    return OnConflictUpsertSql(*this, schema, table, valueExpressions, fieldNames, key);
+}
+
+std::string TPostgresDBHelper::GetMergeSql(const std::string& schema, const std::string& table,
+                                           const std::vector<std::string>& valueExpressions,
+                                           const std::vector<std::string>& fieldNames,
+                                           const std::vector<std::string>& columnTypes, const std::string& key) const {
+    std::vector<std::string> values, sources, assignments;
+    for (size_t i = 0; i < fieldNames.size(); ++i) {
+        const std::string type = i < columnTypes.size() ? columnTypes[i] : std::string();
+        values.push_back(type.empty() ? valueExpressions.at(i) : "CAST(" + valueExpressions.at(i) + " AS " + type + ")");
+        sources.push_back("src." + QuoteName(fieldNames[i]));
+        if (!SameText(fieldNames[i], key))
+            assignments.push_back(QuoteName(fieldNames[i]) + "=src." + QuoteName(fieldNames[i]));
+    }
+    const std::string nl = "\r\n";
+    std::string sql = "MERGE INTO " + GetQualifiedName(schema, table) + " AS tab" + nl + "USING (VALUES (" +
+                      Join(values, ",") + ")) AS src (" + QuoteNameList(fieldNames) + ")" + nl + "ON tab." +
+                      QuoteName(key) + " = src." + QuoteName(key) + nl;
+    if (!assignments.empty()) sql += "WHEN MATCHED THEN" + nl + "\tUPDATE SET " + Join(assignments, ",") + nl;
+    sql += "WHEN NOT MATCHED THEN" + nl + "\tINSERT (" + QuoteNameList(fieldNames) + ")" + nl + "\tVALUES (" +
+           Join(sources, ",") + ")";
+    return sql;
+}
+
+std::string TPostgresDBHelper::GetCopySql(const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& fieldNames) const {
+    return "COPY " + GetQualifiedName(schema, table) + " (" + QuoteNameList(fieldNames) + ") FROM STDIN";
+}
+
+std::string TPostgresDBHelper::AddRowLimit(const std::string& selectSql, int rows) const {
     return selectSql + " limit " + std::to_string(rows);
 }
 

@@ -91,6 +91,33 @@ public:
     std::string ClobTypeName() const override { return "TEXT"; }
 };
 
+// PostgreSQL: double-quoted identifiers (inner quotes doubled), INSERT ...
+// ON CONFLICT upserts where the key is unique and MERGE where it is not,
+// dates sent as ISO text (the date parser rewrites every layout to it, so
+// that COPY and the statements read the same values), "select 1" as ping,
+// limit, COPY FROM STDIN for bulk loads.
+class TPostgresDBHelper : public TDBHelper {
+    LW_CLASS(TPostgresDBHelper)
+public:
+    std::string QuoteName(const std::string& name) const override;
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& valueExpressions,
+                             const std::vector<std::string>& fieldNames, const std::string& key) const override;
+    // The upsert for a key without a unique index: MERGE (PostgreSQL 15)
+    // with the values cast to the column types (columnTypes in the order of
+    // fieldNames) because a VALUES list gives them no type of its own.
+    std::string GetMergeSql(const std::string& schema, const std::string& table,
+                            const std::vector<std::string>& valueExpressions, const std::vector<std::string>& fieldNames,
+                            const std::vector<std::string>& columnTypes, const std::string& key) const;
+    // "COPY <table> (<fields>) FROM STDIN".
+    std::string GetCopySql(const std::string& schema, const std::string& table,
+                           const std::vector<std::string>& fieldNames) const;
+    std::string GetPingSql() const override { return "select 1"; }
+    std::string AddRowLimit(const std::string& selectSql, int rows) const override;
+    std::string BlobTypeName() const override { return "BYTEA"; }
+    std::string ClobTypeName() const override { return "TEXT"; }
+};
+
 // Reads the DB2 server's version and counts the rows of a query; never raises.
 class TDB2RecordCounter {
 public:

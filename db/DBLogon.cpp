@@ -78,7 +78,7 @@ void TDBLogon::OpenTunnel() {
 bool TDBLogon::Connect(const std::string& prefix, bool useTunnel) {
     options_->ApplyTo(*connection_, tunnel_.get());
     options_->ConnectionCreated(*connection_);
-    if (useTunnel && options_->UseSSH && connection_->UsesOdbc()) {
+    if (useTunnel && options_->UseSSH && (connection_->UsesOdbc() || connection_->IsNativePostgres())) {
         try {
             OpenTunnel();
         } catch (const std::exception& e) {

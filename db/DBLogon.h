@@ -6,7 +6,7 @@
 // The database type can change with a logon: the section key "DBType"
 // (missing means "DB2") and the parameter "dbtype" (default "DB2") choose it;
 // "SQLite" selects the embedded destination, whose database is a file
-// (created when missing).
+// (created when missing); "PostgreSQL" a server reached through libpq.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "engine/FieldType.h"
@@ -29,6 +30,13 @@ public:
     void SetNull(TFieldType type) { dataType_ = type; Clear(); }
 
     void SetAsString(std::string v) { dataType_ = ftString; value_ = std::move(v); }
+    // SetAsString that keeps the storage of a text value already held (the
+    // writers set one parameter per column and row).
+    void AssignString(std::string_view v) {
+        dataType_ = ftString;
+        if (auto* text = std::get_if<std::string>(&value_)) text->assign(v);
+        else value_ = std::string(v);
+    }
     void SetAsWideString(std::string v) { dataType_ = ftWideString; value_ = std::move(v); }  // UTF-8 in memory
     void SetAsInteger(int64_t v) { dataType_ = ftInteger; value_ = v; }
     void SetAsLargeInt(int64_t v) { dataType_ = ftLargeint; value_ = v; }

@@ -63,6 +63,8 @@ void TDBQuery::SetSQL(const std::string& sql) {
         next.push_back(std::move(param));
     }
     params_ = std::move(next);
+    bound_.clear();
+    for (const auto& name : placeholderNames_) bound_.push_back(FindParam(name));
 }
 
 TDBParam* TDBQuery::FindParam(const std::string& name) {
@@ -97,10 +99,7 @@ void TDBQuery::Unprepare() {
 int64_t TDBQuery::Execute() {
     Close();
     Prepare();
-    std::vector<const TDBParam*> bound;
-    bound.reserve(placeholderNames_.size());
-    for (const auto& name : placeholderNames_) bound.push_back(FindParam(name));
-    statement_->Execute(bound);
+    statement_->Execute(bound_);
     const auto& columns = statement_->Columns();
     if (columns.empty()) {
         rowsAffected_ = statement_->RowsAffected();

@@ -95,6 +95,7 @@ private:
     std::string positional_;
     std::vector<std::string> placeholderNames_;
     std::vector<std::unique_ptr<TDBParam>> params_;
+    std::vector<const TDBParam*> bound_;  // one per placeholder, resolved by SetSQL
     std::unique_ptr<dbi::TStatement> statement_;
     uint64_t preparedGeneration_ = 0;
     std::vector<TDBField> fields_;

@@ -2,7 +2,8 @@
 // in the settings store, the logon section of a session file, and the
 // command-line parameters. TLogonOption holds the password, TDBLogonOption
 // the Unicode and SSH switches; one subclass per database type is registered
-// as type + "DBLogonOption" (TDB2DBLogonOption, TSqliteDBLogonOption).
+// as type + "DBLogonOption" (TDB2DBLogonOption, TSqliteDBLogonOption,
+// TPostgresDBLogonOption).
 // Passwords are stored enciphered (PasswordCipher.h) and never described.
 #pragma once
 
@@ -48,7 +49,7 @@ public:
     virtual void SaveToRegistry(const std::string& entry) const;
     virtual void LoadFromFile(const std::string& fileName, const std::string& section);
     virtual void SaveToFile(const std::string& fileName, const std::string& section) const;
-    // The database type name ("DB2", "SQLite").
+    // The database type name ("DB2", "SQLite", "PostgreSQL").
     virtual std::string LogonType() const { return DBType(); }
     virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
     // The logon parameters as a command-line text (with the password).
@@ -127,6 +128,51 @@ public:
     void ApplyToConnection(TDBConnection& connection) const override;
     std::string DBType() const override { return "SQLite"; }
     std::string ConnectionDesc(const TDBConnection& connection) const override;
+};
+
+// A PostgreSQL server through libpq. Database holds a database name, a
+// libpq connection string ("host=... dbname=...") or a URI
+// ("postgresql://user@host:5432/db"); HostName, Port and UserName, when set,
+// override what it gives. A password written into the connection text is
+// taken out of it into Password, so that the text can be shown and logged.
+// Without a password libpq's own sources apply (PGPASSWORD, ~/.pgpass).
+// LockTimeout (seconds, default 60) bounds every wait for a lock held by
+// another session. Keys "Database", "Hostname", "Port", "Username",
+// "LockTimeout"; parameters "database", "hostname", "port", "username",
+// "locktimeout". The session section writes "DBType" = "PostgreSQL".
+class TPostgresDBLogonOption : public TDBLogonOption {
+    LW_CLASS(TPostgresDBLogonOption)
+public:
+    static constexpr const char* kDefaultLockTimeout = "60";
+
+    std::string Database;
+    std::string HostName;
+    std::string Port;
+    std::string UserName;
+    std::string LockTimeout = kDefaultLockTimeout;
+
+    // The fields the logon window shows, in order: "Host", "Port",
+    // "Database", "User", "Password" (a connection string or URI goes into
+    // "Database").
+    static const std::vector<std::string>& FieldCaptions();
+
+    bool Validate() override;
+    void LoadFromRegistry(const std::string& entry) override;
+    void SaveToRegistry(const std::string& entry) const override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    void SaveToFile(const std::string& fileName, const std::string& section) const override;
+    void LoadFromParams(const std::vector<std::string>& params) override;
+    // Without the password: a batch run takes it from libpq's own sources.
+    std::string ToParams() const override;
+    void ReadFromConnection(const TDBConnection& connection) override;
+    void ApplyToConnection(TDBConnection& connection) const override;
+    std::string DBType() const override { return "PostgreSQL"; }
+    // user@host:port/database of the connection text and fields, never the password.
+    std::string ConnectionDesc(const TDBConnection& connection) const override;
+
+private:
+    // Moves a password out of Database into Password.
+    void TakePasswordOutOfDatabase();
 };
 
 }  // namespace lw

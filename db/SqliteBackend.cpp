@@ -96,11 +96,11 @@ public:
 
     void Execute(const std::vector<const TDBParam*>& params) override {
         sqlite3_reset(stmt_.get());
-        sqlite3_clear_bindings(stmt_.get());
         columns_.clear();
         pending_ = false;
         done_ = false;
         int expected = sqlite3_bind_parameter_count(stmt_.get());
+        if (static_cast<int>(params.size()) < expected) sqlite3_clear_bindings(stmt_.get());
         for (int i = 0; i < expected && i < static_cast<int>(params.size()); ++i) Bind(i + 1, params[i]);
         int rc = sqlite3_step(stmt_.get());
         if (rc == SQLITE_ROW) pending_ = true;
@@ -160,15 +160,20 @@ public:
     }
 
 private:
+    // A statement without a result (INSERT, UPDATE, DELETE) has done its
+    // work when Execute returns, so its values are bound without a copy;
+    // every Execute binds afresh before it steps. The values of a query are
+    // copied: its rows are stepped later, when the caller may have changed them.
     void Bind(int index, const TDBParam* p) {
         int rc = SQLITE_OK;
         sqlite3_stmt* s = stmt_.get();
+        const auto lifetime = sqlite3_column_count(s) == 0 ? SQLITE_STATIC : SQLITE_TRANSIENT;
         if (!p || p->IsNull()) {
             rc = sqlite3_bind_null(s, index);
         } else {
             const auto& v = p->GetValue();
             if (auto* text = std::get_if<std::string>(&v))
-                rc = sqlite3_bind_text64(s, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(s, index, text->data(), text->size(), lifetime, SQLITE_UTF8);
             else if (auto* i = std::get_if<int64_t>(&v))
                 rc = sqlite3_bind_int64(s, index, *i);
             else if (auto* d = std::get_if<double>(&v))
@@ -176,7 +181,7 @@ private:
             else if (auto* b = std::get_if<bool>(&v))
                 rc = sqlite3_bind_int(s, index, *b ? 1 : 0);
             else if (auto* bytes = std::get_if<TDBParam::Bytes>(&v))
-                rc = sqlite3_bind_blob64(s, index, bytes->data.data(), bytes->data.size(), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(s, index, bytes->data.data(), bytes->data.size(), lifetime);
         }
         if (rc != SQLITE_OK) Fail(db_, rc);
     }
@@ -313,6 +318,8 @@ private:
 
 std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName) {
     sqlite3* raw = nullptr;
+    // SQLite's own per-call lock stays: the desktop program may reach one
+    // connection from its window and from a worker thread.
     int rc = sqlite3_open_v2(fileName.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) {

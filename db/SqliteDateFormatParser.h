@@ -20,4 +20,14 @@ protected:
     void AdjustValue() override;
 };
 
+// The date parser of the PostgreSQL destination: the server reads ISO text
+// in every date and time type, so values are rewritten the same way, and
+// COPY and the statements send the same text.
+class TPostgresDateFormatParser : public TSqliteDateFormatParser {
+    LW_CLASS(TPostgresDateFormatParser)
+public:
+    TPostgresDateFormatParser() = default;
+    explicit TPostgresDateFormatParser(const TUserLocale& locale) : TSqliteDateFormatParser(locale) {}
+};
+
 }  // namespace lw

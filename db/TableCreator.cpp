@@ -301,4 +301,29 @@ void TSqliteTableCreator::FillTypeChoices() {
 
 void TSqliteTableCreator::FillLargeObjectTypes() { largeObjectTypes_ = {"blob"}; }
 
+// ---- PostgreSQL ----
+
+std::unique_ptr<TDBHelper> TPostgresTableCreator::CreateHelper() const { return std::make_unique<TPostgresDBHelper>(); }
+
+std::string TPostgresTableCreator::GetDefaultClause() const {
+    const TFieldInfo& f = Field();
+    std::string type = LowerCase(f.FieldType);
+    std::string v = LowerCase(Trim(f.DefaultValue));
+    if (StartsText("timestamp", type) && (v == "now" || v == "current_timestamp" || v == "now()"))
+        return " DEFAULT CURRENT_TIMESTAMP ";
+    if (type == "boolean" && (v == "true" || v == "false")) return " DEFAULT " + v + " ";
+    long long n = 0;
+    if ((type == "smallint" || type == "integer" || type == "bigint") && TryStrToInt64(f.DefaultValue, n))
+        return " DEFAULT " + f.DefaultValue + " ";
+    return " DEFAULT '" + Helper().EscapeString(f.DefaultValue) + "' ";
+}
+
+void TPostgresTableCreator::FillTypeChoices() {
+    typeChoices_ = {"smallint", "integer", "bigint", "numeric(18,2)", "real", "double precision", "boolean",
+                    "varchar(255)", "text", "date", "time", "timestamp", "timestamptz", "bytea", "uuid", "jsonb"};
+    defaultType_ = "text";
+}
+
+void TPostgresTableCreator::FillLargeObjectTypes() { largeObjectTypes_ = {"bytea", "text"}; }
+
 }  // namespace lw

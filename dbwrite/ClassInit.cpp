@@ -12,6 +12,7 @@ void RegisterDBWriteClasses() {
     TRttiUtil::RegisterClass<TUniDBWriter>();
     TRttiUtil::RegisterClass<TDB2Writer>();
     TRttiUtil::RegisterClass<TSqliteWriter>();
+    TRttiUtil::RegisterClass<TPostgresWriter>();
     TRttiUtil::RegisterClass<TSqlWriter>();
     // The destination options of the destination type "Table".
     TRttiUtil::RegisterClass<TTableDestOptions>();

@@ -71,6 +71,13 @@ double ToFloat(const std::string& n) {
 
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
+void TDBWriteExecutor::ReportCommitted(int64_t rows) {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < std::chrono::seconds(1)) return;
+    lastReport_ = now;
+    TLog::GetLogger(kCommitsLogger).Info("Committed " + std::to_string(rows) + " rows to " + creator_->GetTableName() + ".");
+}
+
 TOneByOneExecutor::TOneByOneExecutor() = default;
 TOneByOneExecutor::~TOneByOneExecutor() = default;
 
@@ -100,9 +107,12 @@ void TOneByOneExecutor::Prepare() {
         if (useTransaction_) transaction_ = std::make_unique<TDBTransaction>(connection);
         params_.clear();
         types_.clear();
+        hasNullIf_.clear();
+        const TTableStruct* table = creator_->TableStruct();
         for (int i = 0; i < static_cast<int>(fieldNames_.size()); ++i) {
             params_.push_back(&query_->ParamByName(creator_->GetParamName(i)));
             types_.push_back(creator_->GetFieldType(i));
+            hasNullIf_.push_back(table && table->NullIfs.IndexOfName(fieldNames_[i]) >= 0);
         }
         if (rowSavepoint_) {
             savepointQuery_ = std::make_unique<TDBQuery>(&connection);
@@ -196,6 +206,7 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     if (!useTransaction_) committedRows_ = writtenRows_;
     if (useTransaction_ && (row + 1) % commitCount_ == 0) {
         Commit();
+        ReportCommitted(row + 1);
         try {
             transaction_ = std::make_unique<TDBTransaction>(*query_->Connection());
         } catch (const std::exception& e) {
@@ -222,12 +233,15 @@ void TOneByOneExecutor::SetNull(int column) {
 }
 
 void TOneByOneExecutor::Bind(int column, const std::string& text) {
-    TDBParam& p = *params_.at(column);
-    const TFieldType t = types_.at(column);
-    const std::string& name = fieldNames_.at(column);
-    p.Clear();
+    BindFieldValue(*creator_, column, types_.at(column), text, unicode_, *params_.at(column), &dateLog_,
+                   hasNullIf_[column] != 0);
+}
+
+void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::string& text, bool unicode, TDBParam& p,
+                    std::string* dateLog, bool mayHaveNullIf) {
+    const std::string& name = creator.FieldName(column);
     const bool largeObject = IsTextLargeObjectType(t) || IsBinaryLargeObjectType(t);
-    if (IsNullText(text) || creator_->IsNullIfValue(name, text)) {
+    if (IsNullText(text) || (mayHaveNullIf && creator.IsNullIfValue(name, text))) {
         p.SetNull(t);
         if (largeObject) p.SetDirection(TParamDirection::Input);
         return;
@@ -236,7 +250,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
         if (t == ftVarBytes)
             p.SetAsString(text);
         else if (IsTextLargeObjectType(t))
-            p.SetAsMemo(text, unicode_ && t == ftOraClob ? ftWideMemo : t);
+            p.SetAsMemo(text, unicode && t == ftOraClob ? ftWideMemo : t);
         else
             p.SetAsBlob(text, t);
         p.SetDirection(TParamDirection::Input);
@@ -248,7 +262,7 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
             p.SetNull(t);
             return;
         }
-        std::string n = creator_->ParseNumber(column, TNumberFormatParser::Unwrapped(v), "DB");
+        std::string n = creator.ParseNumber(column, TNumberFormatParser::Unwrapped(v), "DB");
         if (IsIntegerType(t)) {
             // Every digit is checked; a 64-bit value binds whole.
             p.SetAsLargeInt(ToInteger(n));
@@ -269,18 +283,18 @@ void TOneByOneExecutor::Bind(int column, const std::string& text) {
     }
     if (IsDateTimeType(t)) {
         std::string v = Trim(text);
-        dateLog_ += name + "=>" + "\"" + v + "\"    ";
+        if (dateLog) *dateLog += name + "=>" + "\"" + v + "\"    ";
         if (TSqlCreator::IsNullDateText(v))
             p.SetNull(t);
         else
-            p.SetAsString(creator_->ToDBDateText(name, v));
+            p.SetAsString(creator.ToDBDateText(name, v));
         return;
     }
-    if (unicode_) {
+    if (unicode) {
         p.SetDirection(TParamDirection::Input);
         p.SetAsWideString(text);
     } else {
-        p.SetAsString(text);
+        p.AssignString(text);
     }
 }
 

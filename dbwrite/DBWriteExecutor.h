@@ -4,11 +4,13 @@
 // GetCommitCount() written rows and at the end.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/DataWriter.h"
 #include "engine/FieldType.h"
 
 namespace lw {
@@ -36,14 +38,24 @@ public:
     virtual void SetNull(int column) { SetValue(currentRow_, column, "(null)"); }
     virtual void SetQuery(TDBQuery* query) { query_ = query; }
 
+    // Rows the database refused after ExecuteRow returned (a batching
+    // executor finds them when it sends a batch); taken once.
+    virtual std::vector<TRejectedRow> TakeRejectedRows() { return {}; }
+    // The destination can take no more rows (see TDataWriter::Broken).
+    virtual bool Broken() const { return false; }
+    // Rows written and committed (for good) since Prepare.
+    virtual int64_t CommittedRows() const { return committedRows_; }
+
     const std::string& FailedRowsText() const { return failedRowsText_; }
-    // Rows written and committed (for good) so far.
-    int64_t CommittedRows() const { return committedRows_; }
     int CommitCount() const { return commitCount_; }
     // Prepared and not yet finished.
     bool Active() const { return active_; }
 
 protected:
+    // Logs "Committed N rows to TABLE." after the first commit and then at
+    // most once a second: what a run that is killed had made durable.
+    void ReportCommitted(int64_t rows);
+
     TDBQuery* query_ = nullptr;
     int commitCount_ = 1000;
     std::vector<std::string> fieldNames_;
@@ -53,6 +65,7 @@ protected:
     bool active_ = false;
     int64_t writtenRows_ = 0;
     int64_t committedRows_ = 0;
+    std::chrono::steady_clock::time_point lastReport_{};
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {
@@ -91,11 +104,19 @@ private:
     bool rowSavepoint_ = false;
     std::vector<TDBParam*> params_;
     std::vector<TFieldType> types_;
+    std::vector<char> hasNullIf_;  // per column: a NULLIF text is set (looked up once, not per row)
     std::string dateLog_;
     std::unique_ptr<TDBQuery> savepointQuery_;
     // The open transaction; rolled back unless committed.
     std::unique_ptr<TDBTransaction> transaction_;
 };
 
+// Sets p from a source text by the field's type, as every executor binds
+// it: the null texts and the field's null-if value, numbers through the
+// creator's number parser, booleans, dates rewritten by the structure's date
+// parser (each date value appended to dateLog when given). mayHaveNullIf
+// false skips the null-if lookup for a column known to have none.
+void BindFieldValue(TSqlCreator& creator, int column, TFieldType type, const std::string& text, bool unicode,
+                    TDBParam& p, std::string* dateLog, bool mayHaveNullIf = true);
 
 }  // namespace lw

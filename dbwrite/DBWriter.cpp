@@ -5,7 +5,9 @@
 #include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
+#include "db/BulkLoad.h"
 #include "dbwrite/DBWriteExecutor.h"
+#include "dbwrite/PgBatchExecutor.h"
 
 namespace lw {
 
@@ -39,7 +41,7 @@ TDBConnection* TUniDBWriter::Connection() const { return query_->Connection(); }
 void TUniDBWriter::FinishLeftover() noexcept {
     if (!executor_) return;
     try {
-        if (executor_->Active()) {
+        if (executor_->Active() && !executor_->Broken()) {
             executor_->Finish();
             TLog::Global().Info("Committed the " + std::to_string(rowNumber_) + " rows written to " +
                                 creator_->GetTableName() + " before the conversion stopped.");
@@ -73,7 +75,6 @@ void TUniDBWriter::BeforeWork() {
     rowNumber_ = 0;
     if (FieldNames().empty()) throw Error("FieldNames is not init.");
     if (!Connection()) throw DatabaseError("The writer has no database connection.");
-    keptRows_ = 0;
     BeforeClearTable();
     if (LowerCase(table_->LoadType) == "replace") {
         CheckWriteStatement();
@@ -81,9 +82,8 @@ void TUniDBWriter::BeforeWork() {
     }
     AfterClearTable();
     ChooseExecutor();
-    auto executor = std::make_unique<TOneByOneExecutor>();
+    auto executor = CreateExecutor();
     executor->Setup(creator_.get(), FieldNames());
-    executor->SetRowSavepoint(NeedsRowSavepoint());
     executor->SetQuery(query_.get());
     executor->Prepare();
     executor_ = std::move(executor);
@@ -100,23 +100,33 @@ void TUniDBWriter::CheckWriteStatement() {
     }
 }
 
+std::unique_ptr<TDBWriteExecutor> TUniDBWriter::CreateExecutor() {
+    auto executor = std::make_unique<TOneByOneExecutor>();
+    executor->SetRowSavepoint(NeedsRowSavepoint());
+    return executor;
+}
+
 void TUniDBWriter::AfterWork() {
     if (!executor_) return;
-    std::unique_ptr<TDBWriteExecutor> executor = std::move(executor_);
-    try {
-        executor->Finish();
-    } catch (...) {
-        keptRows_ = executor->CommittedRows();
-        throw;
-    }
-    keptRows_ = executor->CommittedRows();
+    // A broken executor keeps its counts for the converter; it has nothing
+    // left that could be committed.
+    if (executor_->Broken()) return;
+    executor_->Finish();
+    // The executor stays until the next BeforeWork so that its rejected rows
+    // and counts can still be read.
     AfterFinish();
 }
 
-int64_t TUniDBWriter::KeptRows() const { return executor_ ? executor_->CommittedRows() : keptRows_; }
+std::vector<TRejectedRow> TUniDBWriter::TakeRejectedRows() {
+    return executor_ ? executor_->TakeRejectedRows() : std::vector<TRejectedRow>{};
+}
+
+bool TUniDBWriter::Broken() const { return executor_ && executor_->Broken(); }
+
+int64_t TUniDBWriter::CommittedRows() const { return executor_ ? executor_->CommittedRows() : -1; }
 
 void TUniDBWriter::SetValue(int index, const std::string& text) {
-    if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");
+    if (!executor_ || !executor_->Active()) throw Error("The table writer is not prepared: BeforeWork has not run.");
     executor_->SetValue(rowNumber_, index, text);
 }
 
@@ -126,7 +136,7 @@ void TUniDBWriter::SetNull(int index) {
 }
 
 void TUniDBWriter::Write() {
-    if (!executor_) throw Error("The table writer is not prepared: BeforeWork has not run.");
+    if (!executor_ || !executor_->Active()) throw Error("The table writer is not prepared: BeforeWork has not run.");
     executor_->ExecuteRow(rowNumber_);
     ++rowNumber_;
 }
@@ -134,5 +144,19 @@ void TUniDBWriter::Write() {
 std::string TUniDBWriter::BadRowText() const { return executor_ ? executor_->FailedRowsText() : std::string(); }
 
 std::string TUniDBWriter::WriterDesc() const { return "To Table: " + (table_ ? creator_->GetTableName() : std::string()); }
+
+void TPostgresWriter::ChooseExecutor() {
+    if (!Connection() || !HasBulkLoad(*Connection()))
+        SetExecutorName("one_by_one");
+    else
+        SetExecutorName(SameText(TableStruct()->LoadType, "Update") || SameText(TableStruct()->LoadType, "Upsert")
+                            ? "pipeline"
+                            : "copy");
+}
+
+std::unique_ptr<TDBWriteExecutor> TPostgresWriter::CreateExecutor() {
+    if (ExecutorName() == "one_by_one") return TUniDBWriter::CreateExecutor();
+    return std::make_unique<TPgBatchExecutor>(ExecutorName() == "copy");
+}
 
 }  // namespace lw

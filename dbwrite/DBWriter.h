@@ -2,8 +2,8 @@
 // TDBWriter knows the destination table structure and owns the statement
 // builder; TUniDBWriter works on a connection of the data-access layer and
 // hands the row work to a write executor; one subclass per database type
-// (TDB2Writer, TSqliteWriter) is registered as type + "Writer" and chooses
-// its executor.
+// (TDB2Writer, TSqliteWriter, TPostgresWriter) is registered as type +
+// "Writer" and chooses its executor.
 #pragma once
 
 #include <memory>
@@ -71,16 +71,21 @@ public:
     // "To Table: " + the qualified table name.
     std::string WriterDesc() const override;
 
+    std::vector<TRejectedRow> TakeRejectedRows() override;
+    bool Broken() const override;
+    int64_t CommittedRows() const override;
+
     // The number of rows written since BeforeWork.
     int64_t RowNumber() const { return rowNumber_; }
-    // The rows committed since BeforeWork.
-    int64_t KeptRows() const override;
     const std::string& ExecutorName() const { return executorName_; }
     TDBWriteExecutor* Executor() const { return executor_.get(); }
 
 protected:
     // Sets the executor name: "one_by_one".
     virtual void ChooseExecutor() { executorName_ = "one_by_one"; }
+    void SetExecutorName(std::string name) { executorName_ = std::move(name); }
+    // The executor of the chosen name, not yet prepared.
+    virtual std::unique_ptr<TDBWriteExecutor> CreateExecutor();
     virtual void BeforeClearTable() {}
     virtual void AfterClearTable() {}
     virtual void AfterFinish() {}
@@ -89,19 +94,19 @@ protected:
     // transaction. DB2 and SQLite undo only the failed statement.
     virtual bool NeedsRowSavepoint() const { return true; }
 
+    // Commits what an unfinished executor wrote, logging (not raising) a failure.
+    void FinishLeftover() noexcept;
+
 private:
     void ClearTable();
     // Prepares the row statement once, so that a statement the table cannot
     // take (a column it lacks) fails before "Replace" empties the table.
     void CheckWriteStatement();
-    // Commits what an unfinished executor wrote, logging (not raising) a failure.
-    void FinishLeftover() noexcept;
 
     std::unique_ptr<TDBQuery> query_;
     std::unique_ptr<TDBWriteExecutor> executor_;
     std::string executorName_;
     int64_t rowNumber_ = 0;
-    int64_t keptRows_ = 0;
 };
 
 class TDB2Writer : public TUniDBWriter {
@@ -110,10 +115,41 @@ protected:
     bool NeedsRowSavepoint() const override { return false; }
 };
 
+// On a database file reached through the native library, the import runs
+// with write-ahead logging and synchronous=NORMAL: a commit then appends to
+// the log without waiting for the disk, and a program that is killed still
+// leaves a consistent file holding every committed row (only a power loss
+// may take back the last commits). The file's own journal mode and the
+// connection's synchronous setting come back when the import ends.
 class TSqliteWriter : public TUniDBWriter {
     LW_CLASS(TSqliteWriter)
+public:
+    ~TSqliteWriter() override;
+
 protected:
     bool NeedsRowSavepoint() const override { return false; }
+    void BeforeClearTable() override;
+    void AfterFinish() override;
+
+private:
+    void RestoreJournal() noexcept;
+
+    std::string savedJournalMode_;
+    std::string savedSynchronous_;
+};
+
+// PostgreSQL through libpq: "Append" and "Replace" through COPY, "Update"
+// and "Upsert" through pipelined batches (see TPgBatchExecutor). Through
+// ODBC it writes row by row, each row inside a savepoint.
+class TPostgresWriter : public TUniDBWriter {
+    LW_CLASS(TPostgresWriter)
+public:
+    // Refused rows come back as rejected rows with their own values.
+    bool HasBadRowText() const override { return false; }
+
+protected:
+    void ChooseExecutor() override;
+    std::unique_ptr<TDBWriteExecutor> CreateExecutor() override;
 };
 
 }  // namespace lw

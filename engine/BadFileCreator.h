@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/DataReader.h"
 #include "engine/FileWriter.h"
@@ -27,6 +28,8 @@ public:
     void StartCreate() { written_ = false; }
     // Copies the reader's current record to the file, opening it when needed.
     void WriteCurrentRecord();
+    // Copies a record given as its values (one per source column).
+    void WriteRecord(const std::vector<std::string>& values);
     // Appends the text as one line to the file, opening it when needed.
     void WriteText(const std::string& text);
     // Closes the file and removes the bad-row path when nothing was written.

@@ -2,6 +2,7 @@
 // calls between BeginRow and Write; index counts the written fields.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,14 @@
 #include "engine/TableStruct.h"
 
 namespace lw {
+
+// A row the destination refused after its Write had returned: a writer that
+// sends rows in batches learns of it when the batch goes out.
+struct TRejectedRow {
+    int64_t Row = 0;                  // 1-based, among the rows written since BeforeWork
+    std::vector<std::string> Values;  // as given to SetValue
+    std::string Message;              // the database's reason
+};
 
 class TDataWriter : public TObject {
     LW_CLASS(TDataWriter)
@@ -28,9 +37,16 @@ public:
     // The writer can render the failed record itself (BadRowText).
     virtual bool HasBadRowText() const { return false; }
     virtual std::string BadRowText() const { return {}; }
-    // After a failure that stopped the run: how many of the rows written stay
-    // in the destination (the committed ones); -1 when every row written stays.
-    virtual int64_t KeptRows() const { return -1; }
+    // Rows refused since the last call (each one a bad row); taken once.
+    virtual std::vector<TRejectedRow> TakeRejectedRows() { return {}; }
+    // The destination can take no more rows (its connection is lost, a wait
+    // for a lock timed out): the failing Write ends the item instead of
+    // counting as one bad row.
+    virtual bool Broken() const { return false; }
+    // The rows committed since BeforeWork (after a failure that stops the
+    // run, the rows that stay in the destination); -1 when the writer does
+    // not know, or every row written stays.
+    virtual int64_t CommittedRows() const { return -1; }
     // One-line description of the destination.
     virtual std::string WriterDesc() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }

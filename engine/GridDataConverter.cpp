@@ -131,6 +131,7 @@ void TGridDataConverter::StartConvert() {
             writer_->BeforeWork();
             item_->SetWorkStarted(true);
         }
+        committedBase_ = std::max<int64_t>(0, writer_->CommittedRows());
         Step("TGridDataConverter.StartConvert DataReader.GotoIndex");
         if (!reader_->IsForwardOnly() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
         Step("TGridDataConverter.StartConvert Done");
@@ -146,9 +147,13 @@ void TGridDataConverter::EndConvert() {
         item_->SetWorkStarted(false);
         try {
             writer_->AfterWork();
+            TakeRejectedRows();
+            // A writer shared by the items of a batch commits for all of them.
+            if (!item_->DestOptions()->InBatch) UseCommittedCount();
         } catch (const std::exception& e) {
             // The last commit or the file's close failed: what was counted
             // as written is not all there.
+            TakeRejectedRows();
             StopOnFailure(e);
         }
     }
@@ -161,8 +166,7 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::StopOnFailure(const std::exception& e) {
-    int64_t kept = writer_ ? writer_->KeptRows() : -1;
-    if (kept >= 0) status_.ConvertedRows = kept;
+    if (writer_) UseCommittedCount();
     if (auto* error = dynamic_cast<const Error*>(&e); error && error->StopsRun) throw;
     Error stopping(e.what());
     stopping.StopsRun = true;
@@ -210,14 +214,30 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     try {
         writer_->Write();
+        TakeRejectedRows();
     } catch (const std::exception& e) {
-        if (StopsRun(e)) StopOnFailure(e);
+        TakeRejectedRows();
+        // A destination that can take no more rows ends the run.
+        if (writer_->Broken() || StopsRun(e)) StopOnFailure(e);
         if (status_.ErrorCount < 20)
             Step("TGridDataConverter.ConvertOneRecord DataWriter.Write " + reader_->RowPositionText() + ": " + e.what());
         else if (status_.ErrorCount == 20)
             Step("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
         WriteError(e.what());
     }
+}
+
+void TGridDataConverter::TakeRejectedRows() {
+    for (auto& row : writer_->TakeRejectedRows()) {
+        ++status_.ErrorCount;
+        badFile_->WriteRecord(row.Values);
+        RecordFailure("Write Data Error, at: row " + std::to_string(row.Row), row.Message);
+    }
+}
+
+void TGridDataConverter::UseCommittedCount() {
+    int64_t committed = writer_->CommittedRows();
+    if (committed >= 0) status_.ConvertedRows = std::max<int64_t>(0, committed - committedBase_);
 }
 
 void TGridDataConverter::ReadError(const std::string& message) {

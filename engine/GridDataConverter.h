@@ -79,6 +79,11 @@ private:
     void ReadError(const std::string& message);
     void SetValueError(int index, const std::string& text, const std::string& message);
     void WriteError(const std::string& message);
+    // Counts and copies the rows the writer refused after their Write.
+    void TakeRejectedRows();
+    // The converted count becomes the rows the writer committed during this
+    // item, when the writer counts them.
+    void UseCommittedCount();
     // Ends the item on a failure after which nothing more can be written
     // (called inside the handler of e): the rows counted become the rows the
     // destination kept, and the error is raised again as one that stops the run.
@@ -91,6 +96,7 @@ private:
     TDataWriter* writer_ = nullptr;
     TBadFileCreator* badFile_ = nullptr;
     int columnCount_ = 0;
+    int64_t committedBase_ = 0;
 };
 
 }  // namespace lw

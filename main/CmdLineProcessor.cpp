@@ -124,6 +124,7 @@ TCmdLineProcessor::TCmdLineProcessor() : logger_(TLog::GetLogger("cmdline")) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
     if (appender_) logger_.RemoveAppender(appender_.get());
+    if (appender_) TLog::GetLogger(kCommitsLogger).RemoveAppender(appender_.get());
 }
 
 std::string TCmdLineProcessor::Param(const std::string& name) const { return ParamValue(params_, name); }
@@ -156,9 +157,12 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& args) {
     for (const char* own : {"session", "workspace", "sql", "source_sql", "dest_sql"})
         if (RefuseLogFileOver(Param(own), std::string(own) + " file")) return false;
     if (appender_) logger_.RemoveAppender(appender_.get());
+    if (appender_) TLog::GetLogger(kCommitsLogger).RemoveAppender(appender_.get());
     appender_ = std::make_unique<TFileLogAppender>(logFile_);
     appender_->Threshold = llInfo;
     logger_.AddAppender(appender_.get());
+    // The database writers note their commits in the run's log.
+    TLog::GetLogger(kCommitsLogger).AddAppender(appender_.get());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "base/StrUtil.h"
 #include "base/Version.h"
 #include "rdf/PreviewCommand.h"
+#include "rdf/jsonld/Switches.h"
 
 namespace lw {
 
@@ -30,13 +31,17 @@ std::string UsageText(const std::string& appName) {
            "                      log on to an embedded SQLite database instead of the\n"
            "                      session's \"TargetDB\" section; odbcdriver=DRIVER reaches\n"
            "                      the file through that ODBC driver instead\n"
+           "  dbtype=PostgreSQL database=CONNINFO\n"
+           "                      log on to a PostgreSQL server (a libpq connection string\n"
+           "                      or URI; the password from PGPASSWORD or ~/.pgpass)\n"
            "  db2_server=ALIAS db2_hostname=HOST db2_port=PORT db2_username=USER ...\n"
            "                      log on to DB2 with these parameters; the password may\n"
            "                      come from the environment variable LOAMWICK_DB2_PASSWORD\n"
            "\n"
            "Options:\n"
            "  --help              show this text and exit\n"
-           "  --version           show the version and exit\n"
+           "  --version           show the version and exit\n" +
+           std::string(jsonld::JsonLdSwitchesUsage()) +
            "\n"
            "Looking at an RDF file without a database:\n" +
            std::string(RdfCommandUsage()) +
@@ -61,7 +66,14 @@ int WithOutputChecked(int status) {
 }
 }  // namespace
 
-int RunCommandLineArgs(const std::vector<std::string>& args, const std::string& appName, const TParamsRunner& runParams) {
+int RunCommandLineArgs(const std::vector<std::string>& givenArgs, const std::string& appName,
+                       const TParamsRunner& runParams) {
+    std::vector<std::string> args = givenArgs;
+    if (std::string problem = jsonld::TakeJsonLdSwitches(args); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", appName.c_str(), problem.c_str(),
+                     appName.c_str());
+        return kExitUsage;
+    }
     if (args.empty()) {
         std::fputs(UsageText(appName).c_str(), stderr);
         return kExitUsage;

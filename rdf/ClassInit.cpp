@@ -27,6 +27,7 @@ void RegisterRdfClasses() {
     TRttiUtil::RegisterClass<TTurtleLoader>();
     TRttiUtil::RegisterClass<TXmlLoader>();
     TRttiUtil::RegisterClass<TJsonLdLoader>();
+    RegisterJsonLdParser();
 }
 
 std::unique_ptr<TRdfLoader> CreateRdfLoader(const std::string& format) {

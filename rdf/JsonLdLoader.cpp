@@ -1,185 +1,292 @@
 #include "rdf/JsonLdLoader.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "base/Error.h"
+#include "base/Paths.h"
+#include "rdf/RdfParse.h"
 #include "rdf/RdfText.h"
-#include "text/JsonNodeCache.h"
+#include "rdf/jsonld/JsonLdProcessor.h"
+#include "text/Encoding.h"
+#include "text/JsonObjectReader.h"  // RepairJsonText
 
 namespace lw {
 
 namespace {
-bool HasChildren(const TJsonValue& v) {
-    return (v.IsObject() && v.MemberCount() > 0) || (v.IsArray() && !v.Empty());
-}
-std::string Key(const TJsonValue::ConstMemberIterator& m) {
-    return std::string(m->name.GetString(), m->name.GetStringLength());
-}
-const TJsonValue* Member(const TJsonValue& o, const std::string& key) {
-    if (key.empty()) return nullptr;
-    auto it = o.FindMember(rapidjson::StringRef(key.data(), key.size()));
-    return it == o.MemberEnd() ? nullptr : &it->value;
-}
-// The class name of a type text: after the last "#" (else "/"), then after
-// the last backslash or colon, then without its extension.
-std::string ShortClassName(const std::string& text) {
-    std::string s = text;
-    size_t p = s.rfind('#');
-    if (p == std::string::npos) p = s.rfind('/');
-    if (p != std::string::npos) s = s.substr(p + 1);
-    p = s.find_last_of("\\:");
-    if (p != std::string::npos) s = s.substr(p + 1);
-    p = s.rfind('.');
-    if (p != std::string::npos) {
-        std::string ext = s.substr(p);
-        s.erase(s.find(ext), ext.size());
+const std::string kXsdString = "http://www.w3.org/2001/XMLSchema#string";
+const std::string kRdfLangString = std::string(kRdfNamespace) + "langString";
+
+// The string definitions of a document's own context, as prefixes.
+void RecordPrefixes(const jsonld::Json& context, TRdfSink& sink) {
+    for (const jsonld::Json& c : jsonld::ItemsOf(context)) {
+        if (!c.IsObject()) continue;
+        for (const auto& [key, value] : c.Members())
+            if (value.IsString()) sink.Prefix(key, value.Text());
     }
-    return s;
+}
+
+void CopyTerm(const jsonld::TTerm& from, TRdfTerm& to) {
+    switch (from.kind) {
+        case jsonld::TTerm::Kind::None: to.kind = TRdfTermKind::None; break;
+        case jsonld::TTerm::Kind::Iri: to.kind = TRdfTermKind::Iri; break;
+        case jsonld::TTerm::Kind::Blank: to.kind = TRdfTermKind::Blank; break;
+        case jsonld::TTerm::Kind::Literal: to.kind = TRdfTermKind::Literal; break;
+    }
+    if (from.kind == jsonld::TTerm::Kind::Blank) to.value.assign(from.value, 2, std::string::npos);
+    else to.value = from.value;
+    // Plain and language-tagged strings carry no datatype in the term model.
+    if (from.kind == jsonld::TTerm::Kind::Literal && from.datatype != kXsdString && from.datatype != kRdfLangString)
+        to.datatype = from.datatype;
+    else
+        to.datatype.clear();
+    to.language = from.language;
+}
+
+void CopyQuad(const jsonld::TQuad& from, TRdfQuad& to) {
+    CopyTerm(from.subject, to.subject);
+    CopyTerm(from.predicate, to.predicate);
+    CopyTerm(from.object, to.object);
+    CopyTerm(from.graph, to.graph);
+}
+
+// The statements of a JSON-LD file as the standard gives them, for
+// ParseRdfFile (and so --nquads).
+void ParseJsonLdFile(const std::string& fileName, const std::string& base, TRdfSink& sink) {
+    jsonld::TJsonLdOptions options;
+    options.Base = base;
+    options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, sink); };
+    jsonld::TDocumentLoader loader;
+    TRdfQuad quad;
+    auto handler = [&](const jsonld::TQuad& q) {
+        CopyQuad(q, quad);
+        sink.Statement(quad);
+    };
+    std::string address = jsonld::FileIri(fileName);
+    // Read whole: statements already written cannot be taken back if a
+    // layout turns out not to allow reading node by node.
+    jsonld::ParseJsonValues(jsonld::ReadFileText(fileName), fileName, [&](jsonld::Json&& document) {
+        options.FirstBlankNode = jsonld::ToRdf(document, address, fileName, options, loader, handler);
+    });
 }
 }  // namespace
 
-void TJsonLdLoader::Open() { reader_ = TJsonNodeCache::GetReader(FileName); }
+void RegisterJsonLdParser() { RegisterRdfFileParser("jsonld", ParseJsonLdFile); }
 
-void TJsonLdLoader::WalkRoot() {
+// The reader thread of streaming mode and the statements it has read but
+// not yet handed over (at most kQueued).
+struct TJsonLdLoader::Producer {
+    // Each side wakes the other seldom: a wake-up can wait long for a
+    // processor on a busy machine.
+    static constexpr size_t kQueued = 32768;
+    // Statements handed over per wake-up of the loader.
+    static constexpr size_t kBatch = 4096;
+    struct Stopped {};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<jsonld::TQuad> queue;
+    std::vector<jsonld::Json> contexts;
+    bool done = false;
+    bool stop = false;
+    std::exception_ptr error;
+    std::thread thread;
+
+    void Start(const std::string& fileName, jsonld::TJsonLdOptions options) {
+        options.OnDocumentContext = [this](const jsonld::Json& context) {
+            std::lock_guard<std::mutex> lock(mutex);
+            contexts.push_back(context);
+        };
+        thread = std::thread([this, fileName, options] {
+            try {
+                jsonld::TDocumentLoader loader;
+                auto push = [this](const jsonld::TQuad& q) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [this] { return queue.size() < kQueued || stop; });
+                    if (stop) throw Stopped();
+                    queue.push_back(q);
+                    if (queue.size() % kBatch == 0) changed.notify_all();
+                };
+                // Statements already handed over cannot be taken back.
+                auto restart = [&] {
+                    throw ParseError("Cannot read \"" + fileName +
+                                     "\" in chunks: a top-level member follows \"@graph\"; read it as a whole file");
+                };
+                jsonld::StreamFileToRdf(fileName, jsonld::FileIri(fileName), fileName, options, loader, push, restart);
+            } catch (const Stopped&) {
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            changed.notify_all();
+        });
+    }
+    ~Producer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TJsonLdLoader::TJsonLdLoader() = default;
+TJsonLdLoader::~TJsonLdLoader() = default;
+
+void TJsonLdLoader::Open() {
+    if (!FileExists(FileName)) throw IoError("Cannot open file \"" + FileName + "\"");
+    // UTF-8 (with or without its mark) is streamed as it is and checked by
+    // the parser; other marks name the encoding to decode from first.
+    std::string bom = ReadBom(FileName);
+    decoded_ = !bom.empty() && BomEncodingName(bom) != "UTF-8";
+}
+
+jsonld::TJsonLdOptions TJsonLdLoader::Options() {
+    jsonld::TJsonLdOptions options;
+    const jsonld::TLoaderSettings& settings = jsonld::LoaderSettings();
+    options.Base = settings.Base;
+    options.FallbackVocab = (settings.Base.empty() ? jsonld::FileIri(FileName) : settings.Base) + "#";
+    options.KeepNumberText = true;
+    options.ListsAsValues = true;
+    options.FirstBlankNode = BlankNodeCounter;
+    return options;
+}
+
+void TJsonLdLoader::AddStatement(const jsonld::TQuad& q) {
+    // Keys that look like keywords are never stored.
+    const std::string& p = q.predicate.value;
+    size_t cut = p.find_last_of("#/");
+    if (cut != std::string::npos && cut + 1 < p.size() && p[cut + 1] == '@') return;
+    CopyQuad(q, quad_);
+    rows_->Statement(quad_);
+    ++TripleCount;
+}
+
+void TJsonLdLoader::LoadWhole() {
     TLoadScope scope(*Table);
-    IdAlias.clear();
-    ValueAlias.clear();
-    TypeAlias.clear();
-    Walk("", "", *reader_->Value);
+    jsonld::TJsonLdOptions options = Options();
+    std::string address = jsonld::FileIri(FileName);
+    jsonld::TDocumentLoader loader;
+    auto handler = [this](const jsonld::TQuad& q) { AddStatement(q); };
+    options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, *rows_); };
+    auto process = [&](jsonld::Json&& document) {
+        options.FirstBlankNode = jsonld::ToRdf(document, address, FileName, options, loader, handler);
+    };
+    auto restart = [&] {
+        Table->Clear();
+        TripleCount = 0;
+    };
+    std::string text;
+    auto wholeText = [&]() -> const std::string& {
+        if (text.empty()) {
+            std::string bytes = ReadFileBytes(FileName);
+            std::string bom = ReadBom(FileName);
+            text = decoded_ ? DecodeText(std::string_view(bytes).substr(bom.size()), BomEncodingName(bom)) : bytes;
+        }
+        return text;
+    };
+    try {
+        if (decoded_)
+            jsonld::ParseJsonValues(wholeText(), FileName, process);
+        else
+            options.FirstBlankNode =
+                jsonld::StreamFileToRdf(FileName, address, FileName, options, loader, handler, restart);
+    } catch (const jsonld::TJsonLdError&) {
+        throw;
+    } catch (const ParseError& first) {
+        // Wrapped texts ("data(...)", an object around an array) get one
+        // repair; the first error stands when that does not parse either.
+        if (TripleCount > 0) throw;
+        std::string repaired = RepairJsonText(wholeText());
+        if (repaired == wholeText()) throw;
+        try {
+            jsonld::Json document = jsonld::ParseJson(repaired, FileName);
+            process(std::move(document));
+        } catch (const jsonld::TJsonLdError&) {
+            throw;
+        } catch (const ParseError&) {
+            throw first;
+        }
+    }
+    BlankNodeCounter = options.FirstBlankNode;
+    scope.Done();
+}
+
+void TJsonLdLoader::LoadChunk() {
+    TLoadScope scope(*Table);
+    std::vector<jsonld::TQuad> batch;
+    size_t handed = 0;
+    while (handed < kChunkStatements) {
+        std::vector<jsonld::Json> contexts;
+        {
+            std::unique_lock<std::mutex> lock(producer_->mutex);
+            size_t want = std::min(Producer::kBatch, kChunkStatements - handed);
+            producer_->changed.wait(lock, [&] { return producer_->queue.size() >= want || producer_->done; });
+            contexts.swap(producer_->contexts);
+            size_t n = std::min(producer_->queue.size(), kChunkStatements - handed);
+            batch.assign(std::make_move_iterator(producer_->queue.begin()),
+                         std::make_move_iterator(producer_->queue.begin() + ptrdiff_t(n)));
+            producer_->queue.erase(producer_->queue.begin(), producer_->queue.begin() + ptrdiff_t(n));
+            if (producer_->queue.size() <= Producer::kQueued / 2) producer_->changed.notify_all();
+            if (n == 0 && producer_->done) {
+                if (producer_->error) std::rethrow_exception(producer_->error);
+                break;
+            }
+        }
+        for (const jsonld::Json& c : contexts) RecordPrefixes(c, *rows_);
+        for (const jsonld::TQuad& q : batch) AddStatement(q);
+        handed += batch.size();
+    }
     scope.Done();
 }
 
 void TJsonLdLoader::Load() {
     TripleCount = 0;
     BlankNodeCounter = 0;
-    WalkRoot();
+    producer_.reset();
+    rows_ = std::make_unique<TRowConventions>(RowStyleFor("jsonld"), Table, ClassTypes, Prefixes);
+    if (WholeFile || decoded_) {
+        LoadWhole();
+        return;
+    }
+    producer_ = std::make_unique<Producer>();
+    producer_->Start(FileName, Options());
+    LoadChunk();
+    // An estimate until the whole file has been read.
+    if (HasMore()) TripleCount = std::max<int64_t>(TripleCount, GetFileStamp(FileName).size / 40);
+}
+
+bool TJsonLdLoader::HasMore() {
+    if (!producer_) return false;
+    std::lock_guard<std::mutex> lock(producer_->mutex);
+    return !producer_->queue.empty() || !producer_->done || producer_->error;
 }
 
 void TJsonLdLoader::LoadNext() {
     Table->Clear();
-    WalkRoot();
+    if (producer_) {
+        LoadChunk();
+        return;
+    }
+    LoadWhole();
 }
 
 void TJsonLdLoader::Restart() {
     TripleCount = 0;
     // Generated names start again, so a second pass names subjects alike.
     BlankNodeCounter = 0;
+    if (producer_) {
+        Table->Clear();
+        Load();
+        return;
+    }
     LoadNext();
-}
-
-std::string TJsonLdLoader::ScalarText(const TJsonValue& v) const {
-    if (v.IsString()) return std::string(v.GetString(), v.GetStringLength());
-    if (v.IsBool()) return v.GetBool() ? "true" : "false";
-    if (v.IsNull()) return "null";
-    if (v.IsObject() || v.IsArray()) throw ParseError("Not a value", FileName);
-    return "undefined";
-}
-
-void TJsonLdLoader::Walk(const std::string& s, const std::string& p, const TJsonValue& v) {
-    if (v.IsArray()) {
-        for (const TJsonValue& e : v.GetArray()) {
-            if (p == "@graph") {
-                GraphNode(e);
-            } else {
-                Walk(s, p, e);
-            }
-        }
-        return;
-    }
-    if (v.IsObject()) {
-        bool allObjects = true;
-        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) allObjects = allObjects && m->value.IsObject();
-        if (allObjects) {
-            for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-                std::string key = Key(m);
-                Walk(s, key == "@graph" ? key : p + "_" + LocalName(key), m->value);
-            }
-            return;
-        }
-        WalkObject(s, p, v);
-        return;
-    }
-    Store(s, p, Dequote(ScalarText(v)));
-}
-
-void TJsonLdLoader::ReadContext(const TJsonValue& o) {
-    const TJsonValue* context = Member(o, "@context");
-    if (!context) return;
-    auto readDefinitions = [&](const TJsonValue& c) {
-        if (!c.IsObject()) return;
-        for (auto m = c.MemberBegin(); m != c.MemberEnd(); ++m) {
-            if (HasChildren(m->value)) continue;
-            std::string text = Dequote(ScalarText(m->value));
-            std::string key = Key(m);
-            Prefixes->Set(key, text);
-            if (text == "@id") IdAlias = key;
-            if (text == "@value") ValueAlias = key;
-            if (text == "@type") TypeAlias = key;
-        }
-    };
-    if (context->IsArray()) {
-        for (const TJsonValue& c : context->GetArray()) readDefinitions(c);
-    } else {
-        readDefinitions(*context);
-    }
-}
-
-void TJsonLdLoader::NameObject(const TJsonValue& o) {
-    for (const std::string& key : {std::string("@id"), std::string("id"), IdAlias, std::string("@value"),
-                                   std::string("value"), ValueAlias}) {
-        if (const TJsonValue* v = Member(o, key)) {
-            CurrentId = Dequote(ScalarText(*v));
-            return;
-        }
-    }
-    CurrentId = "_:b" + std::to_string(BlankNodeCounter++);
-}
-
-void TJsonLdLoader::WalkObject(const std::string& s, const std::string& p, const TJsonValue& o) {
-    // The aliases of a context hold inside the object that declares it and
-    // return to the enclosing ones afterwards.
-    std::string outerId = IdAlias, outerValue = ValueAlias, outerType = TypeAlias;
-    ReadContext(o);
-    NameObject(o);
-    std::string n = CurrentId;
-    for (auto m = o.MemberBegin(); m != o.MemberEnd(); ++m) {
-        std::string key = Key(m);
-        if (key == "@context") continue;
-        Walk(n, key, m->value);
-    }
-    if (o.MemberCount() == 1) {
-        const TJsonValue& only = o.MemberBegin()->value;
-        if (only.IsArray() && only.Size() == 1 && only[0].IsObject()) {
-            if (const TJsonValue* id = Member(only[0], "@id")) n = Dequote(ScalarText(*id));
-        }
-    }
-    if (!s.empty() && !p.empty()) Store(s, p, n);
-    IdAlias = outerId;
-    ValueAlias = outerValue;
-    TypeAlias = outerType;
-}
-
-void TJsonLdLoader::GraphNode(const TJsonValue& e) {
-    if (!e.IsObject()) return;
-    NameObject(e);
-    std::string n = CurrentId;
-    for (auto m = e.MemberBegin(); m != e.MemberEnd(); ++m) {
-        std::string key = Key(m);
-        if (key == "@context") continue;
-        Walk(n, key, m->value);
-    }
-}
-
-void TJsonLdLoader::Store(const std::string& s, const std::string& p, const std::string& object) {
-    if (p == "@id" || p == "id" || p == "@value" || p == "value" || p == IdAlias || p == ValueAlias) return;
-    std::string value = object;
-    if (p == "@type" || p == "type" || p == TypeAlias) {
-        value = ShortClassName(object);
-        ClassTypes->Add(value);
-    } else if (!p.empty() && p.front() == '@') {
-        return;
-    }
-    std::string predicate = !p.empty() && p.front() == '@' ? p.substr(1) : p;
-    AddTriple(s, predicate, {}, {}, value);
-    ++TripleCount;
 }
 
 }  // namespace lw

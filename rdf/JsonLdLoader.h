@@ -1,48 +1,63 @@
-// Loader of JSON-LD files (extensions jsonld and json). It walks the JSON
-// tree instead of running JSON-LD expansion: every object is a subject
-// (named by "@id", "id" or a context alias of "@id"/"@value", else
-// "_:bN"), every member a predicate named by its key, every scalar an
-// object; a nested object is linked to its parent by the member's key and
-// stores its own triples. "@type" values are shortened to class names and
-// listed as class types; other "@" keywords are not stored. A context's
-// aliases of "@id", "@value" and "@type" hold for the object that declares
-// them and the objects nested in it. The file is parsed once per
-// last-write time through the JSON reader cache; the whole tree is always
-// loaded.
+// Loader of JSON-LD files (extensions jsonld and json). The document is
+// read as JSON-LD: its contexts (local, remote, scoped) are processed, it is
+// expanded, and every statement becomes a row of t_spo through the row
+// conventions of JSON-LD (rdf/RowConventions.h): the subject is the node's
+// IRI or blank node name ("_:b<n>"), the predicate the short name of the
+// property IRI (with "_<language>" for language-tagged values, whose tag
+// goes into the datatype column), the object the value with JSON numbers as
+// written; a list gives one row per member. Type statements (and predicates
+// whose short name is "type") give the short class name, also listed in the
+// class types. Keys the context does not define are kept under their own
+// name, so plain JSON loads too; keys that look like keywords never are.
+// A file holding several JSON values (one object per line, or objects one
+// after another) is read as one document per value. A document whose
+// context comes first and whose nodes stand in a top-level array or in
+// "@graph" is read node by node; in streaming mode a reader thread hands
+// the statements over in chunks, so memory does not grow with the file.
+// Contexts named by relative IRIs resolve against the file's location (or
+// the configured base); remote ones come through the JSON-LD document loader.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rdf/RdfLoader.h"
-#include "text/JsonObjectReader.h"
+#include "rdf/RowConventions.h"
+#include "rdf/jsonld/JsonLdProcessor.h"
 
 namespace lw {
 
 class TJsonLdLoader : public TRdfLoader {
     LW_CLASS(TJsonLdLoader)
 public:
+    TJsonLdLoader();
+    ~TJsonLdLoader() override;
+
     void Open() override;
     void Load() override;
-    bool HasMore() override { return false; }
+    bool HasMore() override;
     void LoadNext() override;
     void Restart() override;
 
     int64_t BlankNodeCounter = 0;
-    std::string CurrentId;
-    std::string IdAlias, ValueAlias, TypeAlias;
+    // Statements per chunk in streaming mode.
+    static constexpr size_t kChunkStatements = 10000;
 
 private:
-    void WalkRoot();
-    void Walk(const std::string& s, const std::string& p, const TJsonValue& v);
-    void WalkObject(const std::string& s, const std::string& p, const TJsonValue& o);
-    void GraphNode(const TJsonValue& e);
-    void ReadContext(const TJsonValue& o);
-    void NameObject(const TJsonValue& o);
-    void Store(const std::string& s, const std::string& p, const std::string& object);
-    std::string ScalarText(const TJsonValue& v) const;
+    struct Producer;
+    jsonld::TJsonLdOptions Options();
+    void LoadWhole();
+    void LoadChunk();
+    void AddStatement(const jsonld::TQuad& q);
 
-    std::shared_ptr<TJsonObjectReader> reader_;
+    bool decoded_ = false;
+    std::unique_ptr<Producer> producer_;
+    std::unique_ptr<TRowConventions> rows_;
+    TRdfQuad quad_;
 };
+
+// Registers the JSON-LD reader for ParseRdfFile (safe to call twice).
+void RegisterJsonLdParser();
 
 }  // namespace lw

@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "base/Error.h"
 
@@ -91,7 +97,8 @@ bool TMemoryStatement::ColumnIsNull(int index) const { return sqlite3_column_typ
 int64_t TMemoryStatement::ColumnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
 
 TMemoryDatabase::TMemoryDatabase() {
-    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE, nullptr);
+    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -101,16 +108,78 @@ TMemoryDatabase::TMemoryDatabase() {
     Exec("pragma journal_mode=off; pragma synchronous=off; pragma temp_store=memory");
 }
 
+namespace {
+
+// The folders a temporary database file may go to, in order of preference:
+// the per-user cache (usually on a disk with room) before the temporary
+// folder (often memory-backed).
+std::vector<std::string> TemporaryFolders() {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    std::vector<std::string> folders;
+    std::string cache = env("XDG_CACHE_HOME");
+    if (cache.empty() && !env("HOME").empty()) cache = env("HOME") + "/.cache";
+    if (!cache.empty()) folders.push_back(cache + "/loamwick");
+    std::string tmp = env("TMPDIR");
+    folders.push_back(tmp.empty() ? "/tmp" : tmp);
+    return folders;
+}
+
+}  // namespace
+
+TMemoryDatabase TMemoryDatabase::OpenTemporaryFile() {
+    std::string tried;
+    for (const std::string& folder : TemporaryFolders()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::string name = folder + "/triples-XXXXXX";
+        int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            tried += (tried.empty() ? "" : ", ") + folder;
+            continue;
+        }
+        ::close(fd);
+        try {
+            return TMemoryDatabase(FileTag{}, name);
+        } catch (...) {
+            ::unlink(name.c_str());
+            throw;
+        }
+    }
+    throw IoError("Cannot create a temporary database file in " + tried);
+}
+
+TMemoryDatabase::TMemoryDatabase(FileTag, const std::string& fileName) : fileName_(fileName) {
+    // The empty file mkstemp made is an empty database.
+    int rc = sqlite3_open_v2(fileName.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DatabaseError(message, "", rc);
+    }
+    // No journal and no other connection: the name is not needed again once
+    // the exclusive lock is held, so the file goes from its folder now.
+    Exec("pragma locking_mode=exclusive; pragma journal_mode=off; pragma synchronous=off; "
+         "pragma cache_size=-65536; pragma temp_store=file; begin exclusive; commit");
+    ::unlink(fileName.c_str());
+}
+
 TMemoryDatabase::~TMemoryDatabase() {
     if (db_) sqlite3_close_v2(db_);
 }
 
-TMemoryDatabase::TMemoryDatabase(TMemoryDatabase&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+TMemoryDatabase::TMemoryDatabase(TMemoryDatabase&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), fileName_(std::move(other.fileName_)) {}
 
 TMemoryDatabase& TMemoryDatabase::operator=(TMemoryDatabase&& other) noexcept {
     if (this != &other) {
         if (db_) sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
+        fileName_ = std::move(other.fileName_);
     }
     return *this;
 }

@@ -56,6 +56,13 @@ class TMemoryDatabase {
 public:
     // Opens a private in-memory database tuned for bulk loads.
     TMemoryDatabase();
+    // Opens a private database in a new temporary file instead, for data too
+    // large for memory: in $XDG_CACHE_HOME/loamwick (default
+    // ~/.cache/loamwick), else in $TMPDIR (default /tmp). The file's name is
+    // removed as soon as it is open, so nothing stays behind, even after a
+    // crash; its space returns when the database closes. A bounded page
+    // cache keeps the memory small. Raises IoError when no folder takes it.
+    static TMemoryDatabase OpenTemporaryFile();
     ~TMemoryDatabase();
     TMemoryDatabase(TMemoryDatabase&& other) noexcept;
     TMemoryDatabase& operator=(TMemoryDatabase&& other) noexcept;
@@ -68,9 +75,16 @@ public:
     int64_t QueryInt(const std::string& sql);
     bool InTransaction() const;
     sqlite3* Handle() const { return db_; }
+    // The temporary file the database lives in (already removed from its
+    // folder); empty for a database in memory.
+    const std::string& FileName() const { return fileName_; }
 
 private:
+    struct FileTag {};
+    TMemoryDatabase(FileTag, const std::string& fileName);
+
     sqlite3* db_ = nullptr;
+    std::string fileName_;
 };
 
 // Begins a transaction unless one is open; commits on Commit, rolls back

@@ -36,9 +36,11 @@ public:
     bool HasRow() const { return hasRow_; }
     void Next() { hasRow_ = Query.Step(); }
     // The texts of the current row's fields, in field order (NULL as "").
+    // The strings of values are reused from row to row.
     void GetRowValues(std::vector<std::string>& values) const {
-        values.clear();
-        for (int i = 0, n = Query.ColumnCount(); i < n; ++i) values.emplace_back(Query.ColumnText(i));
+        const int n = Query.ColumnCount();
+        values.resize(n);
+        for (int i = 0; i < n; ++i) values[i].assign(Query.ColumnText(i));
     }
     void GetRowNulls(std::vector<char>& nulls) const {
         nulls.clear();

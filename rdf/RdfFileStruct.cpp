@@ -36,12 +36,17 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     LogFileInfo(fileName);
     // The size is compared in full: a file over 4 GiB never passes for a small one.
     int64_t size = GetFileStamp(fileName).size;
-    WholeFile = size <= kWholeFileLimit;
+    WholeFile = size <= WholeFileLimit;
     tableWhole_ = WholeFile;
     chunk_ = 0;
     classesComplete_ = false;
     Prefixes.Clear();
     ClassTypes.Clear();
+    // Statements on the table's database go before the database can move.
+    SPOStrategy->Close();
+    RelationalStrategy->Close();
+    Loader.reset();
+    Table->SetOnFile(size > MemoryTableLimit);
     Table->Clear();
     Format = DetectRdfFormat(fileName);
     Loader = CreateRdfLoader(Format);

@@ -6,7 +6,9 @@
 // streamed: the table holds one chunk at a time and the cursor loads the
 // next chunk when it passes the last row, so every triple comes once and in
 // file order. "Relational" mode needs every triple of a subject, so it
-// loads a large file whole.
+// loads a large file whole; the triple table of a file over 128 MiB lives
+// in a temporary database file instead of memory (the row queries are the
+// same).
 #pragma once
 
 #include <cstdint>
@@ -29,12 +31,16 @@ inline const std::string kModeRelational = "Relational";
 class TRdfFileStruct {
 public:
     static constexpr int64_t kWholeFileLimit = 20971520;
+    static constexpr int64_t kMemoryTableLimit = 134217728;
 
     TRdfFileStruct();
     ~TRdfFileStruct();
     TRdfFileStruct(const TRdfFileStruct&) = delete;
     TRdfFileStruct& operator=(const TRdfFileStruct&) = delete;
 
+    // The limits LoadFromFile applies (the constants above; tests lower them).
+    int64_t WholeFileLimit = kWholeFileLimit;
+    int64_t MemoryTableLimit = kMemoryTableLimit;
     std::string RdfDataMode = kModeSPO;
     std::string RdfClassType;
     std::unique_ptr<TTripleTable> Table;

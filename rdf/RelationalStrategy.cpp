@@ -1,5 +1,6 @@
 #include "rdf/RelationalStrategy.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,11 +29,42 @@ std::unordered_set<std::string> TRelationalStrategy::ClassSubjects() {
     return subjects;
 }
 
+std::string TRelationalStrategy::MembersFilter() const {
+    return RdfClassType.empty() ? std::string() : " where subject in (select subject from t_spo where object=?1)";
+}
+
+void TRelationalStrategy::PrepareOnFile() {
+    TMemoryDatabase& db = Table->Db();
+    TMemoryStatement columns =
+        db.Prepare("select predicate from t_spo" + MembersFilter() + " group by predicate order by min(rowid)");
+    if (!RdfClassType.empty()) columns.Bind(1, RdfClassType);
+    Columns->assign(1, "subject");
+    while (columns.Step()) Columns->emplace_back(columns.ColumnText(0));
+    columns.Finalize();
+    preparedCount_ = CountSubjects();
+    preparedSubjects_.reset();
+}
+
+int64_t TRelationalStrategy::CountSubjects() {
+    if (RdfClassType.empty()) return Table->Db().QueryInt("select count(distinct subject) from t_spo");
+    TMemoryStatement count = Table->Db().Prepare("select count(distinct subject) from t_spo where object=?");
+    count.Bind(1, RdfClassType);
+    return count.Step() ? count.ColumnInt(0) : 0;
+}
+
 void TRelationalStrategy::Prepare() {
     Close();
     Table->Flush();
     if (prepared_ && preparedVersion_ == Table->Version() && preparedClassType_ == RdfClassType) {
         *Columns = preparedColumns_;
+        return;
+    }
+    if (Table->OnFile()) {
+        PrepareOnFile();
+        preparedColumns_ = *Columns;
+        preparedVersion_ = Table->Version();
+        preparedClassType_ = RdfClassType;
+        prepared_ = true;
         return;
     }
     // The predicates of the chosen subjects in the order they first occur:
@@ -63,10 +95,74 @@ int64_t TRelationalStrategy::GetCount() {
     Close();
     Table->Flush();
     if (prepared_ && preparedVersion_ == Table->Version() && preparedClassType_ == RdfClassType) return preparedCount_;
-    if (RdfClassType.empty()) return Table->Db().QueryInt("select count(distinct subject) from t_spo");
-    TMemoryStatement count = Table->Db().Prepare("select count(distinct subject) from t_spo where object=?");
-    count.Bind(1, RdfClassType);
-    return count.Step() ? count.ColumnInt(0) : 0;
+    return CountSubjects();
+}
+
+void TRelationalStrategy::CreateHelperTable(size_t width, TMemoryStatement& add) {
+    TMemoryDatabase& db = Table->Db();
+    db.Exec("drop table if exists t_relational");
+    std::string create = "create table t_relational(c0 text", insert = "insert into t_relational(rowid,c0";
+    std::string values = ") values (?,?";
+    for (size_t i = 1; i <= width; ++i) {
+        create += ",c" + std::to_string(i) + " text";
+        insert += ",c" + std::to_string(i);
+        values += ",?";
+    }
+    db.Exec(create + ")");
+    add = db.Prepare(insert + values + ")");
+}
+
+void TRelationalStrategy::BuildOnFile(const std::unordered_map<std::string, size_t>& predicateColumn) {
+    // The triples sorted by subject (SQLite's sorter spills to disk, so the
+    // memory stays bounded), each subject's triples in file order; a
+    // subject's row takes the row number of its first triple, so the row
+    // query's "order by rowid" keeps first-seen order.
+    TMemoryDatabase& db = Table->Db();
+    const size_t width = Columns->size() - 1;
+    TMemoryTransaction tx(db);
+    TMemoryStatement add;
+    CreateHelperTable(width, add);
+    TMemoryStatement scan =
+        db.Prepare("select rowid, subject, predicate, object from t_spo" + MembersFilter() + " order by subject, rowid");
+    if (!RdfClassType.empty()) scan.Bind(1, RdfClassType);
+    std::string subject;
+    std::vector<std::string> cells(width);
+    std::vector<char> present(width, 0);
+    bool open = false;
+    auto writeRow = [&] {
+        add.BindStatic(2, subject);
+        for (size_t c = 0; c < width; ++c) {
+            if (present[c])
+                add.BindStatic(int(c) + 3, cells[c]);
+            else
+                add.BindNull(int(c) + 3);
+        }
+        add.Execute();
+    };
+    while (scan.Step()) {
+        std::string_view s = scan.ColumnText(1);
+        if (!open || s != subject) {
+            if (open) writeRow();
+            subject.assign(s);
+            add.BindInt(1, scan.ColumnInt(0));
+            std::fill(present.begin(), present.end(), 0);
+            open = true;
+        }
+        auto column = predicateColumn.find(std::string(scan.ColumnText(2)));
+        if (column == predicateColumn.end()) continue;
+        std::string_view object = scan.ColumnText(3);
+        if (present[column->second]) {
+            cells[column->second] += ',';
+            cells[column->second] += object;
+        } else {
+            cells[column->second].assign(object);
+            present[column->second] = 1;
+        }
+    }
+    if (open) writeRow();
+    scan.Finalize();
+    add.Finalize();
+    tx.Commit();
 }
 
 void TRelationalStrategy::BuildHelperTables() {
@@ -78,6 +174,15 @@ void TRelationalStrategy::BuildHelperTables() {
     const size_t width = Columns->size() - 1;  // predicate columns
     std::unordered_map<std::string, size_t> predicateColumn;
     for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
+    if (Table->OnFile()) {
+        preparedSubjects_.reset();
+        BuildOnFile(predicateColumn);
+        builtVersion_ = Table->Version();
+        builtClassType_ = RdfClassType;
+        builtColumns_ = *Columns;
+        built_ = true;
+        return;
+    }
 
     // The class members found by Prepare serve once; later builds look again.
     bool fresh = preparedSubjects_ && prepared_ && preparedVersion_ == Table->Version() &&

@@ -9,10 +9,12 @@
 // the row query selects from it; the work grows linearly with the number
 // of triples. The helper table is kept until the triples, the class type
 // or the columns change. Class types are bound as parameters, never pasted
-// into the SQL.
+// into the SQL. When the triple table lives in a temporary file, the same
+// rows come from SQL passes sorted by subject, in bounded memory.
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rdf/RdfDataModeStrategy.h"
@@ -34,6 +36,13 @@ public:
 
 private:
     void BuildHelperTables();
+    // The ways of a triple table in a temporary file: sorted SQL passes
+    // instead of maps of every subject in memory.
+    void PrepareOnFile();
+    void BuildOnFile(const std::unordered_map<std::string, size_t>& predicateColumn);
+    void CreateHelperTable(size_t width, TMemoryStatement& add);
+    std::string MembersFilter() const;
+    int64_t CountSubjects();
     void PrepareSelect(bool withLimit);
     // The subjects of the class type (all subjects when none is set: empty).
     std::unordered_set<std::string> ClassSubjects();

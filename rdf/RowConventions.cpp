@@ -9,6 +9,23 @@ const std::string kRdfType = std::string(kRdfNs) + "type";
 const std::string kRdfFirst = std::string(kRdfNs) + "first";
 const std::string kRdfRest = std::string(kRdfNs) + "rest";
 const std::string kRdfNil = std::string(kRdfNs) + "nil";
+
+// The class name of a type: after the last "#" (else "/"), then after the
+// last backslash or colon, then without its extension.
+std::string ShortClassName(const std::string& text) {
+    std::string s = text;
+    size_t p = s.rfind('#');
+    if (p == std::string::npos) p = s.rfind('/');
+    if (p != std::string::npos) s = s.substr(p + 1);
+    p = s.find_last_of("\\:");
+    if (p != std::string::npos) s = s.substr(p + 1);
+    p = s.rfind('.');
+    if (p != std::string::npos) {
+        std::string ext = s.substr(p);
+        s.erase(s.find(ext), ext.size());
+    }
+    return s;
+}
 }  // namespace
 
 TRowStyle RowStyleFor(const std::string& format) {
@@ -17,6 +34,8 @@ TRowStyle RowStyleFor(const std::string& format) {
         s.shortPredicates = s.languageSuffix = s.keepWritten = s.foldBlankNodes = true;
     } else if (format == "ntriples") {
         s.shortPredicates = s.languageSuffix = s.foldBlankNodes = true;
+    } else if (format == "jsonld") {
+        s.shortPredicates = s.languageSuffix = s.shortClassNames = true;
     }
     return s;
 }
@@ -69,7 +88,7 @@ void TRowConventions::NoteClass(const TRdfQuad& q) {
     const std::string& predicate = style_.shortPredicates ? ShortName(q.predicate) : q.predicate.value;
     if (!IsTypeStatement(q, predicate)) return;
     TermText(q.object, true, predicate_);
-    classTypes_->Add(predicate_);
+    classTypes_->Add(style_.shortClassNames ? ShortClassName(predicate_) : predicate_);
 }
 
 void TRowConventions::Statement(const TRdfQuad& q) {
@@ -97,7 +116,10 @@ void TRowConventions::Statement(const TRdfQuad& q) {
     } else {
         row.predicate = q.predicate.value;
     }
-    if (classTypes_ && IsTypeStatement(q, row.predicate)) classTypes_->Add(row.object);
+    if (IsTypeStatement(q, row.predicate)) {
+        if (style_.shortClassNames) row.object = ShortClassName(row.object);
+        if (classTypes_) classTypes_->Add(row.object);
+    }
     if (!style_.foldBlankNodes) {
         Write(row, row.subject, {});
         return;

@@ -21,6 +21,8 @@
 //   Folding looks at all statements handed over before Flush, whatever their
 //   order: the whole file when it is loaded whole (in batches of
 //   kMaxHeldBack statements beyond that size), one chunk when it streams.
+// - JSON-LD: short predicates, the language suffix and short class names,
+//   no folding (nested objects keep rows of their own, linked by name).
 // - N-Quads and RDF/XML keep full predicate IRIs and give every statement a
 //   row of its own; the graph goes to graph_name ("_:" + label for a blank
 //   node, as for N3 formulas).
@@ -44,6 +46,10 @@ struct TRowStyle {
     bool languageSuffix = false;
     bool keepWritten = false;
     bool foldBlankNodes = false;
+    // The object of a type statement becomes its class name (after the last
+    // "#" or "/", then after a backslash or colon, without an extension),
+    // in the row and in the class types (JSON-LD).
+    bool shortClassNames = false;
 };
 
 // The style of a format name ("turtle", "n3", "ntriples", "nquads", "xml", "jsonld").

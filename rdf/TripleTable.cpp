@@ -11,12 +11,29 @@ std::string InsertSql(int rows) {
 }  // namespace
 
 TTripleTable::TTripleTable() {
+    CreateTable();
+    values_.reserve(kBatchRows * 5);
+    arena_.reserve(64 * 1024);
+}
+
+void TTripleTable::CreateTable() {
     db_.Exec(
         "create table t_spo(subject text, predicate text, object text, graph_name text, object_datatype text)");
     insertBatch_ = db_.Prepare(InsertSql(kBatchRows));
     insertOne_ = db_.Prepare(InsertSql(1));
-    values_.reserve(kBatchRows * 5);
-    arena_.reserve(64 * 1024);
+}
+
+void TTripleTable::SetOnFile(bool onFile) {
+    if (onFile == OnFile()) return;
+    insertBatch_.Finalize();
+    insertOne_.Finalize();
+    values_.clear();
+    arena_.clear();
+    pending_ = 0;
+    loading_ = false;
+    ++version_;
+    db_ = onFile ? TMemoryDatabase::OpenTemporaryFile() : TMemoryDatabase();
+    CreateTable();
 }
 
 void TTripleTable::Add(std::string_view subject, std::string_view predicate, std::string_view datatype,

@@ -36,6 +36,12 @@ public:
     void BeginLoad();
     void EndLoad();
 
+    // Moves the table, emptied, into a temporary database file (true) or
+    // back into memory (false). Every statement on the database must be
+    // finalized first.
+    void SetOnFile(bool onFile);
+    bool OnFile() const { return !db_.FileName().empty(); }
+
     TMemoryDatabase& Db() { return db_; }
     // Changes whenever rows are added or removed (lets readers of t_spo
     // keep derived tables until the triples change).
@@ -43,6 +49,7 @@ public:
 
 private:
     static constexpr int kBatchRows = 64;
+    void CreateTable();
     void WriteRows(int rows);
 
     TMemoryDatabase db_;

@@ -2,9 +2,13 @@
 
 #include "base/RttiUtil.h"
 #include "ui/LogonForm.h"
+#include "ui/wizard/ImportWizard.h"
 
 namespace lw {
 
-void RegisterUIClasses() { TRttiUtil::RegisterClass<TDBLogonForm>(); }
+void RegisterUIClasses() {
+    TRttiUtil::RegisterClass<TDBLogonForm>();
+    RegisterImportWizards();
+}
 
 }  // namespace lw

@@ -99,15 +99,18 @@ def write_rdfxml(path, n):
 
 
 def write_jsonld(path, n):
+    # Compact form: the context gives the vocabulary, the language of label,
+    # the datatypes and which members hold IRIs; the nodes stand in @graph.
+    context = ('{"@vocab": "%sns#", "xsd": "%s", "label": {"@language": "en"}, '
+               '"score": {"@type": "xsd:decimal"}, "created": {"@type": "xsd:dateTime"}, '
+               '"homepage": {"@type": "@id"}, "knows": {"@type": "@id"}}' % (EX, XSD))
     with open(path, "w") as f:
-        f.write('{\n  "@context": {"ns": "%sns#", "xsd": "%s"},\n  "@graph": [\n' % (EX, XSD))
+        f.write('{\n  "@context": %s,\n  "@graph": [\n' % context)
         for i in range(n):
             members = ['"@id": "%ss%d"' % (EX, i)]
             for name, kind, value, extra in rows(i):
                 if name == "type":
                     members.append('"@type": "%s"' % value)
-                elif kind == "iri":
-                    members.append('"%s": {"@id": "%s"}' % (name, value))
                 elif kind == "typed" and extra.endswith("integer"):
                     members.append('"%s": %s' % (name, value))
                 else:

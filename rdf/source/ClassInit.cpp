@@ -2,6 +2,8 @@
 
 #include "base/RttiUtil.h"
 #include "rdf/ClassInit.h"
+#include "rdf/jsonld/DocumentLoader.h"
+#include "rdf/source/FileDownloader.h"
 #include "rdf/source/FolderChoiceOptions.h"
 #include "rdf/source/RdfSourceOptions.h"
 
@@ -12,6 +14,14 @@ void RegisterRdfSourceClasses() {
     RegisterRdfClasses();
     TRttiUtil::RegisterClass<TRdfSourceOptions>();
     TRttiUtil::RegisterClass<TFolderChoiceOptions>();
+    // Remote JSON-LD contexts download like source files (verified TLS,
+    // limits and time-outs).
+    if (!jsonld::LoaderSettings().Fetch) {
+        jsonld::LoaderSettings().Fetch = [](const std::string& url, const std::string& file) {
+            TFileDownloader downloader;
+            downloader.Download(url, file);
+        };
+    }
 }
 
 }  // namespace lw

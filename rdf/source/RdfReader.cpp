@@ -22,8 +22,11 @@ void TRdfReader::Open() {
 }
 
 void TRdfReader::Close() {
+    StopPrefetch();
     if (FileStruct) FileStruct->Close();
 }
+
+void TRdfReader::StopPrefetch() noexcept { prefetcher_.reset(); }
 
 void TRdfReader::CopyRow() {
     if (FileStruct && FileStruct->HasNext()) {
@@ -39,6 +42,7 @@ void TRdfReader::GotoIndex(int64_t n) {
     if (!IsForwardOnly() && n > Total)
         throw Error("Index out range. Index: " + std::to_string(n) + ", Total: " + std::to_string(Total));
     if (!FileStruct) throw Error("The RDF reader is not open: " + FileName());
+    StopPrefetch();
     recNo_ = n;
     FileStruct->Rewind(n - 1);
     CopyRow();
@@ -46,6 +50,30 @@ void TRdfReader::GotoIndex(int64_t n) {
 
 void TRdfReader::Next() {
     ++recNo_;
+    if (!prefetcher_ && Prefetch && FileStruct && FileStruct->HasNext()) {
+        // The row the structure stands on is already copied: the thread
+        // starts by moving past it.
+        TRdfFileStruct* structure = FileStruct.get();
+        prefetcher_ = std::make_unique<TRowPrefetcher>([structure](TRowPrefetcher::Row& row) {
+            structure->Next();
+            if (!structure->HasNext()) return false;
+            structure->GetRowValues(row.Values);
+            structure->GetRowNulls(row.Nulls);
+            return true;
+        });
+        prefetchedRow_ = true;
+    }
+    if (prefetcher_) {
+        prefetchedRow_ = false;
+        prefetchedRow_ = prefetcher_->Pop(row_);
+        if (!prefetchedRow_) {
+            row_.Values.clear();
+            row_.Nulls.clear();
+        }
+        RowValues.swap(row_.Values);
+        RowNulls.swap(row_.Nulls);
+        return;
+    }
     FileStruct->Next();
     CopyRow();
 }

@@ -1,5 +1,9 @@
 // The row source over one RDF file: the rows of its parsed structure (from
 // the parsed-file cache) in the chosen data mode, "S-P-O" or "Relational".
+// From the second row on, the rows are read on a thread of their own a
+// bounded number ahead (a streamed file is parsed there chunk by chunk),
+// while the caller converts and writes the rows before; the structure
+// belongs to that thread until the reader is closed or repositioned.
 #pragma once
 
 #include <memory>
@@ -7,6 +11,7 @@
 #include <vector>
 
 #include "engine/FileReader.h"
+#include "engine/RowPrefetcher.h"
 #include "rdf/RdfFileStruct.h"
 
 namespace lw {
@@ -24,7 +29,7 @@ public:
     // Raises "Index out range. Index: " + n + ", Total: " + total beyond the
     // last row (not in streaming mode).
     void GotoIndex(int64_t n) override;
-    bool HasNext() override { return FileStruct && FileStruct->HasNext(); }
+    bool HasNext() override { return prefetcher_ ? prefetchedRow_ : FileStruct && FileStruct->HasNext(); }
     void Next() override;
     int64_t RecordCount() const override { return Total; }
     bool IsForwardOnly() const override { return FileStruct && FileStruct->IsStreaming(); }
@@ -34,6 +39,8 @@ public:
     int64_t Total = 0;
     std::shared_ptr<TRdfFileStruct> FileStruct;
     std::vector<std::string> RowValues;
+    // Rows are read ahead on a second thread (off: every row on the caller's thread).
+    bool Prefetch = true;
     std::vector<char> RowNulls;
 
 protected:
@@ -43,6 +50,11 @@ protected:
 
 private:
     void CopyRow();
+    void StopPrefetch() noexcept;
+
+    std::unique_ptr<TRowPrefetcher> prefetcher_;
+    bool prefetchedRow_ = false;
+    TRowPrefetcher::Row row_;  // the row taken from the prefetcher, swapped into RowValues and RowNulls
 };
 
 }  // namespace lw

@@ -459,7 +459,7 @@ class SignalStopTest : public RunFaultsTest, public ::testing::WithParamInterfac
 TEST_P(SignalStopTest, SignalStopsTheRunLikeStop) {
     std::string db = dir_.File("dest.db");
     MakeTable(db);
-    test::WriteBytes(dir_.File("people.ttl"), People(100000));
+    test::WriteBytes(dir_.File("people.ttl"), People(400000));
     std::string session = Session("signal.rif", "people.ttl", db, "LoadType=Append\n");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -469,17 +469,17 @@ TEST_P(SignalStopTest, SignalStopsTheRunLikeStop) {
         ::execl(LOAMWICK_BINARY, LOAMWICK_BINARY, s.c_str(), l.c_str(), static_cast<char*>(nullptr));
         ::_exit(98);
     }
-    // Wait for the conversion to start, then signal it.
-    for (int i = 0; i < 600 && Log().find("Start Convert") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Wait for the first commit of the conversion, then signal it at once:
+    // the whole import takes well under a second on a fast machine.
+    for (int i = 0; i < 6000 && Log().find("Committed ") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, GetParam());
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     int64_t kept = std::stoll(Sql(db, "select count(*) from person"));
-    EXPECT_LT(kept, 100000) << "the run finished before the signal arrived";
+    EXPECT_LT(kept, 400000) << "the run finished before the signal arrived";
     std::string name = GetParam() == SIGTERM ? "SIGTERM" : GetParam() == SIGINT ? "SIGINT" : "SIGHUP";
     EXPECT_NE(Log().find("Stopped by " + name + ": " + std::to_string(kept) + " records committed."), std::string::npos)
         << Log();

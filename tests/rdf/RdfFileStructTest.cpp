@@ -234,3 +234,67 @@ TEST_F(RdfFileStructTest, TurtleAndXmlStreamInChunksOfStatementsAndDescriptions)
 
 }  // namespace
 }  // namespace lw::test
+
+namespace lw::test {
+namespace {
+
+// A file over the memory-table limit keeps its triples in a temporary
+// database file in the cache folder, whose name is gone from the folder
+// while it is open; every mode and class type gives the same rows as the
+// triple table in memory. The fixture has a subject that comes back after
+// another one, several values of one predicate, a class member that is not
+// first, and a subject outside the class.
+class TemporaryFileTableTest : public RdfTest, public ::testing::WithParamInterface<const char*> {};
+
+constexpr const char* kScatteredTtl = R"(@prefix ex: <http://ex.org/> .
+ex:b ex:name "Bob" ; ex:nick "bobby" .
+ex:a a ex:Person ; ex:name "Ann" ; ex:nick "an", "annie"@en .
+ex:b a ex:Person ; ex:nick "b3" ; ex:age 42 .
+ex:c a ex:Robot ; ex:name "C" ; ex:serial "x1" .
+ex:a ex:age 30 .
+)";
+
+TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
+    const std::string classType = GetParam();
+    const std::string cache = dir_ + "/cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string path = Write("scattered.ttl", kScatteredTtl);
+    auto rowsOf = [&](TRdfFileStruct& fs) {
+        fs.LoadFromFile(path);
+        if (classType == "S-P-O") {
+            fs.SetDataMode("S-P-O");
+        } else {
+            fs.SetDataMode("Relational");
+            fs.SetRdfClassType(classType);
+        }
+        Rows rows = ReadAll(fs);
+        rows.insert(rows.begin(), fs.Columns);
+        // (a streamed file's count is an estimate: only the relational one is exact)
+        if (fs.RdfDataMode == kModeRelational) rows.push_back({std::to_string(fs.GetRowCount())});
+        return rows;
+    };
+    TRdfFileStruct inMemory;
+    const Rows expected = rowsOf(inMemory);
+    EXPECT_FALSE(inMemory.Table->OnFile());
+
+    TRdfFileStruct onFile;
+    onFile.WholeFileLimit = 16;
+    onFile.MemoryTableLimit = 32;
+    const Rows rows = rowsOf(onFile);
+    ASSERT_TRUE(onFile.Table->OnFile());
+    EXPECT_EQ(rows, expected);
+    const std::string file = onFile.Table->Db().FileName();
+    EXPECT_EQ(file.rfind(cache + "/loamwick/", 0), 0u) << file;
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the name goes as soon as the file is open";
+    EXPECT_TRUE(std::filesystem::is_empty(cache + "/loamwick"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFileTableTest, ::testing::Values("S-P-O", "ex:Person", "ex:Robot", ""),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             if (name.empty()) return std::string("AllSubjects");
+                             return name == "S-P-O" ? std::string("SPO") : name.substr(3);
+                         });
+
+}  // namespace
+}  // namespace lw::test

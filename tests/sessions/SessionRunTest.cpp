@@ -78,7 +78,7 @@ TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
         "2 records    Elapsed: 00:00:00",
         "Convert Failed",
         "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
-        "Cannot parse \"" + broken + "\" at line 2, column 1: unexpected character \"t\"",
+        "Cannot parse \"" + broken + "\" at line 2, column 1: the subject must be an IRI or a blank node, not \"t\"",
         "From File: " + dir.File("folder/c.nt"),
         "To File: " + dir.File("out.csv"),
         "1 records    Elapsed: 00:00:00",

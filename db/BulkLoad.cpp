@@ -1,0 +1,87 @@
+#include "db/BulkLoad.h"
+
+#include <charconv>
+
+#include "db/DBBackend.h"
+#include "db/DBConnection.h"
+#include "db/DBParam.h"
+#include "db/SqlParams.h"
+
+namespace lw {
+
+namespace dbi {
+
+namespace {
+[[noreturn]] void NoBulk() { throw DatabaseError("Bulk loading is not available for this database connection."); }
+}  // namespace
+
+int64_t TSession::CopyIn(const std::string&, std::string_view) { NoBulk(); }
+
+size_t TSession::ExecuteBatch(const std::string&, const std::vector<TRow>&, size_t&, std::optional<DatabaseErrorInfo>&) {
+    NoBulk();
+}
+
+void TSession::ExecDirect(const std::string&) { NoBulk(); }
+
+}  // namespace dbi
+
+bool HasBulkLoad(TDBConnection& connection) {
+    return connection.Connected() && SameText(connection.ProviderName(), "PostgreSQL") && !connection.UsesOdbc();
+}
+
+int64_t CopyIn(TDBConnection& connection, const std::string& copySql, std::string_view data) {
+    return connection.Session().CopyIn(copySql, data);
+}
+
+size_t ExecuteBatch(TDBConnection& connection, const std::string& sql, const std::vector<TTextRow>& rows,
+                    size_t& failedRow, std::optional<DatabaseError>& error) {
+    std::optional<dbi::DatabaseErrorInfo> info;
+    size_t done = connection.Session().ExecuteBatch(ParseSqlParams(sql).Positional, rows, failedRow, info);
+    error.reset();
+    if (info) error.emplace(info->Message, info->SqlState, info->NativeCode);
+    return done;
+}
+
+void ExecDirect(TDBConnection& connection, const std::string& sql) { connection.Session().ExecDirect(sql); }
+
+bool ConnectionAlive(TDBConnection& connection) { return connection.Connected() && connection.Session().Alive(); }
+
+std::optional<std::string> ServerText(const TDBParam& p) {
+    if (p.IsNull()) return std::nullopt;
+    const auto& v = p.GetValue();
+    if (auto* d = std::get_if<double>(&v)) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *d);
+        return ec == std::errc() ? std::string(buf, end) : p.AsString();
+    }
+    if (auto* b = std::get_if<bool>(&v)) return std::string(*b ? "true" : "false");
+    if (auto* bytes = std::get_if<TDBParam::Bytes>(&v)) {
+        static const char* hex = "0123456789abcdef";
+        std::string out = "\\x";
+        out.reserve(2 + bytes->data.size() * 2);
+        for (unsigned char c : bytes->data) {
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        return out;
+    }
+    return p.AsString();
+}
+
+void AppendCopyValue(std::string& line, const std::optional<std::string>& value) {
+    if (!value) {
+        line += "\\N";
+        return;
+    }
+    for (char c : *value) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+
+}  // namespace lw

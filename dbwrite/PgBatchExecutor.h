@@ -1,0 +1,92 @@
+// The write executor of PostgreSQL through libpq: rows are converted as
+// every executor converts them (BindFieldValue) and sent in batches, each
+// batch in a transaction of its own, so that the committed count is always
+// the number of rows in the table.
+//   "copy"     ("Append", "Replace"): one COPY ... FROM STDIN per batch.
+//   "pipeline" ("Update", "Upsert"): the prepared statement once per row,
+//              all rows of a batch in one round trip.
+// A batch the server refuses for a row's sake (a value it cannot read, a
+// constraint) is run again statement by statement inside savepoints: the
+// refused rows become rejected rows (the bad-row file) and their neighbours
+// are written. Any other failure (the connection is lost, a wait for a lock
+// outlasted the lock time-out) breaks the executor: the batch is rolled
+// back and the error says how many rows were committed before it.
+// "Upsert" runs INSERT ... ON CONFLICT when a unique index holds the key
+// alone, MERGE otherwise.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/BulkLoad.h"
+#include "db/DBHelper.h"
+#include "db/DBParam.h"
+#include "dbwrite/DBWriteExecutor.h"
+
+namespace lw {
+
+class TDBConnection;
+
+class TPgBatchExecutor : public TDBWriteExecutor {
+public:
+    // Rows and bytes of COPY text after which a COPY batch is sent.
+    static constexpr size_t kCopyRows = 20000;
+    static constexpr size_t kCopyBytes = 4 << 20;
+    // Rows of one pipelined batch.
+    static constexpr size_t kStatementRows = 1000;
+
+    explicit TPgBatchExecutor(bool useCopy) : copy_(useCopy) {}
+
+    void Prepare() override;
+    void Finish() override;
+    void ExecuteRow(int64_t row) override;
+    void SetValue(int64_t row, int column, const std::string& text) override;
+
+    std::vector<TRejectedRow> TakeRejectedRows() override;
+    bool Broken() const override { return broken_; }
+    int64_t CommittedRows() const override { return committed_; }
+
+    // The statement run once per row (the INSERT that isolates refused rows
+    // of a COPY batch), for tests.
+    const std::string& RowSql() const { return rowSql_; }
+
+    // True for the failures that belong to one row: SQLSTATE classes 22
+    // (data exception) and 23 (integrity constraint), and 54000 (a value
+    // beyond a limit of the server).
+    static bool IsRowError(const DatabaseError& e);
+
+private:
+    struct TPending {
+        int64_t Row = 0;
+        std::vector<std::string> Source;
+        TTextRow Values;  // in field order
+    };
+
+    void Flush();
+    // Runs rowSql_ for every pending row inside the open transaction,
+    // isolating the refused ones.
+    void RunIsolating();
+    std::optional<DatabaseError> RunSlice(size_t start, size_t end, size_t& failed);
+    [[noreturn]] void Fail(const DatabaseError& e);
+    std::string UpsertSql();
+    std::string FailureText(const DatabaseError& e) const;
+
+    bool copy_;
+    TDBConnection* connection_ = nullptr;
+    TPostgresDBHelper helper_;
+    std::string copySql_;
+    std::string rowSql_;
+    std::vector<size_t> placeholderColumns_;  // the field of each placeholder of rowSql_
+    std::vector<TDBParam> params_;
+    std::vector<TFieldType> types_;
+    std::vector<std::string> currentSource_;
+    TTextRow currentValues_;
+    std::vector<TPending> pending_;
+    std::string copyData_;
+    std::vector<TRejectedRow> rejected_;
+    int64_t committed_ = 0;
+    bool broken_ = false;
+};
+
+}  // namespace lw

@@ -1,0 +1,183 @@
+// Renders every page of the import wizards, the save window and the batch
+// file window with sample data into PNG files (not a test).
+// Usage: wizard_shots OUTPUT_FOLDER   (run under Xvfb by scripts/wizard-shots)
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlExecutor.h"
+#include "dbwrite/DBConvertObjectFactory.h"
+#include "dbwrite/DestFactories.h"
+#include "main/ClassInit.h"
+#include "sessions/DesktopHost.h"
+#include "sessions/LoamframeSessionObjectFactory.h"
+#include "ui/wizard/ImportWizard.h"
+#include "ui/wizard/SessionDialogs.h"
+
+namespace {
+
+class TShotHost : public lw::TDesktopHost {
+public:
+    explicit TShotHost(const std::string& file) : dest_("DB2") {
+        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + file}))
+            throw std::runtime_error("logon failed");
+        convert_ = std::make_unique<lw::TDBConvertObjectFactory>(dest_.Connection());
+        published_ = std::make_unique<lw::TScopedDestFactories>(&dest_, convert_.get());
+    }
+    lw::TDBObjectFactory& DestFactory() override { return dest_; }
+    lw::TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
+    lw::TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
+    std::string AppName() const override { return "Loamwick"; }
+    std::string SystemInfo() const override { return ""; }
+    void HandleException(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
+
+private:
+    lw::TDBObjectFactory dest_;
+    std::unique_ptr<lw::TDBConvertObjectFactory> convert_;
+    std::unique_ptr<lw::TScopedDestFactories> published_;
+    lw::TLoamframeSessionObjectFactory sessions_;
+};
+
+void Settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int failures = 0;
+
+void Save(QWidget* w, const QString& file) {
+    Settle();
+    if (!w->grab().save(file)) {
+        std::fprintf(stderr, "can not write %s\n", qPrintable(file));
+        ++failures;
+    } else {
+        std::printf("%s\n", qPrintable(file));
+    }
+}
+
+// Captures the next modal window with the object name, then runs done on it.
+void CaptureModal(const QString& name, const QString& file, std::function<void(QWidget*)> done) {
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != name) return;
+        timer->stop();
+        timer->deleteLater();
+        Save(w, file);
+        done(w);
+    });
+    timer->start();
+}
+
+void Write(const std::string& file, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: wizard_shots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]) + "/";
+    char tmpl[] = "/tmp/lw-wizard-shots-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    ::setenv("HOME", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    QApplication app(argc, argv);
+    lw::RegisterAllClasses();
+    TShotHost host(dir + "/library.db");
+    host.DestFactory().GetSqlExecutor()->Execute(
+        "create table person (subject varchar(200), a varchar(200), foaf_name varchar(100), schema_birthDate date, foaf_mbox varchar(120))");
+    std::string people = dir + "/people.ttl";
+    std::string text =
+        "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n@prefix ex: <http://example.org/people/> .\n"
+        "@prefix schema: <http://schema.org/> .\n\n";
+    const char* names[] = {"Alice Marsh", "Bob Keller", "Carla Nunes", "David Okafor", "Eva Lindqvist", "Farid Haddad",
+                           "Greta Vogel", "Hiro Tanaka", "Ines Duarte", "Jonas Berg", "Kira Ivanova", "Liam Walsh"};
+    for (int i = 0; i < 12; ++i) {
+        std::string id = "p" + std::to_string(i + 1);
+        text += "ex:" + id + " a foaf:Person ;\n    foaf:name \"" + names[i] + "\" ;\n    schema:birthDate \"19" +
+                std::to_string(70 + i) + "-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 9) +
+                "\" ;\n    foaf:mbox \"" + id + "@example.org\" .\n";
+    }
+    text += "ex:acme a foaf:Organization ;\n    foaf:name \"Acme Tools\" .\n";
+    Write(people, text);
+    Write(dir + "/inbox/2026-12-01.nt", "<http://example.org/s1> <http://example.org/name> \"One\" .\n");
+    Write(dir + "/inbox/2026-12-02.nt", "<http://example.org/s2> <http://example.org/name> \"Two\" .\n");
+    Write(dir + "/inbox/2026-12-03.nt", "<http://example.org/s3> <http://example.org/name> \"Three\" .\n");
+
+    {
+        lw::TImportWizard wizard(host, "RdfToTable", "Url");
+        wizard.resize(1280, 800);
+        wizard.show();
+        wizard.findChild<QLineEdit*>("edtUrl")->setText("https://data.example.org/exports/people.ttl?version=3");
+        Save(&wizard, out + "wizard-1to1-url.png");
+    }
+    {
+        lw::TImportWizard wizard(host, "RdfToTable", "File");
+        wizard.resize(1280, 800);
+        wizard.show();
+        wizard.PresetSourceFile(QString::fromStdString(people));
+        QElapsedTimer t;
+        t.start();
+        while (!wizard.SourceLoaded() && t.elapsed() < 10000) Settle(50);
+        wizard.findChild<QRadioButton*>("rbRelational")->setChecked(true);
+        auto* classes = wizard.findChild<QComboBox*>("cbbRdfClassType");
+        classes->setCurrentIndex(classes->findText("foaf:Person"));
+        Save(&wizard, out + "wizard-1to1-source.png");
+        wizard.GoNext();
+        auto* table = wizard.findChild<QComboBox*>("cbbDestTable");
+        table->setCurrentIndex(table->findText("person"));
+        Save(&wizard, out + "wizard-1to1-target.png");
+        wizard.GoNext();
+        wizard.findChild<QLineEdit*>("edtLogFile")->setText(QString::fromStdString(dir + "/people.log"));
+        Save(&wizard, out + "wizard-1to1-summary.png");
+        wizard.GoNext();
+        t.restart();
+        while (wizard.IsConverting() && t.elapsed() < 20000) Settle(50);
+        Save(&wizard, out + "wizard-1to1-convert.png");
+        CaptureModal("SaveSessionDlg", out + "wizard-save-session.png", [&](QWidget* dlg) {
+            dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(dir + "/people.rif"));
+            dlg->findChild<QPushButton*>("btnOK")->click();
+        });
+        wizard.SaveSession();
+        lw::TBatchFileDlg batch(host, QString::fromStdString(dir + "/people.rif"));
+        batch.resize(900, 460);
+        batch.show();
+        Save(&batch, out + "wizard-batch-file.png");
+    }
+    {
+        lw::TImportWizard wizard(host, "RdfSetToTable", "File");
+        wizard.resize(1280, 800);
+        wizard.show();
+        wizard.findChild<QLineEdit*>("edtDataFolder")->setText(QString::fromStdString(dir + "/inbox"));
+        wizard.findChild<QLineEdit*>("edtFilter")->setText("*.nt");
+        wizard.findChild<QPushButton*>("btnScanFolder")->click();
+        Save(&wizard, out + "wizard-nto1-folder.png");
+        wizard.GoNext();
+        QElapsedTimer t;
+        t.start();
+        while (!wizard.SourceLoaded() && t.elapsed() < 10000) Settle(50);
+        Save(&wizard, out + "wizard-nto1-source.png");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return failures ? 1 : 0;
+}

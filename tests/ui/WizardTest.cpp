@@ -1,0 +1,347 @@
+// The import wizards end to end, offscreen and driven by the controls' names:
+// a Turtle file through every page into a new SQLite table, the session saved
+// and replayed by the command-line program into a fresh table, both tables
+// equal row for row; the same for a folder of files in S-P-O mode; and the
+// pages' checks with their messages.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dbwrite/DestFactories.h"
+#include "dbwrite/DBConvertObjectFactory.h"
+#include "engine/ConvertSession.h"
+#include "sessions/LoamframeSessionObjectFactory.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/CreateTableDlg.h"
+#include "ui/wizard/FieldMapRules.h"
+#include "ui/wizard/ImportWizard.h"
+
+namespace lw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A host logged on to an SQLite file with the program's session factory and
+// the destination factories published, as the program does at start-up.
+class TWizardHost : public TDesktopHost {
+public:
+    explicit TWizardHost(const std::string& db) : dest_("DB2") {
+        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + db}))
+            throw std::runtime_error("logon failed");
+        convert_ = std::make_unique<TDBConvertObjectFactory>(dest_.Connection());
+        published_ = std::make_unique<TScopedDestFactories>(&dest_, convert_.get());
+    }
+    TDBObjectFactory& DestFactory() override { return dest_; }
+    TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
+    TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
+    std::string AppName() const override { return "Loamwick"; }
+    std::string SystemInfo() const override { return "test"; }
+    void HandleException(const std::string& m) override { ADD_FAILURE() << m; }
+
+    std::vector<std::string> Rows(const std::string& sql) {
+        TDBQuery q(dest_.Connection());
+        q.SetSQL(sql);
+        q.Open();
+        std::vector<std::string> rows;
+        for (; !q.Eof(); q.Next()) {
+            std::string row;
+            for (size_t i = 0; i < q.FieldCount(); ++i)
+                row += (i ? "|" : "") + (q.Field(i).IsNull() ? std::string("<null>") : q.Field(i).AsString());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    void Exec(const std::string& sql) { dest_.GetSqlExecutor()->Execute(sql); }
+
+private:
+    TDBObjectFactory dest_;
+    std::unique_ptr<TDBConvertObjectFactory> convert_;
+    std::unique_ptr<TScopedDestFactories> published_;
+    TLoamframeSessionObjectFactory sessions_;
+};
+
+void Write(const std::string& file, const std::string& text) {
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* kPeople =
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix ex: <http://example.org/> .\n"
+    "ex:alice a foaf:Person ; foaf:name \"Alice\" ; ex:born \"1990-01-02\" .\n"
+    "ex:bob a foaf:Person ; foaf:name \"Bob\" ; ex:born \"1985-12-31\" .\n"
+    "ex:carol a foaf:Person ; foaf:name \"Carol\" ; ex:born \"2001-07-15\" .\n"
+    "ex:shop a ex:Shop ; foaf:name \"Corner\" .\n";
+
+class Wizard : public testing::Test {
+protected:
+    void SetUp() override {
+        db = dir.File("target.db");
+        host = std::make_unique<TWizardHost>(db);
+    }
+    template <class T>
+    T* Get(QWidget* w, const char* name) {
+        T* found = w->findChild<T*>(name);
+        if (!found) ADD_FAILURE() << "no control " << name;
+        return found;
+    }
+    void Click(QWidget* w, const char* name) { Get<QPushButton>(w, name)->click(); }
+    // Saves through the save window into file.
+    void SaveAs(TImportWizard& wizard, const std::string& file) {
+        uitest::TModalDriver driver;
+        driver.Expect("SaveSessionDlg", [file](QWidget* dlg) {
+            dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+            dlg->findChild<QPushButton*>("btnOK")->click();
+        });
+        Click(&wizard, "btnSaveSession");
+        EXPECT_TRUE(driver.Done());
+    }
+    // Replays the session with the command line into table `fresh`.
+    void Replay(const std::string& session, const std::string& table, const std::string& fresh) {
+        std::string text = Read(session);
+        size_t at = text.find("DestTable=" + table);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 10 + table.size(), "DestTable=" + fresh);
+        std::string copy = dir.File("replay" + fs::path(session).extension().string());
+        Write(copy, text);
+        auto r = test::RunLoamwick("session=" + copy + " dbtype=SQLite database=" + db + " logfile=" + dir.File("replay.log"));
+        EXPECT_EQ(r.status, 0) << r.out << Read(dir.File("replay.log"));
+    }
+    std::string CreateSqlOf(const std::string& table) {
+        auto rows = host->Rows("select sql from sqlite_master where name = '" + table + "'");
+        return rows.empty() ? std::string() : rows[0];
+    }
+
+    test::TempDir dir;
+    std::string db;
+    std::unique_ptr<TWizardHost> host;
+    uitest::TRecordingPrompter prompter;
+};
+
+TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    EXPECT_EQ(wizard.StepKeys(), (QStringList{"Source", "Target", "Summary", "Convert"}));
+    EXPECT_FALSE(Get<QPushButton>(&wizard, "btnBack")->isVisible());
+
+    // Source page: nothing chosen, then the file, Relational, the class.
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(prompter.Messages, (std::vector<std::string>{"Please select data file."}));
+    auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+    file->setText(QString::fromStdString(ttl));
+    emit file->editingFinished();
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    ASSERT_TRUE(wizard.SourceLoaded());
+    Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
+    auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
+    int person = classes->findText("foaf:Person");
+    ASSERT_GE(person, 0) << classes->itemText(0).toStdString();
+    classes->setCurrentIndex(person);
+    EXPECT_EQ(Get<QTableView>(&wizard, "grdData")->model()->rowCount(), 3);
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(wizard.CurrentStep(), 1);
+
+    // Target page: no table yet; create it with the born column as a date.
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(prompter.Messages.back(), "select table name");
+    uitest::TModalDriver driver;
+    driver.Expect("CreateTableDlg", [](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>("edTableName")->setText("people");
+        auto* grid = dlg->findChild<QTableWidget*>("ColumnGrid");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, TCreateTableDlg::kFieldName)->text().contains("born", Qt::CaseInsensitive)) {
+                auto* type = static_cast<QComboBox*>(grid->cellWidget(r, TCreateTableDlg::kDataType));
+                type->setCurrentIndex(type->findText("date", Qt::MatchFixedString));
+            }
+        dlg->findChild<QPushButton*>("btnOK")->click();
+    });
+    driver.Expect("SqlMessageForm", [](QWidget* dlg) { static_cast<QDialog*>(dlg)->accept(); });
+    Click(&wizard, "btnNewTable");
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(Get<QComboBox>(&wizard, "cbbDestTable")->currentText().toLower(), "people");
+    auto* grid = Get<QTableWidget>(&wizard, "grdFields");
+    ASSERT_GE(grid->rowCount(), 3);
+    int bornRow = -1;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        EXPECT_FALSE(static_cast<QComboBox*>(grid->cellWidget(r, 2))->currentText().isEmpty()) << "row " << r;
+        if (grid->item(r, 1)->text().contains("born")) bornRow = r;
+    }
+    ASSERT_GE(bornRow, 0);
+    auto* format = static_cast<QComboBox*>(grid->cellWidget(bornRow, 3));
+    int iso = format->findText("yyyy-mm-dd", Qt::MatchFixedString);
+    std::string chosen = iso >= 0 ? format->itemText(iso).toStdString() : "yyyy-mm-dd";
+    format->setCurrentText(QString::fromStdString(chosen));
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+    EXPECT_NE(Get<QPlainTextEdit>(&wizard, "memSummary")->toPlainText().indexOf("ClassType: foaf:Person"), -1);
+    Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir.File("wizard.log")));
+
+    // Convert.
+    Click(&wizard, "btnNext");
+    test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+    ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+    auto rows = host->Rows("select * from people order by 1");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].find("Alice"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("1990-01-02"), std::string::npos) << rows[0];
+    EXPECT_NE(Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().indexOf("3 records"), -1);
+
+    // Save, then replay from the command line into a fresh table of the same shape.
+    std::string rif = dir.File("people.rif");
+    SaveAs(wizard, rif);
+    ASSERT_TRUE(fs::exists(rif));
+    std::string saved = Read(rif);
+    EXPECT_NE(saved.find("RdfClassType=foaf:Person"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(";" + chosen), std::string::npos) << saved;
+    std::string ddl = CreateSqlOf("people");
+    ASSERT_FALSE(ddl.empty());
+    size_t name = ddl.find("people");
+    ddl.replace(name, 6, "people_replay");
+    host->Exec(ddl);
+    Replay(rif, Get<QComboBox>(&wizard, "cbbDestTable")->currentText().toStdString(), "people_replay");
+    EXPECT_EQ(host->Rows("select * from people_replay order by 1"), rows);
+}
+
+TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
+    Write(dir.File("in/a.nt"), "<http://example.org/a1> <http://example.org/name> \"A one\" .\n");
+    Write(dir.File("in/b.nt"),
+          "<http://example.org/b1> <http://example.org/name> \"B one\" .\n"
+          "<http://example.org/b2> <http://example.org/name> \"B two\" .\n");
+    Write(dir.File("in/skip.txt"), "not rdf");
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    TImportWizard wizard(*host, "RdfSetToTable", "File");
+    wizard.show();
+    EXPECT_EQ(wizard.StepKeys(), (QStringList{"Open Source", "Source Config", "Target", "Summary", "Convert"}));
+
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(prompter.Messages.back(), "Please select data folder.");
+    Get<QLineEdit>(&wizard, "edtDataFolder")->setText(QString::fromStdString(dir.File("in")));
+    Get<QLineEdit>(&wizard, "edtFilter")->setText("*.nt");
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(wizard.CurrentStep(), 1) << prompter.Messages.back();
+    EXPECT_EQ(Get<QListWidget>(&wizard, "lstFiles")->count(), 2);
+    EXPECT_FALSE(Get<QLineEdit>(&wizard, "edtDataFile")->isEnabled());
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(wizard.CurrentStep(), 2);
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("spo"));
+    auto* grid = Get<QTableWidget>(&wizard, "grdFields");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(2, 2))->currentText(), "object");
+    Click(&wizard, "btnNext");
+    Click(&wizard, "btnNext");
+    test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+    ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+    auto rows = host->Rows("select * from spo order by 1");
+    ASSERT_EQ(rows.size(), 3u);
+
+    std::string rin = dir.File("folder.rin");
+    SaveAs(wizard, rin);
+    ASSERT_TRUE(fs::exists(rin));
+    host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200))");
+    Replay(rin, "spo", "spo2");
+    EXPECT_EQ(host->Rows("select * from spo2 order by 1"), rows);
+}
+
+TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table person (subject varchar(100), name varchar(50), born varchar(20))");
+    std::string rif = dir.File("p.rif");
+    {
+        TImportWizard wizard(*host, "RdfToTable", "File");
+        wizard.PresetSourceFile(QString::fromStdString(ttl));
+        test::WaitUntil([&] { return wizard.SourceLoaded(); });
+        Click(&wizard, "btnNext");
+        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        table->setCurrentIndex(table->findText("person"));
+        // S-P-O columns map by position onto three fields; leave out the object.
+        auto* grid = Get<QTableWidget>(&wizard, "grdFields");
+        grid->item(2, 0)->setCheckState(Qt::Unchecked);
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 2);
+        Get<QSpinBox>(&wizard, "edtErrorsToAllow")->setValue(7);
+        wizard.SaveAllPages();
+        wizard.Session().SaveToFile(rif);
+    }
+    TImportWizard reopened(*host, "RdfToTable", "File");
+    reopened.OpenSession(QString::fromStdString(rif));
+    EXPECT_EQ(reopened.CurrentStep(), 2);
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText(), "person");
+    EXPECT_EQ(Get<QSpinBox>(&reopened, "edtErrorsToAllow")->value(), 7);
+    auto* grid = Get<QTableWidget>(&reopened, "grdFields");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(1, 2))->currentText(), "name");
+
+    // A session whose source file is gone does not open.
+    fs::remove(ttl);
+    TImportWizard broken(*host, "RdfToTable", "File");
+    EXPECT_THROW(
+        {
+            try {
+                broken.OpenSession(QString::fromStdString(rif));
+            } catch (const std::exception& e) {
+                EXPECT_STREQ(e.what(), "Can not load session");
+                throw;
+            }
+        },
+        std::exception);
+}
+
+TEST(FieldMapRules, AutoMapAndChecks) {
+    // Names, then names with separators made "_", then positions.
+    EXPECT_EQ(AutoMapFields({"subject", " foaf:name ", "ex/born"}, {"subject", "foaf_name", "ex_born"}),
+              (std::vector<std::string>{"subject", "foaf_name", "ex_born"}));
+    EXPECT_EQ(AutoMapFields({"a", "b"}, {"x", "y"}), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(AutoMapFields({"a", "b"}, {"x", "y", "b"}), (std::vector<std::string>{"", "b"}));
+    EXPECT_EQ(AutoMapFields({"a"}, {}), (std::vector<std::string>{""}));
+
+    struct Case {
+        std::vector<TFieldMapRow> rows;
+        std::string key;
+        std::string message;
+        int row;
+    } cases[] = {
+        {{{false, "a", "x"}}, "", "please select table fields.", -1},
+        {{{true, "a", "x"}, {true, "b", ""}}, "", "please config field #2", 1},
+        {{{true, "a", "x"}, {false, "b", "x"}, {true, "c", "x"}}, "", "field #3 should not same as field #1 please change it.", 2},
+        {{{true, "a", "x"}}, "id", "Please check Update Key: id", -1},
+        {{{true, "a", "id"}}, "id", "", -1},
+    };
+    for (const auto& c : cases) {
+        auto p = CheckFieldMap(c.rows, c.key);
+        EXPECT_EQ(p.Message, c.message);
+        EXPECT_EQ(p.Row, c.row) << c.message;
+    }
+    EXPECT_EQ(CheckTargetTable(" ", "Append", ""), "select table name");
+    EXPECT_EQ(CheckTargetTable("t", "", ""), "select load type");
+    EXPECT_EQ(CheckTargetTable("t", "Upsert", ""), "select update key");
+    EXPECT_EQ(CheckTargetTable("t", "Update", "id"), "");
+    EXPECT_EQ(ProposedDownloadName("https://h/x/data.rdf?v=1", "/d", "rdf"), "/d/data.rdf");
+    EXPECT_EQ(ProposedDownloadName("https://h/", "/d/", "rdf"), "/d/a.rdf");
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,177 @@
+#include "ui/wizard/SessionDialogs.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/Prompter.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "sessions/DesktopHost.h"
+#include "sessions/LogonBatchOptions.h"
+
+namespace lw {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TSaveChoice TQtSessionSaveDialog::Execute(TSaveDialogRequest& request) {
+    QDialog dlg(parent_);
+    dlg.setObjectName("SaveSessionDlg");
+    dlg.setWindowTitle(Q(request.Caption));
+    dlg.resize(640, 150);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* label = new QLabel(Q(request.Label), &dlg);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    auto* name = new QLineEdit(Q(request.FileName), &dlg);
+    name->setObjectName("edtFileName");
+    auto* browse = Button("...", "btnBrowse", &dlg);
+    row->addWidget(name, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = Button("OK", "btnOK", &dlg);
+    ok->setDefault(true);
+    auto* batch = Button("Save && Make Batch File", "btnSaveAndBatch", &dlg);
+    auto* cancel = Button("Cancel", "btnCancel", &dlg);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(batch);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(browse, &QPushButton::clicked, &dlg, [&] {
+        QString filter = Q(request.Filter).replace('|', ";;");
+        QString f = QFileDialog::getSaveFileName(&dlg, Q(request.Caption), name->text(), filter);
+        if (!f.isEmpty()) name->setText(f);
+    });
+    QObject::connect(ok, &QPushButton::clicked, &dlg, [&] { dlg.done(1); });
+    QObject::connect(batch, &QPushButton::clicked, &dlg, [&] { dlg.done(2); });
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, [&] { dlg.done(0); });
+    int r = dlg.exec();
+    request.FileName = S(name->text());
+    return r == 1 ? TSaveChoice::Ok : r == 2 ? TSaveChoice::OkAndMakeBatchFile : TSaveChoice::Cancel;
+}
+
+TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWidget* parent) : QDialog(parent), host_(host) {
+    setObjectName("BatchFileDlg");
+    setWindowTitle("Create Batch File");
+    resize(760, 420);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* sessionRow = new QHBoxLayout;
+    session_ = new QLineEdit(sessionFile, this);
+    session_->setObjectName("edtSessionFile");
+    auto* browse = Button("...", "btnBrowseSession", this);
+    sessionRow->addWidget(session_, 1);
+    sessionRow->addWidget(browse);
+    form->addRow("Session File", sessionRow);
+    logFile_ = new QLineEdit(this);
+    logFile_->setObjectName("edtLogFile");
+    form->addRow("Log File", logFile_);
+    batchFile_ = new QLineEdit(this);
+    batchFile_->setObjectName("edtBatchFile");
+    form->addRow("Batch File", batchFile_);
+    logon_ = new QPlainTextEdit(this);
+    logon_->setObjectName("memLogon");
+    logon_->setReadOnly(true);
+    logon_->setMaximumHeight(80);
+    form->addRow("Logon", logon_);
+    crontab_ = new QPlainTextEdit(this);
+    crontab_->setObjectName("memCrontab");
+    crontab_->setReadOnly(true);
+    crontab_->setMaximumHeight(60);
+    form->addRow("crontab line", crontab_);
+    layout->addLayout(form);
+    auto* note = new QLabel(
+        "The password is not written into the batch file: set LOAMWICK_DB2_PASSWORD in the environment the "
+        "script runs in, or use a password-less logon.",
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    result_ = new QLabel(this);
+    result_->setObjectName("lblResult");
+    result_->setWordWrap(true);
+    layout->addWidget(result_);
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    auto* create = Button("Create", "btnCreate", this);
+    create->setDefault(true);
+    auto* close = Button("Close", "btnClose", this);
+    buttons->addStretch(1);
+    buttons->addWidget(create);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        QString f = QFileDialog::getOpenFileName(this, "Session File", session_->text(),
+                                                 "Sessions (*.rif *.rin);;All files (*)");
+        if (!f.isEmpty()) session_->setText(f);
+    });
+    connect(session_, &QLineEdit::textChanged, this, &TBatchFileDlg::SessionChanged);
+    connect(create, &QPushButton::clicked, this, &TBatchFileDlg::CreateBatchFile);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    SessionChanged();
+}
+
+void TBatchFileDlg::SessionChanged() {
+    TLogonBatchOptions options;
+    options.PresetFromSessionFile(S(session_->text().trimmed()));
+    logFile_->setText(Q(options.LogFile));
+    batchFile_->setText(Q(options.BatchFile));
+    try {
+        options.DestLogon = &host_.DestFactory().GetDBLogon()->LogonOption();
+        QStringList lines;
+        for (const auto& d : options.LogonDescriptions()) lines << Q(d);
+        logon_->setPlainText(lines.join("\n"));
+    } catch (const std::exception&) {
+        logon_->clear();
+    }
+    crontab_->setPlainText(Q(options.CrontabLine()));
+}
+
+bool TBatchFileDlg::CreateBatchFile() {
+    TLogonBatchOptions options;
+    options.PresetFromSessionFile(S(session_->text().trimmed()));
+    options.LogFile = S(logFile_->text().trimmed());
+    options.BatchFile = S(batchFile_->text().trimmed());
+    try {
+        options.DestLogon = &host_.DestFactory().GetDBLogon()->LogonOption();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (!options.Validate()) {
+            Prompter().ShowMessage(options.Message);
+            return false;
+        }
+        options.Create();
+    } catch (const std::exception& e) {
+        Prompter().ShowMessage(e.what());
+        return false;
+    }
+    crontab_->setPlainText(Q(options.CrontabLine()));
+    result_->setText("Created " + Q(options.BatchFile) + "\nAdd the line above with \"crontab -e\" to run it daily.");
+    return true;
+}
+
+void RunBatchFileDialog(TDesktopHost& host, QWidget* parent, const QString& sessionFile) {
+    TBatchFileDlg dlg(host, sessionFile, parent);
+    dlg.exec();
+}
+
+}  // namespace lw
