@@ -1,5 +1,7 @@
 #include "ui/MainForm.h"
 
+#include "ui/wizard/SessionDialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -432,27 +434,7 @@ void TMainForm::ShowOptions() {
     dlg.exec();
 }
 
-void TMainForm::CreateBatchFile() {
-    QString session = QFileDialog::getOpenFileName(this, "Create Batch File: choose the session", LastFolder("Session"),
-                                                   "Loamwick Session (*.rif *.rin)");
-    if (session.isEmpty()) return;
-    SetLastFolder("Session", session);
-    TLogonBatchOptions batch;
-    batch.DestLogon = &host_.DestFactory().GetDBLogon()->LogonOption();
-    batch.PresetFromSessionFile(session.toStdString());
-    if (!batch.Validate()) {
-        Prompter().ShowMessage(batch.Message);
-        return;
-    }
-    try {
-        batch.Create();
-    } catch (const Error& e) {
-        Prompter().ShowError(e.what());
-        return;
-    }
-    Prompter().ShowMessage("Batch file created: " + batch.BatchFile + "\r\n\r\nTo run it every day, add this line "
-                           "to your crontab (crontab -e):\r\n" + batch.CrontabLine());
-}
+void TMainForm::CreateBatchFile() { RunBatchFileDialog(host_, this, QString()); }
 
 void TMainForm::ViewTableData(const QString& schema, const QString& table) {
     if (table.isEmpty()) {

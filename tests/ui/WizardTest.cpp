@@ -324,11 +324,11 @@ TEST(FieldMapRules, AutoMapAndChecks) {
         std::string message;
         int row;
     } cases[] = {
-        {{{false, "a", "x"}}, "", "please select table fields.", -1},
-        {{{true, "a", "x"}, {true, "b", ""}}, "", "please config field #2", 1},
-        {{{true, "a", "x"}, {false, "b", "x"}, {true, "c", "x"}}, "", "field #3 should not same as field #1 please change it.", 2},
-        {{{true, "a", "x"}}, "id", "Please check Update Key: id", -1},
-        {{{true, "a", "id"}}, "id", "", -1},
+        {{{false, "a", "x", "", ""}}, "", "please select table fields.", -1},
+        {{{true, "a", "x", "", ""}, {true, "b", "", "", ""}}, "", "please config field #2", 1},
+        {{{true, "a", "x", "", ""}, {false, "b", "x", "", ""}, {true, "c", "x", "", ""}}, "", "field #3 should not same as field #1 please change it.", 2},
+        {{{true, "a", "x", "", ""}}, "id", "Please check Update Key: id", -1},
+        {{{true, "a", "id", "", ""}}, "id", "", -1},
     };
     for (const auto& c : cases) {
         auto p = CheckFieldMap(c.rows, c.key);
