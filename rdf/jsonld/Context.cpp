@@ -433,7 +433,8 @@ void TProcessor::CreateTerm(TContext& active, const Json& local, const std::stri
         def->prefix = prefix->Bool();
         if (def->prefix && def->iri && IsKeyword(*def->iri)) Fail("invalid term definition", term);
     }
-    for (const auto& [k, v] : value.Members()) {
+    for (const auto& member : value.Members()) {
+        const std::string& k = member.first;
         static const char* const kEntries[] = {"@id",       "@reverse", "@container", "@context", "@direction", "@index",
                                                "@language", "@nest",    "@prefix",    "@protected", "@type"};
         if (std::find_if(std::begin(kEntries), std::end(kEntries), [&](const char* e) { return k == e; }) ==

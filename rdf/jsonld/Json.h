@@ -29,27 +29,23 @@ class JsonObject {
 public:
     using value_type = std::pair<std::string, Json>;
     JsonObject() = default;
-    JsonObject(const JsonObject& o) : items_(o.items_) {}
-    JsonObject(JsonObject&&) noexcept = default;
-    JsonObject& operator=(const JsonObject& o) {
-        if (this != &o) {
-            items_ = o.items_;
-            index_.reset();
-        }
-        return *this;
-    }
-    JsonObject& operator=(JsonObject&&) noexcept = default;
+    // The members are pairs holding a Json, which is complete only below its
+    // own class: what copies or walks them is defined after it.
+    JsonObject(const JsonObject& o);
+    JsonObject(JsonObject&&) noexcept;
+    JsonObject& operator=(const JsonObject& o);
+    JsonObject& operator=(JsonObject&&) noexcept;
+    ~JsonObject();
 
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    void clear() {
-        items_.clear();
-        index_.reset();
-    }
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
+    size_t size() const;
+    bool empty() const;
+    void clear();
     Json* find(std::string_view key);
     const Json* find(std::string_view key) const { return const_cast<JsonObject*>(this)->find(key); }
     Json& operator[](std::string_view key);
@@ -131,6 +127,28 @@ private:
     Array items_;
     Object members_;
 };
+
+inline JsonObject::JsonObject(const JsonObject& o) : items_(o.items_) {}
+inline JsonObject::JsonObject(JsonObject&&) noexcept = default;
+inline JsonObject& JsonObject::operator=(const JsonObject& o) {
+    if (this != &o) {
+        items_ = o.items_;
+        index_.reset();
+    }
+    return *this;
+}
+inline JsonObject& JsonObject::operator=(JsonObject&&) noexcept = default;
+inline JsonObject::~JsonObject() = default;
+inline JsonObject::iterator JsonObject::begin() { return items_.begin(); }
+inline JsonObject::iterator JsonObject::end() { return items_.end(); }
+inline JsonObject::const_iterator JsonObject::begin() const { return items_.begin(); }
+inline JsonObject::const_iterator JsonObject::end() const { return items_.end(); }
+inline size_t JsonObject::size() const { return items_.size(); }
+inline bool JsonObject::empty() const { return items_.empty(); }
+inline void JsonObject::clear() {
+    items_.clear();
+    index_.reset();
+}
 
 // The value as an array: itself when one, else a one-element array (an
 // empty one for null).
