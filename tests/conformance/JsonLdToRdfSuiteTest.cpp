@@ -15,12 +15,12 @@
 namespace lw::jsonld::suite {
 namespace {
 
+// The suites folder beside the source tree, or the one LOAMWICK_CONFORMANCE_DIR names.
 std::string SuiteFolder() {
-    for (const char* candidate : {LOAMWICK_SOURCE_DIR "/../shared/conformance/json-ld-api/tests",
-                                  "/work/shared/conformance/json-ld-api/tests"}) {
-        if (std::filesystem::exists(std::string(candidate) + "/toRdf-manifest.jsonld")) return candidate;
-    }
-    return {};
+    const char* given = std::getenv("LOAMWICK_CONFORMANCE_DIR");
+    std::string folder = std::string(given && *given ? given : LOAMWICK_SOURCE_DIR "/../shared/conformance") +
+                         "/json-ld-api/tests";
+    return std::filesystem::exists(folder + "/toRdf-manifest.jsonld") ? folder : std::string();
 }
 
 // Entries this processor does not pass, with the reason.
