@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/StrUtil.h"
+#include "rdf/jsonld/Iri.h"
 
 namespace lw {
 
@@ -210,138 +211,7 @@ std::string Dequote(std::string_view text) {
     return value;
 }
 
-namespace {
-
-struct IriParts {
-    std::string_view scheme, authority, path, query, fragment;
-    bool hasScheme = false, hasAuthority = false, hasQuery = false, hasFragment = false;
-};
-
-IriParts SplitIri(std::string_view s) {
-    IriParts r;
-    size_t colon = s.find(':');
-    size_t firstDelim = s.find_first_of("/?#");
-    if (colon != std::string_view::npos && colon > 0 && (firstDelim == std::string_view::npos || colon < firstDelim)) {
-        bool valid = true;
-        for (size_t i = 0; i < colon; ++i) {
-            char c = s[i];
-            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-            if (!ok) valid = false;
-        }
-        if (valid) {
-            r.scheme = s.substr(0, colon);
-            r.hasScheme = true;
-            s = s.substr(colon + 1);
-        }
-    }
-    size_t hash = s.find('#');
-    if (hash != std::string_view::npos) {
-        r.fragment = s.substr(hash + 1);
-        r.hasFragment = true;
-        s = s.substr(0, hash);
-    }
-    size_t q = s.find('?');
-    if (q != std::string_view::npos) {
-        r.query = s.substr(q + 1);
-        r.hasQuery = true;
-        s = s.substr(0, q);
-    }
-    if (s.substr(0, 2) == "//") {
-        size_t end = s.find('/', 2);
-        r.authority = s.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
-        r.hasAuthority = true;
-        s = end == std::string_view::npos ? std::string_view() : s.substr(end);
-    }
-    r.path = s;
-    return r;
-}
-
-std::string RemoveDotSegments(std::string_view in) {
-    std::string input(in), output;
-    while (!input.empty()) {
-        if (input.rfind("../", 0) == 0) {
-            input.erase(0, 3);
-        } else if (input.rfind("./", 0) == 0) {
-            input.erase(0, 2);
-        } else if (input.rfind("/./", 0) == 0) {
-            input.replace(0, 3, "/");
-        } else if (input == "/.") {
-            input = "/";
-        } else if (input.rfind("/../", 0) == 0 || input == "/..") {
-            input = input == "/.." ? "/" : input.substr(3);
-            size_t last = output.rfind('/');
-            output.erase(last == std::string::npos ? 0 : last);
-        } else if (input == "." || input == "..") {
-            input.clear();
-        } else {
-            size_t start = input[0] == '/' ? 1 : 0;
-            size_t next = input.find('/', start);
-            output += input.substr(0, next);
-            input.erase(0, next == std::string::npos ? input.size() : next);
-        }
-    }
-    return output;
-}
-
-}  // namespace
-
-std::string ResolveIri(std::string_view base, std::string_view reference) {
-    IriParts r = SplitIri(reference);
-    if (r.hasScheme) return std::string(reference);
-    IriParts b = SplitIri(base);
-    std::string authority, path, query;
-    bool hasAuthority = false, hasQuery = false;
-    if (r.hasAuthority) {
-        hasAuthority = true;
-        authority = r.authority;
-        path = RemoveDotSegments(r.path);
-        hasQuery = r.hasQuery;
-        query = r.query;
-    } else {
-        hasAuthority = b.hasAuthority;
-        authority = b.authority;
-        if (r.path.empty()) {
-            path = b.path;
-            hasQuery = r.hasQuery || b.hasQuery;
-            query = r.hasQuery ? r.query : b.query;
-        } else {
-            if (r.path.front() == '/') {
-                path = RemoveDotSegments(r.path);
-            } else {
-                std::string merged;
-                if (b.hasAuthority && b.path.empty()) {
-                    merged = "/" + std::string(r.path);
-                } else {
-                    size_t slash = b.path.rfind('/');
-                    merged = slash == std::string_view::npos ? std::string(r.path)
-                                                             : std::string(b.path.substr(0, slash + 1)) + std::string(r.path);
-                }
-                path = RemoveDotSegments(merged);
-            }
-            hasQuery = r.hasQuery;
-            query = r.query;
-        }
-    }
-    std::string out;
-    if (b.hasScheme) {
-        out += b.scheme;
-        out += ':';
-    }
-    if (hasAuthority) {
-        out += "//";
-        out += authority;
-    }
-    out += path;
-    if (hasQuery) {
-        out += '?';
-        out += query;
-    }
-    if (r.hasFragment) {
-        out += '#';
-        out += r.fragment;
-    }
-    return out;
-}
+// One RFC 3986 resolver serves every reader: the JSON-LD processor's.
+std::string ResolveIri(std::string_view base, std::string_view reference) { return jsonld::ResolveIri(base, reference); }
 
 }  // namespace lw
