@@ -15,6 +15,10 @@
 #include "db/DBParam.h"
 #include "engine/FieldType.h"
 
+namespace lw {
+class TParamArray;
+}
+
 namespace lw::dbi {
 
 struct TColumnInfo {
@@ -38,6 +42,15 @@ public:
     virtual ~TStatement() = default;
     // Binds every parameter (one per "?", in order) and runs the statement.
     virtual void Execute(const std::vector<const TDBParam*>& params) = 0;
+    // Runs the statement once for each of count rows of rows from first, in
+    // one call; placeholder i takes the array's column columnOf[i]. Raises
+    // DatabaseError when a row fails, with failedAt set to the row (counted
+    // from first) the driver names as the first that failed, or -1 when it
+    // does not tell. Rows before the failure may have run: a caller that
+    // must not keep them rolls back (to a savepoint). The default raises:
+    // only the ODBC backend has parameter arrays.
+    virtual void ExecuteArray(const TParamArray& rows, const std::vector<size_t>& columnOf, size_t first, size_t count,
+                              int64_t& failedAt);
     virtual int64_t RowsAffected() = 0;
     // The columns of the result of the last Execute (empty when none).
     virtual const std::vector<TColumnInfo>& Columns() = 0;

@@ -22,6 +22,9 @@ public:
     virtual std::string EscapeString(const std::string& text) const;
     virtual bool UseTransaction() const { return true; }
     virtual int GetCommitCount() const { return 1000; }
+    // The statement that sets a savepoint of that name inside a transaction
+    // (RELEASE SAVEPOINT and ROLLBACK TO SAVEPOINT are the same everywhere).
+    virtual std::string GetSavepointSql(const std::string& name) const { return "SAVEPOINT " + name; }
     // The upsert statement writing one row; valueExpressions and fieldNames
     // run in the same order, key is one field name.
     virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,
@@ -70,6 +73,10 @@ public:
     std::string GetStringToDateFunction(TFieldType) const override { return "TIMESTAMP_FORMAT"; }
     // "CAST(<marker> AS <type>)".
     std::string TypedParamMarker(const std::string& marker, const std::string& sqlType) const override;
+    // DB2 asks for the clause.
+    std::string GetSavepointSql(const std::string& name) const override {
+        return "SAVEPOINT " + name + " ON ROLLBACK RETAIN CURSORS";
+    }
     std::string GetPingSql() const override { return "select current time from (values 1) as test"; }
     std::string AddRowLimit(const std::string& selectSql, int rows) const override;
     // False only for a server whose version starts with "6".

@@ -7,6 +7,7 @@
 #include "base/StrUtil.h"
 #include "db/DBBackend.h"
 #include "db/DBConnection.h"
+#include "db/ParamArray.h"
 #include "db/SqlParams.h"
 
 namespace lw {
@@ -119,6 +120,28 @@ int64_t TDBQuery::Execute() {
             fields_[i].SetValue(std::move(value));
         }
     return 0;
+}
+
+void TDBQuery::ExecuteArray(const TParamArray& rows, size_t first, size_t count, int64_t& failedAt) {
+    failedAt = -1;
+    Close();
+    Prepare();
+    std::vector<size_t> columnOf;
+    columnOf.reserve(bound_.size());
+    for (const TDBParam* p : bound_) {
+        size_t column = rows.ColumnCount();
+        for (size_t i = 0; i < rows.ColumnCount(); ++i)
+            if (rows.Param(i) == p) column = i;
+        if (column == rows.ColumnCount()) throw Error("The parameter array lacks the parameter '" + p->Name() + "'");
+        columnOf.push_back(column);
+    }
+    statement_->ExecuteArray(rows, columnOf, first, count, failedAt);
+    rowsAffected_ = statement_->RowsAffected();
+    statement_->Close();
+}
+
+void dbi::TStatement::ExecuteArray(const TParamArray&, const std::vector<size_t>&, size_t, size_t, int64_t&) {
+    throw DatabaseError("Parameter arrays are available through ODBC only.");
 }
 
 void TDBQuery::Open() {

@@ -16,6 +16,7 @@
 namespace lw {
 
 class TDBConnection;
+class TParamArray;
 namespace dbi {
 class TStatement;
 }
@@ -72,6 +73,13 @@ public:
     // Runs the statement with the bound parameters. A statement with a result
     // leaves it open at its first row. Returns the affected rows (0 for a query).
     int64_t Execute();
+    // Runs the statement (which returns no result) once for each of count
+    // rows of the array from first, in one call: the array's parameters are
+    // this query's, in any order (see TParamArray). Raises DatabaseError
+    // when a row fails, failedAt then naming the first failed row (counted
+    // from first) when the driver tells, else -1; rows before it may have
+    // run. Only ODBC connections have arrays (UsesOdbc); others raise.
+    void ExecuteArray(const TParamArray& rows, size_t first, size_t count, int64_t& failedAt);
     // Execute that requires a result set.
     void Open();
     void Close();

@@ -17,6 +17,7 @@
 #include "base/StrUtil.h"
 #include "db/DBBackend.h"
 #include "db/DBConnection.h"
+#include "db/ParamArray.h"
 
 namespace lw::dbi {
 
@@ -137,6 +138,87 @@ struct Link {
     ~Link() { dbc = Handle(); }  // disconnect and free before the environment
 };
 
+// One column of a parameter array bound column-wise: count values of one
+// width each, and their indicators; kept alive until the next execution.
+struct ArrayBuffer {
+    std::vector<char> data;
+    std::vector<SQLLEN> indicators;
+    SQLSMALLINT ctype = SQL_C_CHAR;
+    SQLSMALLINT sqltype = SQL_VARCHAR;
+    SQLULEN columnSize = 1;
+    SQLLEN width = 0;
+};
+
+// Fills b with rows [first, first + count) of column c.
+void FillArrayBuffer(const TParamArray::TColumn& c, size_t first, size_t count, ArrayBuffer& b) {
+    using K = TParamArray::TKind;
+    b.indicators.assign(count, SQL_NULL_DATA);
+    auto fixed = [&](SQLSMALLINT ctype, SQLSMALLINT sqltype, SQLULEN size, size_t width) {
+        b.ctype = ctype, b.sqltype = sqltype, b.columnSize = size, b.width = static_cast<SQLLEN>(width);
+        b.data.assign(count * width, 0);
+    };
+    const TFieldType t = c.Type;
+    switch (c.Kind) {
+    case K::None:
+        // A column of nulls binds as the single-row binder binds a null.
+        if (IsBinaryLargeObjectType(t)) fixed(SQL_C_BINARY, SQL_LONGVARBINARY, 1, 8);
+        else if (t == ftInteger || t == ftSmallint || t == ftWord || t == ftAutoInc || t == ftLargeint || t == ftShortint)
+            fixed(SQL_C_SBIGINT, SQL_BIGINT, 19, sizeof(SQLBIGINT));
+        else if (t == ftFloat || t == ftCurrency || t == ftBCD) fixed(SQL_C_DOUBLE, SQL_DOUBLE, 15, sizeof(double));
+        else if (t == ftBoolean) fixed(SQL_C_SSHORT, SQL_SMALLINT, 5, sizeof(SQLSMALLINT));
+        else fixed(SQL_C_CHAR, IsTextLargeObjectType(t) ? SQL_LONGVARCHAR : SQL_VARCHAR, 1, 8);
+        return;
+    case K::Integer:
+    case K::Boolean: {
+        const bool boolean = c.Kind == K::Boolean;
+        if (boolean) fixed(SQL_C_SSHORT, SQL_SMALLINT, 5, sizeof(SQLSMALLINT));
+        else fixed(SQL_C_SBIGINT, SQL_BIGINT, 19, sizeof(SQLBIGINT));
+        for (size_t r = 0; r < count; ++r) {
+            if (c.Null[first + r]) continue;
+            b.indicators[r] = 0;
+            if (boolean) {
+                SQLSMALLINT v = c.Ints[first + r] ? 1 : 0;
+                std::memcpy(b.data.data() + r * sizeof v, &v, sizeof v);
+            } else {
+                SQLBIGINT v = c.Ints[first + r];
+                std::memcpy(b.data.data() + r * sizeof v, &v, sizeof v);
+            }
+        }
+        return;
+    }
+    case K::Float:
+        fixed(SQL_C_DOUBLE, SQL_DOUBLE, 15, sizeof(double));
+        for (size_t r = 0; r < count; ++r) {
+            if (c.Null[first + r]) continue;
+            b.indicators[r] = 0;
+            std::memcpy(b.data.data() + r * sizeof(double), &c.Floats[first + r], sizeof(double));
+        }
+        return;
+    case K::Text:
+    case K::WideText:
+    case K::Bytes: {
+        size_t widest = 0;
+        for (size_t r = 0; r < count; ++r) widest = std::max(widest, c.Length(first + r));
+        if (c.Kind == K::WideText) {
+            widest = std::max<size_t>(widest, 2);
+            fixed(SQL_C_WCHAR, t == ftWideMemo ? SQL_WLONGVARCHAR : SQL_WVARCHAR, widest / 2, widest);
+        } else if (c.Kind == K::Bytes) {
+            fixed(SQL_C_BINARY, SQL_LONGVARBINARY, std::max<size_t>(widest, 1), std::max<size_t>(widest, 1));
+        } else {
+            fixed(SQL_C_CHAR, IsTextLargeObjectType(t) ? SQL_LONGVARCHAR : SQL_VARCHAR, std::max<size_t>(widest, 1),
+                  std::max<size_t>(widest, 1));
+        }
+        for (size_t r = 0; r < count; ++r) {
+            if (c.Null[first + r]) continue;
+            const size_t len = c.Length(first + r);
+            b.indicators[r] = static_cast<SQLLEN>(len);
+            if (len) std::memcpy(b.data.data() + r * static_cast<size_t>(b.width), c.Value(first + r), len);
+        }
+        return;
+    }
+    }
+}
+
 // One bound parameter's buffer; kept alive until the next Execute.
 struct ParamBuffer {
     std::string bytes;
@@ -165,6 +247,60 @@ public:
         for (size_t i = 0; i < params.size(); ++i) Bind(static_cast<SQLUSMALLINT>(i + 1), params[i], buffers_[i]);
         SQLRETURN rc = Check(SQLExecute(h()), "SQLExecute");
         AfterRun(rc);
+    }
+
+    void ExecuteArray(const TParamArray& rows, const std::vector<size_t>& columnOf, size_t first, size_t count,
+                      int64_t& failedAt) override {
+        Close();
+        failedAt = -1;
+        rows_ = 0;
+        Check(SQLFreeStmt(h(), SQL_RESET_PARAMS), "SQLFreeStmt");
+        arrays_.assign(rows.ColumnCount(), ArrayBuffer());
+        std::vector<bool> filled(rows.ColumnCount(), false);
+        for (size_t i = 0; i < columnOf.size(); ++i) {
+            const size_t c = columnOf[i];
+            if (!filled[c]) FillArrayBuffer(rows.Column(c), first, count, arrays_[c]);
+            filled[c] = true;
+            ArrayBuffer& b = arrays_[c];
+            Check(SQLBindParameter(h(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.ctype, b.sqltype,
+                                   b.columnSize, 0, b.data.data(), b.width, b.indicators.data()),
+                  "SQLBindParameter");
+        }
+        // A value no driver writes: tells which entries the driver filled.
+        constexpr SQLUSMALLINT kUnset = 0xFFFF;
+        status_.assign(count, kUnset);
+        SQLULEN processed = 0;
+        if (count > 1 && !SetArrayAttributes(count, status_.data(), &processed)) {
+            ExecuteRowByRow(columnOf, count, failedAt);
+            return;
+        }
+        SQLRETURN rc = Traced(SQLExecute(h()), "SQLExecute(array)");
+        // A driver that goes on after a failed row returns success with info
+        // and marks the row in the status array.
+        int64_t firstError = -1, firstUnfinished = -1;
+        for (size_t r = 0; r < count; ++r) {
+            const SQLUSMALLINT st = status_[r];
+            if (st == SQL_PARAM_ERROR && firstError < 0) firstError = static_cast<int64_t>(r);
+            if (st != SQL_PARAM_SUCCESS && st != SQL_PARAM_SUCCESS_WITH_INFO && firstUnfinished < 0)
+                firstUnfinished = static_cast<int64_t>(r);
+        }
+        if ((rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) && firstError < 0) {
+            SQLLEN affected = 0;
+            if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(h(), &affected))) rows_ = affected < 0 ? 0 : affected;
+            SQLFreeStmt(h(), SQL_CLOSE);
+            SetArrayAttributes(1, nullptr, nullptr);
+            return;
+        }
+        DatabaseError error = Diagnostics(SQL_HANDLE_STMT, h(), "SQLExecute", secret_);
+        // The failed row: marked in the status array; else the first row the
+        // driver left without a result, when it filled any; else the count
+        // of rows it ran (a driver that stops at the failed row).
+        if (firstError >= 0) failedAt = firstError;
+        else if (firstUnfinished > 0 && status_[0] != kUnset) failedAt = firstUnfinished;
+        else if (processed < count && status_[0] == kUnset) failedAt = static_cast<int64_t>(processed);
+        SQLFreeStmt(h(), SQL_CLOSE);
+        SetArrayAttributes(1, nullptr, nullptr);
+        throw error;
     }
 
     // Runs a catalogue function instead of a prepared statement.
@@ -198,6 +334,51 @@ public:
 private:
     SQLHSTMT h() const { return stmt_.get(); }
     SQLRETURN Check(SQLRETURN rc, const char* what) { return Call(rc, what, SQL_HANDLE_STMT, h(), secret_); }
+
+    // Column-wise parameter arrays of size rows, or single rows again (1).
+    // False when the driver does not take arrays of that size (it may
+    // quietly keep 1).
+    bool SetArrayAttributes(size_t size, SQLUSMALLINT* status, SQLULEN* processed) {
+        if (size > 1)
+            Traced(SQLSetStmtAttr(h(), SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)SQL_PARAM_BIND_BY_COLUMN, 0),
+                   "SQLSetStmtAttr(PARAM_BIND_TYPE)");
+        SQLRETURN rc = Traced(SQLSetStmtAttr(h(), SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)(SQLULEN)size, 0),
+                              "SQLSetStmtAttr(PARAMSET_SIZE)");
+        // The status array and the processed count are optional to a driver.
+        Traced(SQLSetStmtAttr(h(), SQL_ATTR_PARAM_STATUS_PTR, status, 0), "SQLSetStmtAttr(PARAM_STATUS_PTR)");
+        Traced(SQLSetStmtAttr(h(), SQL_ATTR_PARAMS_PROCESSED_PTR, processed, 0), "SQLSetStmtAttr(PARAMS_PROCESSED_PTR)");
+        if (!SQL_SUCCEEDED(rc)) return false;
+        SQLULEN now = 0;
+        if (!SQL_SUCCEEDED(SQLGetStmtAttr(h(), SQL_ATTR_PARAMSET_SIZE, &now, 0, nullptr))) return size == 1;
+        return now == size;
+    }
+
+    // For a driver without arrays: the array's rows one execution each,
+    // stopping at the first that fails.
+    void ExecuteRowByRow(const std::vector<size_t>& columnOf, size_t count, int64_t& failedAt) {
+        SetArrayAttributes(1, nullptr, nullptr);
+        int64_t affected = 0;
+        for (size_t r = 0; r < count; ++r) {
+            for (size_t i = 0; i < columnOf.size(); ++i) {
+                ArrayBuffer& b = arrays_[columnOf[i]];
+                Check(SQLBindParameter(h(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.ctype, b.sqltype,
+                                       b.columnSize, 0, b.data.data() + r * static_cast<size_t>(b.width), b.width,
+                                       &b.indicators[r]),
+                      "SQLBindParameter");
+            }
+            SQLRETURN rc = Traced(SQLExecute(h()), "SQLExecute");
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+                failedAt = static_cast<int64_t>(r);
+                DatabaseError error = Diagnostics(SQL_HANDLE_STMT, h(), "SQLExecute", secret_);
+                SQLFreeStmt(h(), SQL_CLOSE);
+                throw error;
+            }
+            SQLLEN n = 0;
+            if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(h(), &n)) && n > 0) affected += n;
+            SQLFreeStmt(h(), SQL_CLOSE);
+        }
+        rows_ = affected;
+    }
 
     void AfterRun(SQLRETURN executeRc) {
         columns_.clear();
@@ -334,6 +515,8 @@ private:
     bool open_ = false;
     bool wideText_ = true;
     std::vector<ParamBuffer> buffers_;
+    std::vector<ArrayBuffer> arrays_;
+    std::vector<SQLUSMALLINT> status_;
     std::vector<TColumnInfo> columns_;
     std::vector<bool> binary_;
     int64_t rows_ = 0;

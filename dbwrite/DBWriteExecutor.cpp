@@ -55,9 +55,9 @@ double ToFloat(const std::string& n) {
     return v;
 }
 
-// Raises the failure of a statement with its text first; a database's codes
-// and whether the failure stops the run stay with it.
-[[noreturn]] void ThrowWithStatement(const std::string& sql, const std::exception& e, bool stopsRun = false) {
+}  // namespace
+
+void ThrowWithStatement(const std::string& sql, const std::exception& e, bool stopsRun) {
     DatabaseError out("");
     if (auto* db = dynamic_cast<const DatabaseError*>(&e))
         out = db->Prefixed(sql + "\r\n");
@@ -66,8 +66,6 @@ double ToFloat(const std::string& n) {
     if (stopsRun || lw::StopsRun(e)) out.StopsRun = true;
     throw out;
 }
-
-}  // namespace
 
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
@@ -204,15 +202,17 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     dateLog_.clear();
     ++writtenRows_;
     if (!useTransaction_) committedRows_ = writtenRows_;
-    if (useTransaction_ && (row + 1) % commitCount_ == 0) {
-        Commit();
-        ReportCommitted(row + 1);
-        try {
-            transaction_ = std::make_unique<TDBTransaction>(*query_->Connection());
-        } catch (const std::exception& e) {
-            Abandon();
-            ThrowWithStatement("BEGIN", e, true);
-        }
+    if (useTransaction_ && (row + 1) % commitCount_ == 0) CommitAndBegin();
+}
+
+void TOneByOneExecutor::CommitAndBegin() {
+    Commit();
+    ReportCommitted(committedRows_);
+    try {
+        transaction_ = std::make_unique<TDBTransaction>(*query_->Connection());
+    } catch (const std::exception& e) {
+        Abandon();
+        ThrowWithStatement("BEGIN", e, true);
     }
 }
 

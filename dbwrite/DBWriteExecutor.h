@@ -43,6 +43,11 @@ public:
     virtual std::vector<TRejectedRow> TakeRejectedRows() { return {}; }
     // The destination can take no more rows (see TDataWriter::Broken).
     virtual bool Broken() const { return false; }
+    // How many more rows the run may lose before it stops (see
+    // TDataWriter::SetErrorAllowance); -1: no limit.
+    virtual void SetErrorAllowance(int64_t /*rows*/) {}
+    // Sends the rows held for a batch now.
+    virtual void Flush() {}
     // Rows written and committed (for good) since Prepare.
     virtual int64_t CommittedRows() const { return committedRows_; }
 
@@ -88,10 +93,12 @@ public:
     const std::string& DateValueLog() const { return dateLog_; }
     bool UseUnicode() const { return unicode_; }
 
-private:
+protected:
     void Bind(int column, const std::string& text);
     void RunSavepointSql(const std::string& sql);
     void Commit();
+    // Commits, logs the commit and opens the next transaction.
+    void CommitAndBegin();
     // After a failure that stops the run: undoes the uncommitted rows (the
     // database may already have), so the table holds the committed rows.
     void Abandon() noexcept;
@@ -110,6 +117,11 @@ private:
     // The open transaction; rolled back unless committed.
     std::unique_ptr<TDBTransaction> transaction_;
 };
+
+// Raises the failure of a statement as a DatabaseError with the statement's
+// text first; the database's codes and whether the failure stops the run
+// stay with it (stopsRun forces the latter).
+[[noreturn]] void ThrowWithStatement(const std::string& sql, const std::exception& e, bool stopsRun = false);
 
 // Sets p from a source text by the field's type, as every executor binds
 // it: the null texts and the field's null-if value, numbers through the

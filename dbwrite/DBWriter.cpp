@@ -1,11 +1,14 @@
 #include "dbwrite/DBWriter.h"
 
+#include <cstdlib>
+
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
 #include "db/BulkLoad.h"
+#include "dbwrite/ArrayExecutor.h"
 #include "dbwrite/DBWriteExecutor.h"
 #include "dbwrite/PgBatchExecutor.h"
 
@@ -100,7 +103,22 @@ void TUniDBWriter::CheckWriteStatement() {
     }
 }
 
+size_t OdbcArrayRows() {
+    long long rows = static_cast<long long>(TArrayExecutor::kDefaultArrayRows);
+    if (const char* text = std::getenv("LOAMWICK_ODBC_ARRAY_ROWS")) {
+        long long n = 0;
+        if (TryStrToInt64(Trim(text), n) && n >= 1) rows = n;
+    }
+    return static_cast<size_t>(rows);
+}
+
+void TUniDBWriter::ChooseExecutor() {
+    const bool array = Connection()->UsesOdbc() && OdbcArrayRows() > 1;
+    executorName_ = array ? "array" : "one_by_one";
+}
+
 std::unique_ptr<TDBWriteExecutor> TUniDBWriter::CreateExecutor() {
+    if (executorName_ == "array") return std::make_unique<TArrayExecutor>(OdbcArrayRows());
     auto executor = std::make_unique<TOneByOneExecutor>();
     executor->SetRowSavepoint(NeedsRowSavepoint());
     return executor;
@@ -119,6 +137,14 @@ void TUniDBWriter::AfterWork() {
 
 std::vector<TRejectedRow> TUniDBWriter::TakeRejectedRows() {
     return executor_ ? executor_->TakeRejectedRows() : std::vector<TRejectedRow>{};
+}
+
+void TUniDBWriter::SetErrorAllowance(int64_t rows) {
+    if (executor_) executor_->SetErrorAllowance(rows);
+}
+
+void TUniDBWriter::FlushRows() {
+    if (executor_ && executor_->Active()) executor_->Flush();
 }
 
 bool TUniDBWriter::Broken() const { return executor_ && executor_->Broken(); }

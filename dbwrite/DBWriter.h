@@ -66,12 +66,18 @@ public:
     void SetNull(int index) override;
     // Executes the row; the row number counts the rows written successfully.
     void Write() override;
-    bool HasBadRowText() const override { return !executorName_.empty() && executorName_ != "one_by_one"; }
+    // Neither the one-by-one executor nor the array executor renders a row:
+    // a refused row is the converter's current record or a rejected row.
+    bool HasBadRowText() const override {
+        return !executorName_.empty() && executorName_ != "one_by_one" && executorName_ != "array";
+    }
     std::string BadRowText() const override;
     // "To Table: " + the qualified table name.
     std::string WriterDesc() const override;
 
     std::vector<TRejectedRow> TakeRejectedRows() override;
+    void SetErrorAllowance(int64_t rows) override;
+    void FlushRows() override;
     bool Broken() const override;
     int64_t CommittedRows() const override;
 
@@ -81,8 +87,9 @@ public:
     TDBWriteExecutor* Executor() const { return executor_.get(); }
 
 protected:
-    // Sets the executor name: "one_by_one".
-    virtual void ChooseExecutor() { executorName_ = "one_by_one"; }
+    // Sets the executor name: "array" on an ODBC connection (unless it is
+    // to run one row per execution, see OdbcArrayRows), else "one_by_one".
+    virtual void ChooseExecutor();
     void SetExecutorName(std::string name) { executorName_ = std::move(name); }
     // The executor of the chosen name, not yet prepared.
     virtual std::unique_ptr<TDBWriteExecutor> CreateExecutor();
@@ -108,6 +115,11 @@ private:
     std::string executorName_;
     int64_t rowNumber_ = 0;
 };
+
+// Rows per execution of a writer's statement through ODBC: 1000, or the
+// environment variable LOAMWICK_ODBC_ARRAY_ROWS (1 runs every row on its
+// own, to compare).
+size_t OdbcArrayRows();
 
 class TDB2Writer : public TUniDBWriter {
     LW_CLASS(TDB2Writer)

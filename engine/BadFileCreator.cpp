@@ -89,17 +89,14 @@ void TBadFileCreator::WriteCurrentRecord() {
 }
 
 void TBadFileCreator::WriteRecord(const std::vector<std::string>& values) {
-    try {
-        OpenIfNeeded();
-        if (!opened_) return;
-        writer_->BeginRow();
-        for (int i = 0; i < columnCount_; ++i)
-            writer_->SetValue(i, i < static_cast<int>(values.size()) ? values[i] : std::string());
-        writer_->Write();
-        written_ = true;
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
-    }
+    // As WriteCurrentRecord: a refused row that cannot be kept stops the run.
+    OpenIfNeeded();
+    writer_->BeginRow();
+    for (int i = 0; i < columnCount_; ++i)
+        writer_->SetValue(i, i < static_cast<int>(values.size()) ? values[i] : std::string());
+    writer_->Write();
+    writer_->Flush();
+    written_ = true;
 }
 
 void TBadFileCreator::WriteText(const std::string& text) {

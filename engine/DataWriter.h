@@ -39,6 +39,14 @@ public:
     virtual std::string BadRowText() const { return {}; }
     // Rows refused since the last call (each one a bad row); taken once.
     virtual std::vector<TRejectedRow> TakeRejectedRows() { return {}; }
+    // How many more rows may be refused before the run stops at the error
+    // budget (-1: no budget), told before each Write. A writer that sends
+    // rows in batches writes none after the refused row that uses it up.
+    virtual void SetErrorAllowance(int64_t /*rows*/) {}
+    // Sends the rows a batching writer still holds (the end of an item
+    // whose writer goes on with the next item), so that their refusals
+    // belong to this item.
+    virtual void FlushRows() {}
     // The destination can take no more rows (its connection is lost, a wait
     // for a lock timed out): the failing Write ends the item instead of
     // counting as one bad row.

@@ -52,13 +52,17 @@ void TIterativeConverter::StartConvert() {
 bool TIterativeConverter::ShouldStop() {
     if (TRunContext::StopRequested()) stopped_ = true;
     if (stopped_) return true;
-    if (errorLimit_ > 0 && status_.ErrorCount > errorLimit_) {
-        status_.StopMessage = "Maxinum error count (" + std::to_string(errorLimit_) + ") exceeded. ";
-        TLog::Global().Info(status_.StopMessage);
-        status_.Fire(status_.OnStopMessage);
+    if (BudgetExceeded()) {
+        ReportBudgetStop();
         return true;
     }
     return !IsForwardOnly() && status_.TotalRows < CurrentIndex();
+}
+
+void TIterativeConverter::ReportBudgetStop() {
+    status_.StopMessage = "Maxinum error count (" + std::to_string(errorLimit_) + ") exceeded. ";
+    TLog::Global().Info(status_.StopMessage);
+    status_.Fire(status_.OnStopMessage);
 }
 
 void TIterativeConverter::RecordError(const std::string& message) {
@@ -142,6 +146,18 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::EndConvert() {
+    writer_->SetErrorAllowance(ErrorAllowance());
+    if (!LastOfBatch()) {
+        // The writer goes on with the next item: the rows it holds are sent
+        // now, so that the rows it refuses count in this item.
+        try {
+            writer_->FlushRows();
+            TakeRejectedRows();
+        } catch (const std::exception& e) {
+            TakeRejectedRows();
+            StopOnFailure(e);
+        }
+    }
     if (LastOfBatch()) {
         Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
         item_->SetWorkStarted(false);
@@ -157,6 +173,8 @@ void TGridDataConverter::EndConvert() {
             StopOnFailure(e);
         }
     }
+    // Rows refused when the last batch went out can use up the budget too.
+    if (!stopped_ && status_.StopMessage.empty() && BudgetExceeded()) ReportBudgetStop();
     Step("TGridDataConverter.EndConvert Done");
     // The bad-row file is complete on disk before the log points to it.
     badFile_->Finish();
@@ -213,6 +231,7 @@ void TGridDataConverter::ConvertOneRecord() {
         }
     }
     try {
+        writer_->SetErrorAllowance(ErrorAllowance());
         writer_->Write();
         TakeRejectedRows();
     } catch (const std::exception& e) {

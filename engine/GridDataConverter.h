@@ -5,6 +5,7 @@
 // user stops it, the error budget is exceeded or the record window ends.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -43,6 +44,11 @@ protected:
     virtual int64_t CurrentIndex() = 0;
 
     bool ShouldStop();
+    bool BudgetExceeded() const { return errorLimit_ > 0 && status_.ErrorCount > errorLimit_; }
+    // The further failures the budget allows before the run stops; -1: no budget.
+    int64_t ErrorAllowance() const { return errorLimit_ > 0 ? std::max<int64_t>(0, errorLimit_ - status_.ErrorCount) : -1; }
+    // The stop message of an exceeded budget: logged, OnStopMessage.
+    void ReportBudgetStop();
     // A failure outside the record loop: the last error, OnError, the error log.
     void RecordError(const std::string& message);
     // A failed record: the last error, OnError, the error log for the first five.

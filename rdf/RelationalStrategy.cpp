@@ -1,6 +1,8 @@
 #include "rdf/RelationalStrategy.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,13 +22,146 @@ std::string TRelationalStrategy::ColumnName(const std::string& predicate) {
     return name;
 }
 
-std::unordered_set<std::string> TRelationalStrategy::ClassSubjects() {
-    std::unordered_set<std::string> subjects;
-    if (RdfClassType.empty()) return subjects;
-    TMemoryStatement members = Table->Db().Prepare("select distinct subject from t_spo where object=?");
-    members.Bind(1, RdfClassType);
-    while (members.Step()) subjects.emplace(members.ColumnText(0));
-    return subjects;
+// Every subject of t_spo in first-seen order with its values per predicate,
+// from one pass in file order. Values sit one after another in one text;
+// a cell holding several values keeps the second and later ones (each after
+// a ",") in a text of their own, so that most cells need no allocation.
+struct TRelationalStrategy::TGathered {
+    struct Cell {
+        uint32_t Predicate = 0;
+        int32_t More = -1;  // index into More, -1: one value only
+        int64_t FirstTriple = 0;  // the rowid of the cell's first triple
+        size_t Offset = 0;
+        size_t Length = 0;
+    };
+    struct Subject {
+        std::string Name;
+        bool Member = false;  // has a triple whose object is the class type
+        std::vector<Cell> Cells;
+    };
+    uint64_t Version = 0;
+    std::string ClassType;
+    std::vector<std::string> Predicates;  // first-seen order over every triple
+    std::vector<Subject> Subjects;
+    std::string Values;
+    std::vector<std::string> More;
+
+    bool Kept(const Subject& s) const { return ClassType.empty() || s.Member; }
+
+    // The predicates of the kept subjects, in the order of their first triple.
+    std::vector<std::string> Columns() const {
+        constexpr int64_t kNever = INT64_MAX;
+        std::vector<int64_t> first(Predicates.size(), kNever);
+        for (const auto& s : Subjects)
+            if (Kept(s))
+                for (const auto& c : s.Cells) first[c.Predicate] = std::min(first[c.Predicate], c.FirstTriple);
+        std::vector<uint32_t> order;
+        for (uint32_t p = 0; p < Predicates.size(); ++p)
+            if (first[p] != kNever) order.push_back(p);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return first[a] < first[b]; });
+        std::vector<std::string> out;
+        out.reserve(order.size());
+        for (uint32_t p : order) out.push_back(Predicates[p]);
+        return out;
+    }
+
+    int64_t KeptCount() const {
+        int64_t n = 0;
+        for (const auto& s : Subjects) n += Kept(s);
+        return n;
+    }
+};
+
+TRelationalStrategy::TRelationalStrategy() = default;
+TRelationalStrategy::~TRelationalStrategy() = default;
+
+namespace {
+// Hashing that finds a std::string key from a std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
+
+// The index of text in index; when it is new, added(text) gives it one.
+// last caches the latest answer, since a file's triples come in runs of one
+// subject or one predicate.
+template <class Added>
+uint32_t IndexOf(std::string_view text, TextIndex& index, std::pair<std::string, uint32_t>& last, Added added) {
+    if (!index.empty() && text == last.first) return last.second;
+    auto it = index.find(text);
+    const uint32_t i = it != index.end() ? it->second : added(text);
+    if (it == index.end()) index.emplace(std::string(text), i);
+    last.first.assign(text);
+    last.second = i;
+    return i;
+}
+}  // namespace
+
+std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
+    auto g = std::make_unique<TGathered>();
+    g->Version = Table->Version();
+    g->ClassType = RdfClassType;
+    TextIndex subjectIndex, predicateIndex;
+    std::pair<std::string, uint32_t> lastSubject, lastPredicate;
+    auto newSubject = [&](std::string_view name) {
+        g->Subjects.emplace_back().Name.assign(name);
+        return static_cast<uint32_t>(g->Subjects.size() - 1);
+    };
+    auto newPredicate = [&](std::string_view name) {
+        g->Predicates.emplace_back(name);
+        return static_cast<uint32_t>(g->Predicates.size() - 1);
+    };
+    // The cells of subjects with many predicates (a long list of container
+    // members) are found through a map instead of a search of the subject's cells.
+    constexpr size_t kSearchedCells = 16;
+    std::unordered_map<uint64_t, uint32_t> manyCells;
+    TMemoryStatement scan = Table->Db().Prepare("select rowid, subject, predicate, object from t_spo order by rowid");
+    while (scan.Step()) {
+        const uint32_t si = IndexOf(scan.ColumnText(1), subjectIndex, lastSubject, newSubject);
+        const uint32_t pi = IndexOf(scan.ColumnText(2), predicateIndex, lastPredicate, newPredicate);
+        const std::string_view object = scan.ColumnText(3);
+        TGathered::Subject& subject = g->Subjects[si];
+        if (!g->ClassType.empty() && object == g->ClassType) subject.Member = true;
+        TGathered::Cell* cell = nullptr;
+        const uint64_t key = (uint64_t(si) << 32) | pi;
+        if (subject.Cells.size() <= kSearchedCells) {
+            for (auto& c : subject.Cells)
+                if (c.Predicate == pi) cell = &c;
+        } else if (auto it = manyCells.find(key); it != manyCells.end()) {
+            cell = &subject.Cells[it->second];
+        }
+        if (!cell) {
+            TGathered::Cell c;
+            c.Predicate = pi;
+            c.FirstTriple = scan.ColumnInt(0);
+            c.Offset = g->Values.size();
+            c.Length = object.size();
+            g->Values.append(object);
+            subject.Cells.push_back(c);
+            if (subject.Cells.size() == kSearchedCells + 1) {
+                for (uint32_t i = 0; i < subject.Cells.size(); ++i)
+                    manyCells.emplace((uint64_t(si) << 32) | subject.Cells[i].Predicate, i);
+            } else if (subject.Cells.size() > kSearchedCells + 1) {
+                manyCells.emplace(key, static_cast<uint32_t>(subject.Cells.size() - 1));
+            }
+        } else {
+            if (cell->More < 0) {
+                cell->More = static_cast<int32_t>(g->More.size());
+                g->More.emplace_back();
+            }
+            std::string& more = g->More[cell->More];
+            more += ',';
+            more.append(object);
+        }
+    }
+    return g;
+}
+
+std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::TakeGathered() {
+    std::unique_ptr<TGathered> g = std::move(gathered_);
+    if (g && g->Version == Table->Version() && g->ClassType == RdfClassType) return g;
+    return Gather();
 }
 
 std::string TRelationalStrategy::MembersFilter() const {
@@ -42,7 +177,7 @@ void TRelationalStrategy::PrepareOnFile() {
     while (columns.Step()) Columns->emplace_back(columns.ColumnText(0));
     columns.Finalize();
     preparedCount_ = CountSubjects();
-    preparedSubjects_.reset();
+    gathered_.reset();
 }
 
 int64_t TRelationalStrategy::CountSubjects() {
@@ -67,24 +202,12 @@ void TRelationalStrategy::Prepare() {
         prepared_ = true;
         return;
     }
-    // The predicates of the chosen subjects in the order they first occur:
-    // one linear pass in file order (a grouped query over a sub-select
-    // costs several times more on large files).
-    // The same pass counts the rows: the distinct subjects it keeps.
-    std::unordered_set<std::string> classSubjects = ClassSubjects();
-    std::unordered_set<std::string> seen, allSubjects;
+    // One pass in file order gathers the columns, the count and the values
+    // the build that follows uses.
+    gathered_ = Gather();
     Columns->assign(1, "subject");
-    TMemoryStatement scan = Table->Db().Prepare("select subject, predicate from t_spo order by rowid");
-    while (scan.Step()) {
-        std::string subject(scan.ColumnText(0));
-        if (!RdfClassType.empty() && !classSubjects.count(subject)) continue;
-        if (RdfClassType.empty()) allSubjects.insert(std::move(subject));
-        std::string predicate(scan.ColumnText(1));
-        if (seen.insert(predicate).second) Columns->push_back(std::move(predicate));
-    }
-    scan.Finalize();
-    preparedCount_ = static_cast<int64_t>(RdfClassType.empty() ? allSubjects.size() : classSubjects.size());
-    preparedSubjects_ = std::move(classSubjects);
+    for (auto& predicate : gathered_->Columns()) Columns->push_back(std::move(predicate));
+    preparedCount_ = gathered_->KeptCount();
     preparedColumns_ = *Columns;
     preparedVersion_ = Table->Version();
     preparedClassType_ = RdfClassType;
@@ -175,7 +298,7 @@ void TRelationalStrategy::BuildHelperTables() {
     std::unordered_map<std::string, size_t> predicateColumn;
     for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
     if (Table->OnFile()) {
-        preparedSubjects_.reset();
+        gathered_.reset();
         BuildOnFile(predicateColumn);
         builtVersion_ = Table->Version();
         builtClassType_ = RdfClassType;
@@ -184,42 +307,16 @@ void TRelationalStrategy::BuildHelperTables() {
         return;
     }
 
-    // The class members found by Prepare serve once; later builds look again.
-    bool fresh = preparedSubjects_ && prepared_ && preparedVersion_ == Table->Version() &&
-                 preparedClassType_ == RdfClassType;
-    std::unordered_set<std::string> classSubjects = fresh ? std::move(*preparedSubjects_) : ClassSubjects();
-    preparedSubjects_.reset();
-
-    // One pass in file order: subjects in first-seen order, the values of
-    // one predicate joined with "," in file order.
-    std::unordered_map<std::string, size_t> subjectRow;
-    std::vector<std::string> subjects;
-    std::vector<std::string> cells;
-    std::vector<char> present;
-    TMemoryStatement scan = db.Prepare("select subject, predicate, object from t_spo order by rowid");
-    while (scan.Step()) {
-        std::string_view subject = scan.ColumnText(0);
-        auto column = predicateColumn.find(std::string(scan.ColumnText(1)));
-        std::string key(subject);
-        if (!RdfClassType.empty() && !classSubjects.count(key)) continue;
-        auto [it, added] = subjectRow.try_emplace(std::move(key), subjects.size());
-        if (added) {
-            subjects.emplace_back(subject);
-            cells.resize(cells.size() + width);
-            present.resize(present.size() + width, 0);
-        }
-        if (column == predicateColumn.end()) continue;
-        size_t cell = it->second * width + column->second;
-        std::string_view object = scan.ColumnText(2);
-        if (present[cell]) {
-            cells[cell] += ',';
-            cells[cell] += object;
-        } else {
-            cells[cell].assign(object);
-            present[cell] = 1;
-        }
+    // The triples gathered by Prepare serve once; later builds look again.
+    std::unique_ptr<TGathered> g = TakeGathered();
+    // The column of each gathered predicate; predicates outside the columns
+    // are left out.
+    constexpr size_t kNone = SIZE_MAX;
+    std::vector<size_t> columnOf(g->Predicates.size(), kNone);
+    for (size_t p = 0; p < g->Predicates.size(); ++p) {
+        auto column = predicateColumn.find(g->Predicates[p]);
+        if (column != predicateColumn.end()) columnOf[p] = column->second;
     }
-    scan.Finalize();
 
     TMemoryTransaction tx(db);
     db.Exec("drop table if exists t_relational");
@@ -230,18 +327,32 @@ void TRelationalStrategy::BuildHelperTables() {
     }
     db.Exec(create + ")");
     TMemoryStatement add = db.Prepare(insert + ")");
-    for (size_t row = 0; row < subjects.size(); ++row) {
-        add.BindStatic(1, subjects[row]);
+    std::vector<const TGathered::Cell*> row(width);
+    std::string joined;
+    for (const auto& subject : g->Subjects) {
+        if (!g->Kept(subject)) continue;
+        std::fill(row.begin(), row.end(), nullptr);
+        for (const auto& cell : subject.Cells)
+            if (columnOf[cell.Predicate] != kNone) row[columnOf[cell.Predicate]] = &cell;
+        add.BindStatic(1, subject.Name);
         for (size_t c = 0; c < width; ++c) {
-            size_t cell = row * width + c;
-            if (present[cell]) {
-                add.BindStatic(int(c) + 2, cells[cell]);
-            } else {
+            const TGathered::Cell* cell = row[c];
+            if (!cell) {
                 add.BindNull(int(c) + 2);
+                continue;
+            }
+            std::string_view value(g->Values.data() + cell->Offset, cell->Length);
+            if (cell->More < 0) {
+                add.BindStatic(int(c) + 2, value);
+            } else {
+                joined.assign(value);
+                joined += g->More[cell->More];
+                add.Bind(int(c) + 2, joined);
             }
         }
         add.Execute();
     }
+    add.Finalize();
     tx.Commit();
     builtVersion_ = Table->Version();
     builtClassType_ = RdfClassType;

@@ -4,15 +4,17 @@
 // order. All values of one predicate for one subject, whatever their
 // datatype, language or graph, are joined with "," in file order.
 //
-// The rows are built in one pass over t_spo in file order into the helper
-// table t_relational (one row per subject, one column per predicate), and
-// the row query selects from it; the work grows linearly with the number
-// of triples. The helper table is kept until the triples, the class type
+// The rows are built in one pass over t_spo in file order (TGathered: the
+// subjects, their class membership and their values, kept from Prepare to
+// the build that follows it) into the helper table t_relational (one row
+// per subject, one column per predicate), and the row query selects from
+// it; the work grows linearly with the number of triples. The helper table is kept until the triples, the class type
 // or the columns change. Class types are bound as parameters, never pasted
 // into the SQL. When the triple table lives in a temporary file, the same
 // rows come from SQL passes sorted by subject, in bounded memory.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,7 +36,17 @@ public:
     // "_"; group, index and from (any case) become as_group, as_index, as_from.
     static std::string ColumnName(const std::string& predicate);
 
+    // Defined in the source file.
+    struct TGathered;
+
+    TRelationalStrategy();
+    ~TRelationalStrategy() override;
+
 private:
+    // The pass over t_spo in memory; the gathered triples of the current
+    // version and class type when they are still held.
+    std::unique_ptr<TGathered> Gather();
+    std::unique_ptr<TGathered> TakeGathered();
     void BuildHelperTables();
     // The ways of a triple table in a temporary file: sorted SQL passes
     // instead of maps of every subject in memory.
@@ -44,8 +56,6 @@ private:
     std::string MembersFilter() const;
     int64_t CountSubjects();
     void PrepareSelect(bool withLimit);
-    // The subjects of the class type (all subjects when none is set: empty).
-    std::unordered_set<std::string> ClassSubjects();
 
     // The columns found by the last Prepare, kept until the triples or the
     // class type change (the reader prepares once for its sample and again
@@ -54,7 +64,7 @@ private:
     std::string preparedClassType_;
     std::vector<std::string> preparedColumns_;
     int64_t preparedCount_ = 0;
-    std::optional<std::unordered_set<std::string>> preparedSubjects_;  // until the next build takes them
+    std::unique_ptr<TGathered> gathered_;  // of the last Prepare, until the next build takes it
     bool prepared_ = false;
 
     uint64_t builtVersion_ = ~uint64_t(0);

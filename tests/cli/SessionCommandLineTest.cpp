@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +154,37 @@ TEST_P(SessionLoadTypes, AppendWithTypedValuesBadRowsAndTheirFile) {
             bad = test::ReadBytes(e.path().string());
     EXPECT_NE(bad.find("http://example.org/p3"), std::string::npos) << bad;
     EXPECT_NE(bad.find("http://example.org/p4"), std::string::npos) << bad;
+}
+
+// Many rows (through ODBC they go in batches of a thousand): the rows the
+// table refuses, wherever they fall among the batches, are exactly the bad
+// rows, and the log, the summary and the table agree on the others.
+TEST_P(SessionLoadTypes, RefusedRowsAmongManyAreExactlyTheBadRows) {
+    const std::vector<int> repeats = {500, 1000, 1001, 2400};  // repeat the key of p1
+    std::string ttl = "@prefix ex: <http://example.org/> .\n";
+    for (int i = 1; i <= 2400; ++i) {
+        bool repeat = std::find(repeats.begin(), repeats.end(), i) != repeats.end();
+        ttl += "ex:p" + std::to_string(i) + " a ex:Person ; ex:id " + std::to_string(repeat ? 1 : i) + " ; ex:name \"n" +
+               std::to_string(i) + "\" ; ex:born \"" + (i % 5 ? "2020-01-02" : "") + "\" ; ex:score \"" +
+               std::to_string(i % 10) + ".5\" ; ex:member \"" + (i % 2 ? "true" : "false") + "\" .\n";
+    }
+    test::WriteBytes(dir_.File("people.ttl"), ttl);
+    Outcome r = RunSession(Session("many.rif", "LoadType=0\n" + std::string(kFields)));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(Sql("select count(*), count(born), sum(member) from person"), "2396|1919|1199\n");
+    auto lines = LogLines(log_);
+    EXPECT_TRUE(Has(lines, "Total Convert Records: 2396")) << test::ReadBytes(log_);
+    EXPECT_NE(r.out.find("many.rif: 1 item, 2396 records, 4 errors"), std::string::npos) << r.out;
+    std::string bad;
+    for (auto& e : fs::directory_iterator(dir_.Path()))
+        if (e.path().filename().string().find("people") == 0 && e.path().extension() != ".ttl")
+            bad = test::ReadBytes(e.path().string());
+    std::vector<std::string> badSubjects;
+    for (size_t at = bad.find("http://example.org/p"); at != std::string::npos;
+         at = bad.find("http://example.org/p", at + 1))
+        badSubjects.push_back(bad.substr(at + 19, bad.find_first_of(",\"\r\n", at) - at - 19));
+    std::sort(badSubjects.begin(), badSubjects.end());
+    EXPECT_EQ(badSubjects, (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"})) << bad;
 }
 
 TEST_P(SessionLoadTypes, ErrorBudgetStopsTheRun) {

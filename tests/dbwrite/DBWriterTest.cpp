@@ -3,12 +3,15 @@
 // commit rhythm, rejected rows and rows left by an unfinished run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "base/Error.h"
 #include "base/Log.h"
 #include "db/DBConnection.h"
 #include "db/DBQuery.h"
+#include "dbwrite/ArrayExecutor.h"
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "dbwrite/DBWriteExecutor.h"
 #include "dbwrite/DBWriter.h"
@@ -67,13 +70,35 @@ protected:
         return writer;
     }
 
-    static void WriteRow(TDBWriter& w, const std::vector<std::string>& values) {
+    static void WriteRow(TDataWriter& w, const std::vector<std::string>& values) {
         w.BeginRow();
         for (int i = 0; i < static_cast<int>(values.size()); ++i) w.SetValue(i, values[i]);
         w.Write();
     }
 
     std::vector<std::string> All() { return Rows(*connection_, "select * from people order by id"); }
+
+    // The rows the database refused, by their 1-based place among rows, with
+    // the message: refused at once (one row per execution) or when their
+    // batch went out (parameter arrays) alike. Rows sent in batches are
+    // flushed at the end.
+    static std::map<int64_t, std::string> WriteRows(TDataWriter& w, const std::vector<std::vector<std::string>>& rows) {
+        std::map<int64_t, std::string> refused;
+        auto take = [&] {
+            for (auto& r : w.TakeRejectedRows()) refused[r.Row] = r.Message;
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            try {
+                WriteRow(w, rows[i]);
+            } catch (const DatabaseError& e) {
+                refused[static_cast<int64_t>(i) + 1] = e.what();
+            }
+            take();
+        }
+        w.FlushRows();
+        take();
+        return refused;
+    }
 
     test::TempHome home_;
     std::string file_;
@@ -161,32 +186,33 @@ TEST_P(DBWriterTest, WriterWithoutFieldsRaises) {
 
 TEST_P(DBWriterTest, StatementThatCannotBePreparedNamesItself) {
     auto w = NewWriter("Append", "", {{"id", ftInteger}, {"nosuchcolumn", ftString}});
+    std::string m;
     try {
         // The native library reports it when preparing; the ODBC driver
-        // defers it to the first execution.
+        // defers it to the first execution, where it refuses the row.
         w->BeforeWork();
-        WriteRow(*w, {"1", "x"});
-        FAIL();
+        auto refused = WriteRows(*w, {{"1", "x"}});
+        ASSERT_EQ(refused.size(), 1u);
+        m = refused.begin()->second;
     } catch (const DatabaseError& e) {
-        std::string m = e.what();
-        EXPECT_EQ(m.rfind("insert into \"people\" (\"id\",\"nosuchcolumn\") \r\n  values (:p_id_0,:p_nosuchcolumn_0) \r\n", 0), 0u) << m;
-        EXPECT_NE(m.find("nosuchcolumn"), std::string::npos);
+        m = e.what();
     }
+    EXPECT_EQ(m.rfind("insert into \"people\" (\"id\",\"nosuchcolumn\") \r\n  values (:p_id_0,:p_nosuchcolumn_0) \r\n", 0), 0u) << m;
+    EXPECT_NE(m.find("nosuchcolumn"), std::string::npos);
 }
 
 TEST_P(DBWriterTest, RejectedRowLosesNothingElse) {
     auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
     w->BeforeWork();
-    WriteRow(*w, {"1", "a"});
-    try {
-        WriteRow(*w, {"1", "duplicate"});
-        FAIL() << "the duplicate key was accepted";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("insert into \"people\"", 0), 0u) << e.what();
-    }
+    auto refused = WriteRows(*w, {{"1", "a"}, {"1", "duplicate"}});
+    ASSERT_EQ(refused.size(), 1u) << "the duplicate key was accepted";
+    EXPECT_EQ(refused.begin()->first, 2);
+    EXPECT_EQ(refused.begin()->second.rfind("insert into \"people\"", 0), 0u) << refused.begin()->second;
     EXPECT_THROW(WriteRow(*w, {"x", "not a number"}), ConversionError);
     WriteRow(*w, {"2", "b"});
-    EXPECT_EQ(static_cast<TUniDBWriter&>(*w).RowNumber(), 2);
+    if (GetParam() == Backend::Native) {
+        EXPECT_EQ(static_cast<TUniDBWriter&>(*w).RowNumber(), 2);
+    }
     w->AfterWork();
     EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"), (std::vector<std::string>{"1|a", "2|b"}));
 }
@@ -221,9 +247,7 @@ TEST_P(DBWriterTest, SavepointUndoesOnlyTheRejectedRow) {
     w.SetConnection(connection_.get());
     w.SetTableStruct(&table_);
     w.BeforeWork();
-    WriteRow(w, {"1", "a"});
-    EXPECT_THROW(WriteRow(w, {"1", "again"}), DatabaseError);
-    WriteRow(w, {"2", "b"});
+    EXPECT_EQ(WriteRows(w, {{"1", "a"}, {"1", "again"}, {"2", "b"}}).size(), 1u);
     w.AfterWork();
     EXPECT_EQ(Rows(*connection_, "select id, name from people order by id"), (std::vector<std::string>{"1|a", "2|b"}));
 }
@@ -233,13 +257,14 @@ TEST_P(DBWriterTest, FailedRowWithDatesIsLoggedWhileFewRowsAreWritten) {
     ScopedAppender attach(TLog::Global(), log);
     auto w = NewWriter("Append", "", {{"id", ftInteger}, {"born", ftDate, "date", "yyyy-mm-dd"}});
     w->BeforeWork();
-    WriteRow(*w, {"1", "2000-01-02"});
-    EXPECT_THROW(WriteRow(*w, {"1", " 2000-01-03 "}), DatabaseError);
+    EXPECT_EQ(WriteRows(*w, {{"1", "2000-01-02"}, {"1", " 2000-01-03 "}}).size(), 1u);
     EXPECT_NE(log.GetText().find("In TUniDBWriter.Write, All Date: born=>\"2000-01-03\"    "), std::string::npos)
         << log.GetText();
-    for (int i = 2; i <= 21; ++i) WriteRow(*w, {std::to_string(i), "2000-01-01"});
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 2; i <= 21; ++i) rows.push_back({std::to_string(i), "2000-01-01"});
+    WriteRows(*w, rows);
     log.Clear();
-    EXPECT_THROW(WriteRow(*w, {"1", "2000-01-04"}), DatabaseError);
+    EXPECT_EQ(WriteRows(*w, {{"1", "2000-01-04"}}).size(), 1u);
     EXPECT_EQ(log.GetText().find("All Date"), std::string::npos) << "21 rows are written: no more date lines";
     w->AfterWork();
 }
@@ -268,6 +293,89 @@ TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
     EXPECT_EQ(Rows(*connection_, "select name from people"), (std::vector<std::string>{"Zoë Œuvre 東京"}));
 }
 
+// Rows refused inside a batch: exactly those rows come back, and every
+// neighbour is written, wherever the refused rows sit among the batches.
+TEST_P(DBWriterTest, RefusedRowsAmongBatchesLeaveTheirNeighboursWritten) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> refused;  // rows that repeat the key of row 1
+    };
+    const Case cases[] = {
+        {"middle of a batch", {500}},
+        {"last row of a batch and first of the next", {1000, 1001}},
+        {"second and last row", {2, 2500}},
+        {"a run of refused rows", {10, 11, 12, 13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(*connection_, "delete from people");
+        auto w = NewWriter("Append", "",
+                           {{"id", ftInteger}, {"name", ftString}, {"born", ftDate, "date", "yyyy-mm-dd"}});
+        w->BeforeWork();
+        std::vector<std::vector<std::string>> rows;
+        for (int64_t i = 1; i <= 2500; ++i) {
+            bool repeat = std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end();
+            rows.push_back({repeat ? "1" : std::to_string(i), i % 7 == 0 ? "(null)" : "n" + std::to_string(i),
+                            i % 5 == 0 ? "" : "2024-01-02"});
+        }
+        auto refused = WriteRows(*w, rows);
+        auto& uni = static_cast<TUniDBWriter&>(*w);
+        if (GetParam() == Backend::Odbc) {
+            auto* array = dynamic_cast<TArrayExecutor*>(uni.Executor());
+            ASSERT_NE(array, nullptr) << uni.ExecutorName();
+            EXPECT_LT(array->Executions(), 60) << "the rows went in batches";
+        }
+        w->AfterWork();
+        std::vector<int64_t> rowsRefused;
+        for (const auto& [row, message] : refused) {
+            rowsRefused.push_back(row);
+            EXPECT_NE(message.find("UNIQUE"), std::string::npos) << message;
+        }
+        EXPECT_EQ(rowsRefused, c.refused);
+        // NULLs and dates went in with their rows: every seventh name is
+        // null, every fifth date empty.
+        int64_t written = 0, names = 0, dates = 0;
+        for (int64_t i = 1; i <= 2500; ++i) {
+            if (std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end()) continue;
+            ++written;
+            names += i % 7 != 0;
+            dates += i % 5 != 0;
+        }
+        EXPECT_EQ(Rows(*connection_, "select count(*), count(name), count(born), min(born) from people"),
+                  (std::vector<std::string>{std::to_string(written) + "|" + std::to_string(names) + "|" +
+                                            std::to_string(dates) + "|2024-01-02"}));
+        EXPECT_EQ(uni.CommittedRows(), 2500 - static_cast<int64_t>(c.refused.size()));
+    }
+}
+
+// With refused rows among the first thousand, the first commit comes after
+// the thousandth row written, not the thousandth row sent.
+TEST_P(DBWriterTest, RefusedRowsMoveTheCommitToTheThousandthWrittenRow) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 1009; ++i) rows.push_back({i % 100 == 50 ? "1" : std::to_string(i), "n"});
+    EXPECT_EQ(WriteRows(*w, rows).size(), 10u);
+    auto reader = test::OpenSqlite(Backend::Native, file_);
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"0"}));
+    WriteRows(*w, {{"1010", "n"}});
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
+    w->AfterWork();
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
+}
+
+// A column whose values bind as two kinds (whole numbers and fractions of a
+// 64-bit column) keeps each value as it is; an array holds one kind a column.
+TEST_P(DBWriterTest, ColumnOfWholeNumbersAndFractions) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"big", ftLargeint}});
+    w->BeforeWork();
+    EXPECT_TRUE(WriteRows(*w, {{"1", "12"}, {"2", "(null)"}, {"3", "1.5"}, {"4", "99999999999999999"}, {"5", "2.25"}})
+                    .empty());
+    w->AfterWork();
+    EXPECT_EQ(Rows(*connection_, "select id, big from people order by id"),
+              (std::vector<std::string>{"1|12", "2|<null>", "3|1.5", "4|99999999999999999", "5|2.25"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, DBWriterTest, ::testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
 
 // A row the database refuses keeps the database's own codes next to the
@@ -276,13 +384,23 @@ TEST_P(DBWriterTest, RefusedRowKeepsTheDatabasesCodes) {
     auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
     w->BeforeWork();
     WriteRow(*w, {"1", "a"});
-    try {
-        WriteRow(*w, {"1", "b"});
-        FAIL() << "a duplicate key was written";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("insert into", 0), 0u) << e.what();
-        EXPECT_TRUE(e.NativeCode != 0 || !e.SqlState.empty()) << e.what();
-        EXPECT_FALSE(e.StopsRun);
+    if (GetParam() == Backend::Odbc) {
+        // Sent in a batch: the refused row comes back with the message,
+        // which keeps the codes as "[SQLSTATE]message(native code)".
+        auto refused = WriteRows(*w, {{"1", "b"}});
+        ASSERT_EQ(refused.size(), 1u) << "a duplicate key was written";
+        const std::string& m = refused.begin()->second;
+        EXPECT_EQ(m.rfind("insert into", 0), 0u) << m;
+        EXPECT_NE(m.find("]UNIQUE constraint failed: people.id (19)(19)"), std::string::npos) << m;
+    } else {
+        try {
+            WriteRow(*w, {"1", "b"});
+            FAIL() << "a duplicate key was written";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("insert into", 0), 0u) << e.what();
+            EXPECT_TRUE(e.NativeCode != 0 || !e.SqlState.empty()) << e.what();
+            EXPECT_FALSE(e.StopsRun);
+        }
     }
     w->AfterWork();
 }

@@ -1,0 +1,196 @@
+#include "dbwrite/ArrayExecutor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/Error.h"
+#include "base/Log.h"
+#include "db/DBConnection.h"
+#include "db/DBHelper.h"
+#include "db/DBQuery.h"
+#include "dbwrite/SqlCreator.h"
+
+namespace lw {
+
+namespace {
+constexpr const char* kSavepointName = "lw_batch";
+constexpr const char* kRelease = "RELEASE SAVEPOINT lw_batch";
+constexpr const char* kRollbackTo = "ROLLBACK TO SAVEPOINT lw_batch";
+// Rows written before a refused one below which its date values are logged.
+constexpr int64_t kDateLogRows = 20;
+}  // namespace
+
+void TArrayExecutor::Prepare() {
+    TOneByOneExecutor::Prepare();
+    if (!useTransaction_) {
+        // A refused batch is undone to its savepoint: arrays need a transaction.
+        Abandon();
+        throw DatabaseError("The row statement cannot run as a parameter array without a transaction: " +
+                            query_->SQL());
+    }
+    if (!prepared_) {
+        // Large-object fields: an array binds them as it binds texts, in one
+        // prepared statement.
+        try {
+            query_->Prepare();
+        } catch (const std::exception& e) {
+            Abandon();
+            ThrowWithStatement(query_->SQL(), e);
+        }
+        prepared_ = true;
+    }
+    std::vector<const TDBParam*> params(params_.begin(), params_.end());
+    array_.Reset(std::move(params));
+    currentSource_.assign(fieldNames_.size(), std::string());
+    ClearPending();
+    rejected_.clear();
+    allowance_ = -1;
+    budgetSpent_ = false;
+    executions_ = 0;
+    savepointSql_ = helper_->GetSavepointSql(kSavepointName);
+    control_ = std::make_unique<TDBQuery>(query_->Connection());
+}
+
+void TArrayExecutor::SetValue(int64_t row, int column, const std::string& text) {
+    TOneByOneExecutor::SetValue(row, column, text);
+    currentSource_[column] = text;
+}
+
+void TArrayExecutor::SetNull(int column) {
+    TOneByOneExecutor::SetNull(column);
+    currentSource_[column].clear();
+}
+
+size_t TArrayExecutor::Room() const {
+    const auto sinceCommit = static_cast<size_t>(writtenRows_ - committedRows_);
+    const size_t toCommit = static_cast<size_t>(commitCount_) > sinceCommit ? commitCount_ - sinceCommit : 1;
+    return std::min(arrayRows_, toCommit);
+}
+
+void TArrayExecutor::ExecuteRow(int64_t row) {
+    currentRow_ = row;
+    if (!active_) throw DatabaseError("The table writer can take no more rows: its batch failed.");
+    if (budgetSpent_) {
+        // The converter stops at the refused row that used up the budget.
+        dateLog_.clear();
+        return;
+    }
+    if (!array_.Append()) {
+        // A value of another kind than its column holds in this batch (a
+        // whole number among fractions): the batch so far runs first.
+        Flush();
+        if (budgetSpent_ || !array_.Append()) {
+            dateLog_.clear();
+            return;
+        }
+    }
+    for (const auto& text : currentSource_) {
+        sourceData_ += text;
+        sourceEnds_.push_back(sourceData_.size());
+    }
+    rowNumbers_.push_back(row + 1);
+    if (writtenRows_ + static_cast<int64_t>(dateLogs_.size()) <= kDateLogRows) dateLogs_.push_back(dateLog_);
+    dateLog_.clear();
+    if (array_.Rows() >= Room() || array_.BoundBytes() >= kMaxBatchBytes) Flush();
+}
+
+void TArrayExecutor::Flush() {
+    if (array_.Rows() == 0 || !active_) return;
+    size_t written = 0;
+    try {
+        written = RunIsolating();
+    } catch (const std::exception& e) {
+        // The batch's rows and those since the last commit are lost: nothing
+        // after them may be written.
+        ClearPending();
+        Abandon();
+        ThrowWithStatement(query_->SQL(), e, true);
+    }
+    ClearPending();
+    writtenRows_ += static_cast<int64_t>(written);
+    if (writtenRows_ - committedRows_ >= commitCount_) CommitAndBegin();
+}
+
+void TArrayExecutor::Finish() {
+    if (active_) Flush();
+    TOneByOneExecutor::Finish();
+}
+
+std::vector<TRejectedRow> TArrayExecutor::TakeRejectedRows() { return std::exchange(rejected_, {}); }
+
+void TArrayExecutor::Control(const std::string& sql) {
+    control_->SetSQL(sql);
+    control_->Execute();
+}
+
+size_t TArrayExecutor::RunIsolating() {
+    // Each pass runs rows [start, end) behind the savepoint. A refused pass
+    // of one row rejects that row; a longer one is cut before the row the
+    // driver names (or halved) and runs again. Every pass advances start or
+    // shrinks end, so the loop ends.
+    const size_t rows = array_.Rows();
+    size_t start = 0, end = rows, written = 0;
+    while (start < rows) {
+        Control(savepointSql_);
+        int64_t failedAt = -1;
+        try {
+            ++executions_;
+            query_->ExecuteArray(array_, start, end - start, failedAt);
+        } catch (const DatabaseError& e) {
+            if (e.StopsRun) throw;
+            Control(kRollbackTo);
+            Control(kRelease);
+            const size_t count = end - start;
+            if (count == 1) {
+                Reject(start, e, static_cast<size_t>(writtenRows_) + written);
+                ++start;
+                end = rows;
+                if (budgetSpent_) {
+                    if (start < rows)
+                        TLog::Global().Debug("The error budget is used up: " + std::to_string(rows - start) +
+                                             " rows after the refused one are not written.");
+                    break;
+                }
+            } else if (failedAt == 0) {
+                end = start + 1;
+            } else if (failedAt > 0 && static_cast<size_t>(failedAt) < count) {
+                end = start + static_cast<size_t>(failedAt);
+            } else {
+                end = start + count / 2;
+            }
+            continue;
+        }
+        Control(kRelease);
+        written += end - start;
+        start = end;
+        end = rows;
+    }
+    return written;
+}
+
+void TArrayExecutor::Reject(size_t index, const DatabaseError& error, size_t writtenBefore) {
+    const size_t columns = currentSource_.size();
+    TRejectedRow row;
+    row.Row = rowNumbers_[index];
+    row.Values.reserve(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        const size_t at = index * columns + c;
+        const size_t from = at ? sourceEnds_[at - 1] : 0;
+        row.Values.push_back(sourceData_.substr(from, sourceEnds_[at] - from));
+    }
+    row.Message = query_->SQL() + "\r\n" + error.what();
+    if (static_cast<int64_t>(writtenBefore) <= kDateLogRows && index < dateLogs_.size() && !dateLogs_[index].empty())
+        TLog::Global().Error("In TUniDBWriter.Write, All Date: " + dateLogs_[index]);
+    rejected_.push_back(std::move(row));
+    if (allowance_ >= 0 && --allowance_ < 0) budgetSpent_ = true;
+}
+
+void TArrayExecutor::ClearPending() {
+    array_.Clear();
+    sourceData_.clear();
+    sourceEnds_.clear();
+    rowNumbers_.clear();
+    dateLogs_.clear();
+}
+
+}  // namespace lw

@@ -1,0 +1,82 @@
+// The write executor of ODBC destinations ("array"): each row's values are
+// bound as the one-by-one executor binds them, then kept in a parameter
+// array, and a batch of rows runs in one execution of the prepared
+// statement (column-wise ODBC parameter arrays).
+//
+// A batch runs inside a savepoint. When the database refuses a row of it,
+// the savepoint is rolled back and the batch runs again in slices (cut at the
+// row the driver names, else halved) until the refused row runs alone: it
+// becomes a rejected row (the bad-row file) with the database's message, and
+// its neighbours are written. Failures that stop the run (a lost connection,
+// a transaction the database rolled back) undo the open transaction.
+//
+// Commits keep the one-by-one rhythm: a batch never reaches past the next
+// commit point, and the transaction is committed after every
+// GetCommitCount()-th written row, so the rows counted as committed are the
+// rows the table holds. When the rows refused in a batch use up the error
+// budget (SetErrorAllowance), the rows after the last of them are not
+// written, as the one-by-one executor would not have reached them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/ParamArray.h"
+#include "dbwrite/DBWriteExecutor.h"
+
+namespace lw {
+
+class DatabaseError;
+
+class TArrayExecutor : public TOneByOneExecutor {
+public:
+    // Rows of one batch when nothing else limits it.
+    static constexpr size_t kDefaultArrayRows = 1000;
+    // A batch is sent once its rows take this many bytes bound as arrays.
+    static constexpr size_t kMaxBatchBytes = 16 << 20;
+
+    explicit TArrayExecutor(size_t arrayRows = kDefaultArrayRows) : arrayRows_(arrayRows < 1 ? 1 : arrayRows) {}
+
+    void Prepare() override;
+    void Finish() override;
+    void ExecuteRow(int64_t row) override;
+    void SetValue(int64_t row, int column, const std::string& text) override;
+    void SetNull(int column) override;
+    std::vector<TRejectedRow> TakeRejectedRows() override;
+    void SetErrorAllowance(int64_t rows) override { allowance_ = rows; }
+    void Flush() override;
+
+    size_t ArrayRows() const { return arrayRows_; }
+    // Executions of the row statement since Prepare (one per batch when no
+    // row is refused).
+    int64_t Executions() const { return executions_; }
+
+private:
+    // The rows a batch may still take before the next commit point.
+    size_t Room() const;
+    // Runs the pending rows, isolating refused ones; returns the rows written.
+    size_t RunIsolating();
+    void Reject(size_t index, const DatabaseError& error, size_t writtenBefore);
+    void Control(const std::string& sql);
+    void ClearPending();
+
+    size_t arrayRows_;
+    TParamArray array_;
+    // The source texts of the pending rows, one after another, column by column.
+    std::string sourceData_;
+    std::vector<size_t> sourceEnds_;
+    std::vector<std::string> currentSource_;
+    std::vector<int64_t> rowNumbers_;   // 1-based, as Write counted them
+    std::vector<std::string> dateLogs_;  // of pending rows while few rows are written
+    std::vector<TRejectedRow> rejected_;
+    int64_t allowance_ = -1;
+    bool budgetSpent_ = false;
+    int64_t executions_ = 0;
+    std::string savepointSql_;
+    std::unique_ptr<TDBQuery> control_;
+};
+
+}  // namespace lw
