@@ -289,6 +289,39 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
     EXPECT_TRUE(std::filesystem::is_empty(cache + "/loamwick"));
 }
 
+// A subject with more predicates than a row search serves, its values
+// repeated after other subjects' triples and its class triple last.
+TEST_P(TemporaryFileTableTest, SubjectWithManyPredicatesGivesTheRowsOfTheTableInMemory) {
+    if (std::string(GetParam()) == "S-P-O") GTEST_SKIP() << "one row per triple: nothing is gathered";
+    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+    std::string ttl = "@prefix ex: <http://ex.org/> .\n";
+    for (int round = 0; round < 2; ++round) {
+        for (int p = 0; p < 40; ++p) ttl += "ex:a ex:p" + std::to_string(p) + " \"" + std::to_string(round) + "\" .\n";
+        ttl += "ex:b ex:p" + std::to_string(round) + " \"b\" ; ex:q 1 .\n";
+    }
+    ttl += "ex:a a ex:Person .\nex:b a ex:Robot .\n";
+    const std::string path = Write("many.ttl", ttl);
+    auto rowsOf = [&](TRdfFileStruct& fs) {
+        fs.LoadFromFile(path);
+        fs.SetDataMode("Relational");
+        fs.SetRdfClassType(GetParam());
+        Rows rows = ReadAll(fs);
+        rows.insert(rows.begin(), fs.Columns);
+        return rows;
+    };
+    TRdfFileStruct inMemory;
+    const Rows expected = rowsOf(inMemory);
+    ASSERT_FALSE(inMemory.Table->OnFile());
+    TRdfFileStruct onFile;
+    onFile.WholeFileLimit = 16;
+    onFile.MemoryTableLimit = 32;
+    EXPECT_EQ(rowsOf(onFile), expected);
+    if (std::string(GetParam()) != "ex:Robot") {
+        ASSERT_GE(expected.size(), 2u);
+        EXPECT_EQ(expected[1][1], "0,1") << "the values of one predicate joined in file order";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFileTableTest, ::testing::Values("S-P-O", "ex:Person", "ex:Robot", ""),
                          [](const auto& info) {
                              std::string name = info.param;
