@@ -46,7 +46,11 @@ void TUniDBWriter::FinishLeftover() noexcept {
     try {
         if (executor_->Active() && !executor_->Broken()) {
             executor_->Finish();
-            TLog::Global().Info("Committed the " + std::to_string(rowNumber_) + " rows written to " +
+            // Rows a batch still held that the database refused now: no
+            // converter takes them any more, so the log keeps them.
+            for (const auto& row : executor_->TakeRejectedRows())
+                TLog::Global().Error("Row " + std::to_string(row.Row) + " was refused: " + row.Message);
+            TLog::Global().Info("Committed the " + std::to_string(executor_->CommittedRows()) + " rows written to " +
                                 creator_->GetTableName() + " before the conversion stopped.");
         }
     } catch (const std::exception& e) {

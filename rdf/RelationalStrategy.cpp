@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,14 +36,14 @@ struct TRelationalStrategy::TGathered {
         size_t Length = 0;
     };
     struct Subject {
-        std::string Name;
         bool Member = false;  // has a triple whose object is the class type
         std::vector<Cell> Cells;
     };
     uint64_t Version = 0;
     std::string ClassType;
-    std::vector<std::string> Predicates;  // first-seen order over every triple
-    std::vector<Subject> Subjects;
+    std::deque<std::string> Predicates;  // first-seen order over every triple
+    std::deque<std::string> SubjectNames;  // first-seen order
+    std::vector<Subject> Subjects;         // in the order of their names
     std::string Values;
     std::vector<std::string> More;
 
@@ -76,50 +77,64 @@ TRelationalStrategy::TRelationalStrategy() = default;
 TRelationalStrategy::~TRelationalStrategy() = default;
 
 namespace {
-// Hashing that finds a std::string key from a std::string_view.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
+// Finds the number of a text (a subject, a predicate) among those met so
+// far, giving a new one the next number. A file's triples come in runs: the
+// same subject again, or the predicate that followed the previous one last
+// time (the same order of predicates for every subject); those are checked
+// before the hash table.
+class TTextNumbers {
+public:
+    // The texts, in the order of their numbers; a deque, so that the index
+    // can point into them.
+    explicit TTextNumbers(std::deque<std::string>& names) : names_(names) {}
 
-// The index of text in index; when it is new, added(text) gives it one.
-// last caches the latest answer, since a file's triples come in runs of one
-// subject or one predicate.
-template <class Added>
-uint32_t IndexOf(std::string_view text, TextIndex& index, std::pair<std::string, uint32_t>& last, Added added) {
-    if (!index.empty() && text == last.first) return last.second;
-    auto it = index.find(text);
-    const uint32_t i = it != index.end() ? it->second : added(text);
-    if (it == index.end()) index.emplace(std::string(text), i);
-    last.first.assign(text);
-    last.second = i;
-    return i;
-}
+    // The number of text; added() is called when it is new.
+    template <class Added>
+    uint32_t Find(std::string_view text, Added added) {
+        if (has_ && text == names_[last_]) return last_;
+        uint32_t i = kNone;
+        if (has_ && next_[last_] != kNone && text == names_[next_[last_]]) {
+            i = next_[last_];
+        } else if (auto it = index_.find(text); it != index_.end()) {
+            i = it->second;
+        } else {
+            i = static_cast<uint32_t>(names_.size());
+            names_.emplace_back(text);
+            next_.push_back(kNone);
+            index_.emplace(names_.back(), i);
+            added();
+        }
+        if (has_) next_[last_] = i;
+        last_ = i;
+        has_ = true;
+        return i;
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    std::deque<std::string>& names_;
+    std::unordered_map<std::string_view, uint32_t> index_;
+    std::vector<uint32_t> next_;  // the number met after each one last time
+    uint32_t last_ = 0;
+    bool has_ = false;
+};
 }  // namespace
 
 std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
     auto g = std::make_unique<TGathered>();
     g->Version = Table->Version();
     g->ClassType = RdfClassType;
-    TextIndex subjectIndex, predicateIndex;
-    std::pair<std::string, uint32_t> lastSubject, lastPredicate;
-    auto newSubject = [&](std::string_view name) {
-        g->Subjects.emplace_back().Name.assign(name);
-        return static_cast<uint32_t>(g->Subjects.size() - 1);
-    };
-    auto newPredicate = [&](std::string_view name) {
-        g->Predicates.emplace_back(name);
-        return static_cast<uint32_t>(g->Predicates.size() - 1);
-    };
+    TTextNumbers subjects(g->SubjectNames), predicates(g->Predicates);
+    auto newSubject = [&] { g->Subjects.emplace_back(); };
+    auto newPredicate = [] {};
     // The cells of subjects with many predicates (a long list of container
     // members) are found through a map instead of a search of the subject's cells.
     constexpr size_t kSearchedCells = 16;
     std::unordered_map<uint64_t, uint32_t> manyCells;
     TMemoryStatement scan = Table->Db().Prepare("select rowid, subject, predicate, object from t_spo order by rowid");
     while (scan.Step()) {
-        const uint32_t si = IndexOf(scan.ColumnText(1), subjectIndex, lastSubject, newSubject);
-        const uint32_t pi = IndexOf(scan.ColumnText(2), predicateIndex, lastPredicate, newPredicate);
+        const uint32_t si = subjects.Find(scan.ColumnText(1), newSubject);
+        const uint32_t pi = predicates.Find(scan.ColumnText(2), newPredicate);
         const std::string_view object = scan.ColumnText(3);
         TGathered::Subject& subject = g->Subjects[si];
         if (!g->ClassType.empty() && object == g->ClassType) subject.Member = true;
@@ -329,12 +344,13 @@ void TRelationalStrategy::BuildHelperTables() {
     TMemoryStatement add = db.Prepare(insert + ")");
     std::vector<const TGathered::Cell*> row(width);
     std::string joined;
-    for (const auto& subject : g->Subjects) {
+    for (size_t si = 0; si < g->Subjects.size(); ++si) {
+        const auto& subject = g->Subjects[si];
         if (!g->Kept(subject)) continue;
         std::fill(row.begin(), row.end(), nullptr);
         for (const auto& cell : subject.Cells)
             if (columnOf[cell.Predicate] != kNone) row[columnOf[cell.Predicate]] = &cell;
-        add.BindStatic(1, subject.Name);
+        add.BindStatic(1, g->SubjectNames[si]);
         for (size_t c = 0; c < width; ++c) {
             const TGathered::Cell* cell = row[c];
             if (!cell) {
