@@ -404,6 +404,32 @@ TEST_F(RunFaultsTest, SqlFileInUtf16HasAByteOrderMarkAndReadsBack) {
     }
 }
 
+// A class with more predicates than a row can hold is refused before any
+// output: no CSV header from --preview, and "Replace" leaves the table as it was.
+TEST_F(RunFaultsTest, TooManyPredicatesForRelationalIsSaidBeforeAnyOutput) {
+    std::string ttl = "@prefix ex: <http://example.org/> .\nex:p0 a ex:Person";
+    for (int p = 0; p < 2000; ++p) ttl += " ;\n ex:q" + std::to_string(p) + " \"v\"";
+    test::WriteBytes(dir_.File("wide.ttl"), ttl + " .\n");
+    const std::string expected = "Too many predicates for Relational mode";
+
+    Outcome preview = Shell("cd " + ShellQuote(dir_.Path()) + " && { " + LOAMWICK_BINARY +
+                            " --preview wide.ttl --class ex:Person 2>/dev/null; }");
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_EQ(preview.out, "");
+    Outcome said = RunLoamwick({"--preview", "wide.ttl", "--class", "ex:Person"}, dir_.Path());
+    EXPECT_NE(said.out.find(expected + ": the subjects of class \"ex:Person\" have 2001 different predicates"),
+              std::string::npos) << said.out;
+
+    std::string db = dir_.File("dest.db");
+    Sql(db, "create table person (subject text, id integer, name text)");
+    Sql(db, "insert into person values ('kept', 1, 'n')");
+    Outcome run = RunLoamwick({"session=" + Session("wide.rif", "wide.ttl", db, "LoadType=Replace\n"),
+                               "logfile=" + log_}, dir_.Path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(Log().find(expected), std::string::npos) << Log();
+    EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
+}
+
 // A pipe or a device given as the RDF file is refused at once with a clear
 // message: it would be opened twice (and block) or read forever.
 TEST_F(RunFaultsTest, PipesAndDevicesAreRefusedNotReadForever) {
