@@ -430,6 +430,34 @@ TEST_F(RunFaultsTest, TooManyPredicatesForRelationalIsSaidBeforeAnyOutput) {
     EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
 }
 
+// A date format given in DestFields holds for the SQL file as it does for the
+// table: "01/02/2020" in "dd/mm/yyyy" is the first of February in both, and a
+// value that does not fit the format is a bad row in both.
+TEST_F(RunFaultsTest, SqlFileKeepsTheGivenDateFormat) {
+    test::WriteBytes(dir_.File("born.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                            "ex:a a ex:Person ; ex:born \"13/12/2026\" .\n"
+                                            "ex:b a ex:Person ; ex:born \"01/02/2020\" .\n"
+                                            "ex:c a ex:Person ; ex:born \"2020-02-30\" .\n");
+    auto session = [&](const std::string& name, const std::string& db, const std::string& extra) {
+        std::string path = dir_.File(name);
+        test::WriteBytes(path, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                               "SelectedColumnNames=subject|ex_born\nSourceFile=born.ttl\nRdfDataMode=Relational\n"
+                               "RdfClassType=ex:Person\nDestTable=person\nDestFields=subject;;;|born;date;dd/mm/yyyy;\n"
+                               "LoadType=Append\nErrorsToAllow=5\n" + extra + "[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+        return path;
+    };
+    const std::string direct = dir_.File("direct.db"), replayed = dir_.File("replayed.db");
+    for (const std::string& db : {direct, replayed}) Sql(db, "create table person (subject text, born date)");
+    const std::string sqlFile = dir_.File("out.sql");
+    EXPECT_EQ(RunLoamwick({"session=" + session("direct.rif", direct, "")}, dir_.Path()).status, 1);
+    EXPECT_EQ(RunLoamwick({"session=" + session("file.rif", replayed, "SaveToSqlFile=" + sqlFile + "\n")}, dir_.Path()).status, 1);
+    Outcome replay = RunLoamwick({"sql=" + sqlFile, "dbtype=SQLite", "database=" + replayed}, dir_.Path());
+    EXPECT_EQ(replay.status, 0) << replay.out;
+    const std::string expected = "http://example.org/a|2026-12-13\nhttp://example.org/b|2020-02-01\n";
+    EXPECT_EQ(Sql(direct, "select subject, born from person order by 1"), expected);
+    EXPECT_EQ(Sql(replayed, "select subject, born from person order by 1"), expected);
+}
+
 // A pipe or a device given as the RDF file is refused at once with a clear
 // message: it would be opened twice (and block) or read forever.
 TEST_F(RunFaultsTest, PipesAndDevicesAreRefusedNotReadForever) {
