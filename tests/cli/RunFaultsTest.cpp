@@ -458,18 +458,50 @@ TEST_F(RunFaultsTest, SqlFileKeepsTheGivenDateFormat) {
     EXPECT_EQ(Sql(replayed, "select subject, born from person order by 1"), expected);
 }
 
-// A pipe or a device given as the RDF file is refused at once with a clear
-// message: it would be opened twice (and block) or read forever.
-TEST_F(RunFaultsTest, PipesAndDevicesAreRefusedNotReadForever) {
-    ASSERT_EQ(::mkfifo(dir_.File("pipe.nt").c_str(), 0600), 0);
+// A device given as the RDF file is refused at once with a clear message
+// (it would be read forever); a named pipe and "-" (standard input) are read
+// once, so the rows, the count and the errors are those of the same data in
+// a file.
+TEST_F(RunFaultsTest, PipesAndStandardInputAreReadOnceAndDevicesRefused) {
     ::symlink("/dev/zero", dir_.File("zero.nt").c_str());
     ::symlink("/dev/null", dir_.File("null.nt").c_str());
-    for (const char* name : {"pipe.nt", "zero.nt", "null.nt"}) {
+    const std::string cd = "cd " + ShellQuote(dir_.Path()) + " && ";
+    for (const char* name : {"zero.nt", "null.nt"}) {
         SCOPED_TRACE(name);
-        Outcome r = Shell("cd " + ShellQuote(dir_.Path()) + " && timeout 20 " + LOAMWICK_BINARY + " --count " + name);
+        Outcome r = Shell(cd + "timeout 20 " + LOAMWICK_BINARY + " --count " + name);
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find("is not a regular file (a pipe or a device)"), std::string::npos) << r.out;
     }
+
+    test::WriteBytes(dir_.File("people.ttl"), People(4));
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.ttl").c_str(), 0600), 0);
+    Outcome piped = Shell(cd + "{ cat people.ttl > pipe.ttl & } && timeout 20 " + LOAMWICK_BINARY +
+                          " --count pipe.ttl --class ex:Person");
+    EXPECT_EQ(piped.status, 0) << piped.out;
+    EXPECT_EQ(piped.out, "4\n");
+
+    struct Case {
+        std::string input, command, expected;
+        int status;
+    } cases[] = {
+        {"people.ttl", "--count - --class ex:Person", "4\n", 0},
+        {"people.ttl", "--preview - --class ex:Person --limit 1",
+         "subject,a,ex_id,ex_name\r\nhttp://example.org/p0,ex:Person,0," + std::string(100, 'n') + "\r\n", 0},
+        // Relative IRIs on standard input resolve against the current folder.
+        {"rel.ttl", "--nquads -", "<" + std::string("file://") + fs::canonical(dir_.Path()).string() + "/a> <http://e/p> \"v\" .\n", 0},
+        {"bad.ttl", "--count -", "loamwick: Cannot parse standard input at line 2, column 8: unexpected end of the file\n", 1},
+    };
+    test::WriteBytes(dir_.File("rel.ttl"), "@prefix e: <http://e/> .\n<a> e:p \"v\" .\n");
+    test::WriteBytes(dir_.File("bad.ttl"), "@prefix e: <http://e/> .\ne:a e:p");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Outcome r = Shell(cd + "timeout 20 " + LOAMWICK_BINARY + " " + c.command + " < " + c.input);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out, c.expected);
+    }
+    // The temporary copies are gone.
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("loamwick-input-", 0), std::string::npos) << entry.path();
 }
 
 // A relative source name means the file beside the session, even when the
