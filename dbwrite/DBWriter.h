@@ -121,10 +121,15 @@ private:
 // own, to compare).
 size_t OdbcArrayRows();
 
+// DB2 wants a type for a parameter marker in the "Upsert" MERGE's VALUES row:
+// a field the session gives no database type takes its column's declared
+// type from the catalogue, so the marker still gets its CAST.
 class TDB2Writer : public TUniDBWriter {
     LW_CLASS(TDB2Writer)
 protected:
     bool NeedsRowSavepoint() const override { return false; }
+    void BeforeClearTable() override;
+    void FillMissingColumnTypes();
 };
 
 // On a database file reached through the native library, the import runs

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Error.h"
 #include "base/StrUtil.h"
 #include "rdf/RdfText.h"
 
@@ -179,6 +180,18 @@ std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::TakeGathere
     return Gather();
 }
 
+// A Relational row is built in a table of the in-memory database, one
+// column per predicate besides the subject, and SQLite tables hold at most
+// 2000 columns: say so before any row or header is written.
+void TRelationalStrategy::CheckColumnCount() const {
+    const size_t predicates = Columns->size() - 1;
+    if (predicates <= kMaxRelationalPredicates) return;
+    std::string whose = RdfClassType.empty() ? "the subjects" : "the subjects of class \"" + RdfClassType + "\"";
+    throw Error("Too many predicates for Relational mode: " + whose + " have " + std::to_string(predicates) +
+                    " different predicates, and a row holds at most " + std::to_string(kMaxRelationalPredicates) +
+                    " columns besides the subject. Import the file in S-P-O mode, or choose a class with fewer predicates.");
+}
+
 std::string TRelationalStrategy::MembersFilter() const {
     return RdfClassType.empty() ? std::string() : " where subject in (select subject from t_spo where object=?1)";
 }
@@ -211,6 +224,7 @@ void TRelationalStrategy::Prepare() {
     }
     if (Table->OnFile()) {
         PrepareOnFile();
+        CheckColumnCount();
         preparedColumns_ = *Columns;
         preparedVersion_ = Table->Version();
         preparedClassType_ = RdfClassType;
@@ -222,6 +236,8 @@ void TRelationalStrategy::Prepare() {
     gathered_ = Gather();
     Columns->assign(1, "subject");
     for (auto& predicate : gathered_->Columns()) Columns->push_back(std::move(predicate));
+    if (Columns->size() - 1 > kMaxRelationalPredicates) gathered_.reset();  // refused: nothing to build
+    CheckColumnCount();
     preparedCount_ = gathered_->KeptCount();
     preparedColumns_ = *Columns;
     preparedVersion_ = Table->Version();

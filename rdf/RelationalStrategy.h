@@ -36,6 +36,10 @@ public:
     // "_"; group, index and from (any case) become as_group, as_index, as_from.
     static std::string ColumnName(const std::string& predicate);
 
+    // The most predicates a Relational row can have (the subject takes one
+    // more column).
+    static constexpr size_t kMaxRelationalPredicates = 1999;
+
     // Defined in the source file.
     struct TGathered;
 
@@ -54,6 +58,7 @@ private:
     void BuildOnFile(const std::unordered_map<std::string, size_t>& predicateColumn);
     void CreateHelperTable(size_t width, TMemoryStatement& add);
     std::string MembersFilter() const;
+    void CheckColumnCount() const;
     int64_t CountSubjects();
     void PrepareSelect(bool withLimit);
 
