@@ -187,6 +187,30 @@ TEST_P(SessionLoadTypes, RefusedRowsAmongManyAreExactlyTheBadRows) {
     EXPECT_EQ(badSubjects, (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"})) << bad;
 }
 
+// A folder of files into one table (one writer for every file): a row the
+// table refuses counts in the file it comes from and goes to that file's
+// bad-row file, though through ODBC it was still waiting in a batch when
+// its file ended.
+TEST_P(SessionLoadTypes, RefusedRowOfAFolderBelongsToItsOwnFile) {
+    fs::create_directories(dir_.File("in"));
+    test::WriteBytes(dir_.File("in/a.nt"), "<http://x/1> <http://x/v> \"one\" .\n<http://x/1> <http://x/v> \"again\" .\n");
+    test::WriteBytes(dir_.File("in/b.nt"), "<http://x/2> <http://x/v> \"two\" .\n");
+    Sql("create table spo (s text primary key, p text, o text)");
+    test::WriteBytes(dir_.File("folder.rin"),
+                     "[Load]\nConvertType=RdfSetToTable\nSourceType=RdfSet\nDestType=Table\nDataFolder=in\n"
+                     "Filter=*.nt\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n"
+                     "\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ + "\n" + targetExtra_);
+    Outcome r = RunLoamwickArgs({"session=folder.rin", "logfile=" + log_}, dir_.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(Sql("select s, o from spo order by s"), "http://x/1|one\nhttp://x/2|two\n");
+    std::vector<std::string> badFiles;
+    for (auto& e : fs::directory_iterator(dir_.File("in")))
+        if (e.path().extension() != ".nt") badFiles.push_back(e.path().filename().string());
+    ASSERT_EQ(badFiles.size(), 1u) << test::ReadBytes(log_);
+    EXPECT_EQ(badFiles[0].rfind("a", 0), 0u) << badFiles[0];
+    EXPECT_NE(test::ReadBytes(dir_.File("in/" + badFiles[0])).find("again"), std::string::npos);
+}
+
 TEST_P(SessionLoadTypes, ErrorBudgetStopsTheRun) {
     Outcome r = RunSession(Session("budget.rif", "LoadType=0\n" + std::string(kFields), 1));
     EXPECT_EQ(r.status, 1);
