@@ -4,6 +4,7 @@
 // equal row for row; the same for a folder of files in S-P-O mode; and the
 // pages' checks with their messages.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -23,7 +24,12 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "base/Log.h"
 #include "ui/CreateTableDlg.h"
+#include "ui/SqlForm.h"
+#include "ui/SqlResultModel.h"
+#include "ui/wizard/ConvertSessionViewConfiguration.h"
+#include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/FieldMapRules.h"
 #include "ui/wizard/ImportWizard.h"
 
@@ -297,6 +303,8 @@ TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
 
     // A session whose source file is gone does not open.
     fs::remove(ttl);
+    TMemoryLogAppender log;
+    ScopedAppender attached(TLog::Global(), log);
     TImportWizard broken(*host, "RdfToTable", "File");
     EXPECT_THROW(
         {
@@ -308,6 +316,204 @@ TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
             }
         },
         std::exception);
+    EXPECT_NE(log.GetText().find("Class: TRdfSourceController.LoadSessionOptions, Rdf File: \"" + ttl + "\" not exists."),
+              std::string::npos)
+        << log.GetText();
+}
+
+TEST_F(Wizard, LoadingASessionKeepsAHandMadeMapAndLaterChangesStillRefreshIt) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table person (subject varchar(100), name varchar(50), born varchar(20))");
+    host->Exec("create table person2 (subject varchar(100), name varchar(50), born varchar(20))");
+    // A table named after the file is what a new source offers; the session chose another one.
+    host->Exec("create table people (subject varchar(100), name varchar(50), born varchar(20))");
+    std::string rif = dir.File("swapped.rif");
+    {
+        TImportWizard wizard(*host, "RdfToTable", "File");
+        wizard.PresetSourceFile(QString::fromStdString(ttl));
+        test::WaitUntil([&] { return wizard.SourceLoaded(); });
+        Click(&wizard, "btnNext");
+        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        EXPECT_EQ(table->currentText(), "people");
+        table->setCurrentIndex(table->findText("person"));
+        Get<QComboBox>(&wizard, "cbbLoadType")->setCurrentText("Replace");
+        // By position the map is subject, name, born; the user swaps the last two.
+        auto* grid = Get<QTableWidget>(&wizard, "grdFields");
+        ASSERT_EQ(grid->rowCount(), 3);
+        auto field = [&](int row) { return static_cast<QComboBox*>(grid->cellWidget(row, 2)); };
+        ASSERT_EQ(field(1)->currentText(), "name");
+        field(1)->setCurrentText("born");
+        field(2)->setCurrentText("name");
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+        wizard.SaveAllPages();
+        wizard.Session().SaveToFile(rif);
+    }
+    TImportWizard reopened(*host, "RdfToTable", "File");
+    reopened.OpenSession(QString::fromStdString(rif));
+    auto* grid = Get<QTableWidget>(&reopened, "grdFields");
+    ASSERT_EQ(grid->rowCount(), 3);
+    auto field = [&](int row) { return static_cast<QComboBox*>(grid->cellWidget(row, 2))->currentText(); };
+    // Loading filled the controls without running the change handling (which
+    // would offer "people" and map automatically).
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "person");
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbLoadType")->currentText().toStdString(), "Replace");
+    EXPECT_EQ(field(1), "born");
+    EXPECT_EQ(field(2), "name");
+    EXPECT_TRUE(prompter.Messages.empty()) << prompter.Messages.front();
+    // Once loaded, a new table maps again.
+    auto* table = Get<QComboBox>(&reopened, "cbbDestTable");
+    table->setCurrentIndex(table->findText("person2"));
+    EXPECT_EQ(field(1), "name");
+    EXPECT_EQ(field(2), "born");
+}
+
+TEST_F(Wizard, StepListsTitlesAndTheFirstPageWithoutBack) {
+    struct Case {
+        const char* kind;
+        const char* origin;
+        QStringList keys;
+        QStringList captions;
+        const char* firstPage;
+    } cases[] = {
+        {"RdfToTable", "File", {"Source", "Target", "Summary", "Convert"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"}, "SourcePage"},
+        {"RdfToTable", "Url", {"Url", "Source", "Target", "Summary", "Convert"},
+         {"Open Url", "Config Source", "Set Target", "Summary", "Convert Data"}, "UrlPage"},
+        {"RdfSetToTable", "File", {"Open Source", "Source Config", "Target", "Summary", "Convert"},
+         {"Open Source Set", "Config Source", "Set Target", "Summary", "Convert Data"}, "FolderPage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.origin);
+        TImportWizard wizard(*host, c.kind, c.origin);
+        wizard.show();
+        EXPECT_EQ(wizard.StepKeys(), c.keys);
+        auto* steps = Get<QListWidget>(&wizard, "StepList");
+        ASSERT_EQ(steps->count(), c.keys.size());
+        const auto& pages = wizard.Wizard().Pages();
+        ASSERT_EQ(static_cast<int>(pages.size()), c.keys.size());
+        for (int i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(steps->item(i)->text(), c.keys[i] + "\n   " + c.captions[i]);
+            EXPECT_EQ(pages[i]->windowTitle(), c.keys[i]);
+        }
+        EXPECT_EQ(pages.front()->objectName(), c.firstPage);
+        EXPECT_EQ(wizard.CurrentStep(), 0);
+        EXPECT_EQ(steps->currentRow(), 0);
+        EXPECT_FALSE(Get<QPushButton>(&wizard, "btnBack")->isVisible());
+    }
+}
+
+TEST(WizardFramework, MissingOrMistypedControlsAndUnboundSubControllersRaiseTheirTexts) {
+    QWidget page;
+    page.setObjectName("SummaryPage");
+    auto message = [](const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    TGridPreviewUIPackage preview;
+    EXPECT_EQ(message([&] { preview.Bind(&page); }), "Can not find 'grdPreview' in 'SummaryPage'");
+    (new QLabel(&page))->setObjectName("grdPreview");
+    EXPECT_EQ(message([&] { preview.Bind(&page); }), "Cast Error: QObject to QTableWidget, Real type: QLabel");
+    // Optional controls may be absent: the field map binds without "cbMapColumns".
+    QWidget target;
+    target.setObjectName("TargetPage");
+    (new QTableWidget(&target))->setObjectName("grdFields");
+    (new QPushButton(&target))->setObjectName("btnSelectAll");
+    (new QPushButton(&target))->setObjectName("btnSelectNone");
+    TFieldMapUIPackage map;
+    EXPECT_EQ(message([&] { map.Bind(&target); }), "no error");
+    EXPECT_EQ(map.cbMapColumns, nullptr);
+
+    class TOwner : public TDataConvertController {
+    public:
+        TOwner() { AddSubController(std::make_unique<TEmptyController>("TPart")); }
+        const char* ClassName() const override { return "TOwnerController"; }
+    } owner;
+    EXPECT_EQ(message([&] { owner.Init(nullptr); }), "Should inherited InitUIForSubControllers for TOwnerController");
+}
+
+TEST(WizardFramework, SuspendedEventsDoNotReachTheChangeCallback) {
+    QComboBox combo;
+    combo.setObjectName("cbbChoice");
+    combo.addItems({"a", "b", "c"});
+    class TView : public TDataConvertView {
+    public:
+        explicit TView(QComboBox* c) {
+            QObject::connect(c, &QComboBox::currentIndexChanged, c, [this] { Changed(); });
+            RegisterEvent(c, "OnChange");
+        }
+    } view(&combo);
+    int changes = 0;
+    view.SetOnChange([&](TDataConvertView*) { ++changes; });
+    EXPECT_EQ(view.EventKeys(), (std::vector<std::string>{"cbbChoice.OnChange"}));
+    view.SuspendEvents();
+    combo.setCurrentIndex(1);
+    view.Changed();
+    EXPECT_EQ(changes, 0);
+    view.ResumeEvents();
+    combo.setCurrentIndex(2);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Wizard, CancelOnTheTargetPageEndsWithoutAQuestion) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(wizard.CurrentStep(), 1);
+    Get<QComboBox>(&wizard, "cbbLoadType")->setCurrentText("Replace");
+    Click(&wizard, "btnCancel");
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_TRUE(prompter.Questions.empty()) << prompter.Questions.front();
+}
+
+TEST_F(Wizard, AfterARunViewShowsTheTableAndCloseAsksToSaveTheChangedSession) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("spo"));
+    Click(&wizard, "btnNext");
+    Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir.File("run.log")));
+    EXPECT_FALSE(Get<QPushButton>(&wizard, "btnView")->isEnabled());
+    Click(&wizard, "btnNext");
+    test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+    ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+    auto rows = host->Rows("select count(*) from spo");
+    ASSERT_EQ(rows.size(), 1u);
+
+    // "View" opens the table in an SQL window that runs its select.
+    int shown = -1;
+    uitest::TModalDriver driver;
+    driver.Expect("DestinationView", [&](QWidget* dlg) {
+        auto* form = dlg->findChild<TSqlForm*>();
+        uitest::WaitFor([&] { return !form->IsRunning() && form->ResultModel().rowCount() > 0; }, 20000);
+        shown = form->ResultModel().rowCount();
+        static_cast<QDialog*>(dlg)->reject();
+    });
+    Click(&wizard, "btnView");
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(std::to_string(shown), rows[0]);
+
+    Get<QSpinBox>(&wizard, "edtErrorsToAllow")->setValue(9);
+    prompter.Answer = false;
+    Click(&wizard, "btnClose");
+    ASSERT_EQ(prompter.Questions.size(), 1u);
+    EXPECT_EQ(prompter.Questions[0].rfind("Save changed session now?\r\n", 0), 0u) << prompter.Questions[0];
+    EXPECT_FALSE(wizard.isVisible());
 }
 
 TEST(FieldMapRules, AutoMapAndChecks) {
