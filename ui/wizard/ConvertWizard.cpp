@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "base/Log.h"
 #include "base/Prompter.h"
@@ -145,6 +146,29 @@ void TConvertWizard::ShowLoadedSession() {
 void TConvertWizard::FillSummary() {
     if (auto* memo = summary_->findChild<QPlainTextEdit*>("memSummary"))
         memo->setPlainText(Q(session_->Description()).replace("\r\n", "\n"));
+    // What the first rows will write: the table's fields over the source's
+    // sample values of the included columns.
+    auto* grid = summary_->findChild<QTableWidget*>("grdPreview");
+    if (!grid) return;
+    const TSourceOptions& source = session_->SourceSet().SourceOptions();
+    const TDestOptions& dest = session_->DestSet().DestOptions();
+    std::vector<int> columns = source.SelectedColumns;
+    if (columns.empty())
+        for (int i = 0; i < static_cast<int>(source.ColumnNames.size()); ++i) columns.push_back(i);
+    QStringList headers;
+    for (size_t i = 0; i < columns.size(); ++i)
+        headers << (i < dest.FieldNames.size() ? Q(dest.FieldNames[i]) : QString());
+    grid->clear();
+    grid->setColumnCount(static_cast<int>(columns.size()));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setRowCount(static_cast<int>(source.SampleRows.size()));
+    for (int r = 0; r < static_cast<int>(source.SampleRows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+            const auto& row = source.SampleRows[r];
+            int at = columns[c];
+            grid->setItem(r, c, new QTableWidgetItem(at >= 0 && at < static_cast<int>(row.size()) ? Q(row[at]) : QString()));
+        }
+    grid->resizeColumnsToContents();
 }
 
 void TConvertWizard::TargetNext() {

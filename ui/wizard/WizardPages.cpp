@@ -206,12 +206,14 @@ TWizardDlg* SummaryPage() {
     layout->addWidget(Named(new QLabel("Summary"), "Summary"));
     auto* summary = Named(new QPlainTextEdit, "memSummary");
     summary->setReadOnly(true);
-    layout->addWidget(summary, 2);
+    summary->setMaximumHeight(110);
+    layout->addWidget(summary, 1);
     layout->addWidget(Named(new QLabel("Preview"), "Preview"));
     auto* preview = Named(new QTableWidget(0, 0), "grdPreview");
     preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    preview->setMaximumHeight(120);
-    layout->addWidget(preview, 1);
+    preview->setAlternatingRowColors(true);
+    preview->setWordWrap(false);
+    layout->addWidget(preview, 2);
     auto* form = new QFormLayout;
     auto* rowsRow = new QHBoxLayout;
     auto* convertRows = Named(new QComboBox, "cbbConvertRows");
@@ -232,7 +234,11 @@ TWizardDlg* SummaryPage() {
     form->addRow("Convert Rows ", rowsRow);
     auto* errors = Named(new QSpinBox, "edtErrorsToAllow");
     errors->setRange(0, 2000000000);
-    form->addRow("Errors to allow", errors);
+    errors->setMinimumWidth(140);
+    auto* errorsRow = new QHBoxLayout;
+    errorsRow->addWidget(errors);
+    errorsRow->addStretch(1);
+    form->addRow("Errors to allow", errorsRow);
     auto* logRow = new QHBoxLayout;
     auto* log = Named(new QLineEdit, "edtLogFile");
     log->setReadOnly(true);  // chosen with the browse button
