@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "ui/ComponentLookup.h"
 
 class QWidget;
 
@@ -36,10 +37,7 @@ protected:
     template <class T>
     T* Find(QObject* owner, const char* name) {
         owner_ = owner;
-        QObject* found = owner->findChild<QObject*>(QString::fromLatin1(name));
-        if (!found)
-            throw Error("Can not find '" + std::string(name) + "' in '" + owner->objectName().toStdString() + "'");
-        return Cast<T>(found);
+        return Cast<T>(FindComponent<QObject>(owner, QString::fromLatin1(name)));
     }
     template <class T>
     T* FindOptional(QObject* owner, const char* name) {

@@ -189,9 +189,8 @@ void TDestTableView::LoadTypeChanged() {
 }
 
 void TDestTableView::OfferSourceTable(const QString& name) {
-    if (!TableName().isEmpty()) return;  // the user's choice stays
     int at = FindName(p_.cbbDestTable, name);
-    if (at < 0) return;
+    if (at < 0 || at == p_.cbbDestTable->currentIndex()) return;
     SelectTable(p_.cbbDestTable->itemText(at));
     Changed();
 }

@@ -44,7 +44,8 @@ public:
     void SelectLoadType(const QString& name);
     void SelectUpdateKey(const QString& name);
     void ReloadUpdateKeys();
-    // The source's offered table name is chosen when the list has it.
+    // The source's offered table name (the file's title, or the class in
+    // "Relational" mode) is chosen when the list has it.
     void OfferSourceTable(const QString& name);
     // "Create New Table": the creator proposes a table named after the
     // source; a created table is selected.
