@@ -242,6 +242,10 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     Click(&wizard, "btnNext");
     EXPECT_EQ(prompter.Messages.back(), "Please select data folder.");
     Get<QLineEdit>(&wizard, "edtDataFolder")->setText(QString::fromStdString(dir.File("in")));
+    Get<QLineEdit>(&wizard, "edtFilter")->setText("*.ttl");
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(prompter.Messages.back(), "No *.ttl file in this folder.");
+    ASSERT_EQ(wizard.CurrentStep(), 0);
     Get<QLineEdit>(&wizard, "edtFilter")->setText("*.nt");
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 1) << prompter.Messages.back();
@@ -268,6 +272,15 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200))");
     Replay(rin, "spo", "spo2");
     EXPECT_EQ(host->Rows("select * from spo2 order by 1"), rows);
+
+    // Reopened, the folder page shows the scan and the first file is read.
+    TImportWizard reopened(*host, "RdfSetToTable", "File");
+    reopened.OpenSession(QString::fromStdString(rin));
+    EXPECT_EQ(reopened.CurrentStep(), 3);
+    EXPECT_EQ(Get<QListWidget>(&reopened, "lstFiles")->count(), 2);
+    EXPECT_TRUE(reopened.SourceLoaded());
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "spo");
+    EXPECT_EQ(static_cast<QComboBox*>(Get<QTableWidget>(&reopened, "grdFields")->cellWidget(2, 2))->currentText(), "object");
 }
 
 TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
@@ -434,7 +447,8 @@ TEST(WizardFramework, MissingOrMistypedControlsAndUnboundSubControllersRaiseThei
         TOwner() { AddSubController(std::make_unique<TEmptyController>("TPart")); }
         const char* ClassName() const override { return "TOwnerController"; }
     } owner;
-    EXPECT_EQ(message([&] { owner.Init(nullptr); }), "Should inherited InitUIForSubControllers for TOwnerController");
+    EXPECT_EQ(message([&] { owner.Init(nullptr); }),
+              "Should inherited InitUIForSubControllers for UOwnerController.TOwnerController");
 }
 
 TEST(WizardFramework, SuspendedEventsDoNotReachTheChangeCallback) {

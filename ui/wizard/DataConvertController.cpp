@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/Prompter.h"
+#include "base/RttiUtil.h"
 #include "engine/DataConvertModel.h"
 
 namespace lw {
@@ -63,7 +64,7 @@ void TDataConvertController::Init(TUIPackage* package) {
 
 void TDataConvertController::InitUIForSubControllers() {
     if (!subControllers_.empty())
-        throw Error(std::string("Should inherited InitUIForSubControllers for ") + ClassName());
+        throw Error("Should inherited InitUIForSubControllers for " + TRttiUtil::QualifiedName(ClassName()));
 }
 
 void TDataConvertController::ViewChanged() {

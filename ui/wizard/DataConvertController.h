@@ -120,7 +120,7 @@ public:
     virtual void SaveToOptions() {}
     virtual void LoadToView() {}
     virtual void InitUI() {}
-    // Raises "Should inherited InitUIForSubControllers for <class>" when the
+    // Raises "Should inherited InitUIForSubControllers for U<name>.T<name>" when the
     // controller has sub-controllers: such a controller overrides it.
     virtual void InitUIForSubControllers();
     virtual bool Validate() { return true; }
