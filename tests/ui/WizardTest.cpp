@@ -417,6 +417,66 @@ TEST_F(Wizard, StepListsTitlesAndTheFirstPageWithoutBack) {
     }
 }
 
+TEST_F(Wizard, TargetPageShowsTheUpdateKeyOnlyForUpdatingLoadsWithUniqueColumnsFirst) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table keyed (name varchar(50), subject varchar(100), born varchar(20))");
+    host->Exec("create unique index keyed_subject on keyed (subject)");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("keyed"));
+    auto* loadType = Get<QComboBox>(&wizard, "cbbLoadType");
+    auto* key = Get<QComboBox>(&wizard, "cbbUpdateKey");
+    EXPECT_FALSE(key->isVisible());
+    loadType->setCurrentText("Update");
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_TRUE(Get<QLabel>(&wizard, "lblUpdateKey")->isVisible());
+    QStringList keys;
+    for (int i = 0; i < key->count(); ++i) keys << key->itemText(i);
+    EXPECT_EQ(keys, (QStringList{"subject", "name", "born"}));
+    loadType->setCurrentText("Append");
+    EXPECT_FALSE(key->isVisible());
+    loadType->setCurrentText("Upsert");
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(prompter.Messages.back(), "select update key");
+    EXPECT_EQ(wizard.CurrentStep(), 1);
+}
+
+TEST_F(Wizard, SummaryPageRowChoiceAndAnUnusableLogFile) {
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    auto* rows = Get<QComboBox>(&wizard, "cbbConvertRows");
+    auto* count = Get<QSpinBox>(&wizard, "edtConvertRows");
+    auto* skip = Get<QSpinBox>(&wizard, "edtSkipRows");
+    rows->setCurrentText("Part");
+    EXPECT_FALSE(count->isHidden());
+    EXPECT_FALSE(Get<QLabel>(&wizard, "lblSkipRows")->isHidden());
+    count->setValue(5);
+    skip->setValue(2);
+    rows->setCurrentText("All");
+    EXPECT_TRUE(count->isHidden());
+    EXPECT_TRUE(skip->isHidden());
+    wizard.SaveAllPages();
+    EXPECT_EQ(wizard.Session().RowsSelect().LoadRowsType, "All");
+    EXPECT_EQ(wizard.Session().RowsSelect().LoadRows, 0);
+    EXPECT_EQ(wizard.Session().RowsSelect().SkipRows, 2);
+
+    // A log file that cannot be created is refused when it is chosen.
+    std::string plain = dir.File("plain");
+    Write(plain, "x");
+    auto* log = Get<QLineEdit>(&wizard, "edtLogFile");
+    log->setText(QString::fromStdString(plain + "/run.log"));
+    ASSERT_FALSE(prompter.Messages.empty());
+    EXPECT_EQ(prompter.Messages.back().rfind("Can not create log file \"" + plain + "/run.log\": ", 0), 0u)
+        << prompter.Messages.back();
+    EXPECT_NE(prompter.Messages.back().find(", please select another file."), std::string::npos);
+    EXPECT_TRUE(log->text().isEmpty());
+}
+
 TEST(WizardFramework, MissingOrMistypedControlsAndUnboundSubControllersRaiseTheirTexts) {
     QWidget page;
     page.setObjectName("SummaryPage");
