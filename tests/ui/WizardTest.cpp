@@ -1,8 +1,10 @@
 // The import wizards end to end, offscreen and driven by the controls' names:
 // a Turtle file through every page into a new SQLite table, the session saved
 // and replayed by the command-line program into a fresh table, both tables
-// equal row for row; the same for a folder of files in S-P-O mode; and the
-// pages' checks with their messages.
+// equal row for row; the same for a folder of files in S-P-O mode; the
+// pages' checks with their messages; reopening saved sessions; the step
+// lists; closing with and without the save question; and the contract of
+// the controller / view / package layer (binding by name, suspended events).
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
