@@ -14,6 +14,7 @@
 #include "engine/SourceSetOptions.h"
 #include "rdf/source/FolderChoiceOptions.h"
 #include "rdf/source/RdfSourceOptions.h"
+#include "ui/Geometry.h"
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/RdfSourceController.h"
 
@@ -44,9 +45,10 @@ TFolderChoiceView::TFolderChoiceView(TFolderChoiceUIPackage& package) : p_(packa
     QObject::connect(p_.chkFileNameAsColumn, &QCheckBox::toggled, p_.chkWithoutExt, &QWidget::setEnabled);
     if (p_.btnBrowseFolder)
         QObject::connect(p_.btnBrowseFolder, &QPushButton::clicked, p_.btnBrowseFolder, [this] {
-            QString dir = QFileDialog::getExistingDirectory(p_.edtDataFolder->window(), "Select Folder",
-                                                            p_.edtDataFolder->text());
+            QString start = Folder().isEmpty() ? LastFolder("RdfFolder") : Folder();
+            QString dir = QFileDialog::getExistingDirectory(p_.edtDataFolder->window(), "Select Folder", start);
             if (dir.isEmpty()) return;
+            SetLastFolder("RdfFolder", dir + "/");
             p_.edtDataFolder->setText(dir);
             Preview();
         });

@@ -10,6 +10,7 @@
 #include "base/Prompter.h"
 #include "engine/ConvertSession.h"
 #include "sessions/DesktopHost.h"
+#include "ui/Geometry.h"
 #include "ui/WizardHook.h"
 #include "ui/wizard/ConvertSessionViewConfiguration.h"
 #include "ui/wizard/RdfSourceController.h"
@@ -34,6 +35,7 @@ TImportWizard::TImportWizard(TDesktopHost& host, const QString& kind, const QStr
     setObjectName(nTo1 ? "NTo1Wizard" : "OneTo1Wizard");
     setWindowTitle(Q(host.AppName()) + (nTo1 ? " - N To 1 Import" : " - 1 To 1 Import"));
     resize(1100, 700);
+    RestoreGeometry(this);
 
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;

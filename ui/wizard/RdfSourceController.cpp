@@ -16,6 +16,7 @@
 #include "base/Prompter.h"
 #include "rdf/source/RdfSourceOptions.h"
 #include "text/FileFacts.h"
+#include "ui/Geometry.h"
 #include "ui/TaskRunner.h"
 #include "ui/wizard/ConvertUIPackages.h"
 
@@ -110,10 +111,13 @@ TRdfSourceView::TRdfSourceView(TRdfSourceUIPackage& package) : p_(package) {
     }
     if (p_.btnBrowseFile && p_.edtDataFile)
         QObject::connect(p_.btnBrowseFile, &QPushButton::clicked, p_.btnBrowseFile, [this, page] {
+            QString start = p_.edtDataFile->text().isEmpty() ? LastFolder("RdfFile") : p_.edtDataFile->text();
             QString file = QFileDialog::getOpenFileName(
-                page, "Open an RDF file", p_.edtDataFile->text(),
+                page, "Open an RDF file", start,
                 "RDF files (*.ttl *.n3 *.ntriples *.nt *.nq *.rdf *.owl *.jsonld *.json);;All files (*)");
-            if (!file.isEmpty()) SetFile(file);
+            if (file.isEmpty()) return;
+            SetLastFolder("RdfFile", file);
+            SetFile(file);
         });
     QObject::connect(p_.rbSPO, &QRadioButton::toggled, p_.rbSPO, [this] {
         if (fileStruct_) ApplyDataMode();
