@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -267,6 +268,12 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
     auto rows = host->Rows("select * from spo order by 1");
     ASSERT_EQ(rows.size(), 3u);
+    // The files bar counted both files.
+    test::WaitUntil([&] { return Get<QLabel>(&wizard, "lblBatchPercent")->text() == "100 %"; }, 5000);
+    auto* files = Get<QProgressBar>(&wizard, "pbBatch");
+    EXPECT_EQ(files->value(), files->maximum());
+    std::string batch = Get<QLabel>(&wizard, "lblBatchMessage")->text().toStdString();
+    EXPECT_EQ(batch.rfind("2 files / 2 files    Elapsed: 00:00:0", 0), 0u) << batch;
 
     std::string rin = dir.File("folder.rin");
     SaveAs(wizard, rin);

@@ -17,6 +17,7 @@
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/ConvertSessionObjectFactory.h"
 #include "engine/ProgressMonitor.h"
+#include "engine/RunContext.h"
 #include "sessions/DesktopHost.h"
 #include "ui/TaskRunner.h"
 #include "ui/wizard/ConvertUIPackages.h"
@@ -165,6 +166,7 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
     executor_->SetSession(&session);
     executor_->SetConvertOutputer(outputer_.get());
     if (batch_) executor_->SetBatchOutputer(batch_);
+    BeforeRun();
     auto ok = std::make_shared<bool>(false);
     auto conn = std::make_shared<QMetaObject::Connection>();
     auto* package = static_cast<TConvertExecuteUIPackage*>(Package());
@@ -190,6 +192,11 @@ TNItemConvertSessionExecuteController::~TNItemConvertSessionExecuteController() 
     // The run must end before the outputers it reports to go.
     if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
     if (worker_) worker_->WaitFinished(10000);
+}
+
+void TNItemConvertSessionExecuteController::BeforeRun() {
+    // The executor resets the files bar but leaves its clock alone.
+    if (batchMonitor_) batchMonitor_->SetStartTick(TickCount());
 }
 
 void TNItemConvertSessionExecuteController::BindBatch() {

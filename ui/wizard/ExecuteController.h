@@ -42,6 +42,8 @@ public:
 
 protected:
     virtual void BindBatch() {}
+    // Just before the run starts (the files bar's clock starts here).
+    virtual void BeforeRun() {}
     TConvertSession& Session() const;
     TDesktopHost& host_;
     TConvertSession* session_ = nullptr;
@@ -60,6 +62,7 @@ public:
 
 protected:
     void BindBatch() override;
+    void BeforeRun() override;
 
 private:
     std::unique_ptr<TProgressView> batchView_;
