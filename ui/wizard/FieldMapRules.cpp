@@ -1,6 +1,8 @@
 #include "ui/wizard/FieldMapRules.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace lw {
 namespace {
@@ -72,11 +74,21 @@ std::string ProposedDownloadName(const std::string& url, const std::string& fold
     size_t q = base.find('?');
     if (q != std::string::npos) base = base.substr(0, q);
     if (base.empty()) base = "a";
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    // The readers choose the syntax by the extension: a name that already
+    // ends in one they read keeps it ("data.ttl", not "data.ttl.rdf", which
+    // would be read as RDF/XML).
+    static const char* const kept[] = {".ttl", ".n3", ".nt", ".ntriples", ".nq", ".jsonld", ".json", ".owl", ".rdfs"};
+    std::string lower = base;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* e : kept) {
+        std::string_view ext(e);
+        if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return dir + base;
+    }
     std::string dotExt = "." + extension;
     size_t at = base.find(dotExt);
     if (at != std::string::npos) base.erase(at, dotExt.size());
-    std::string dir = folder;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir + base + dotExt;
 }
 

@@ -372,16 +372,22 @@ void TImportWizard::GoNext() {
 
 bool TImportWizard::ValidatePage(TPage kind) {
     switch (kind) {
-    case TPage::Url:
+    case TPage::Url: {
         if (!CheckDownloadInput()) return false;
-        if (!downloaded_ || QFileInfo(saveTo_->text().trimmed()).size() <= 0) {
+        // "Next" finishes a download that did not complete; it never starts
+        // one for a file that "Save File" has not brought.
+        QString name = saveTo_->text().trimmed();
+        if (!QFileInfo::exists(name)) return Warn("File " + name + " not exists.", saveTo_), false;
+        if (!downloaded_) {
             StartDownload();
-            if (!parser_->WaitFinished(24 * 3600 * 1000) || !downloaded_) return false;
+            if (!parser_->WaitFinished(24 * 3600 * 1000) || !downloaded_)
+                return Warn("Download not complete, please try again.", saveTo_), false;
         }
         RdfSource(*session_).SourceUrl = S(url_->text().trimmed());
         dataFile_->setText(saveTo_->text().trimmed());
         LoadSourceFile(saveTo_->text().trimmed());
         return true;
+    }
     case TPage::Folder: {
         QString folder = folder_->text().trimmed();
         if (folder.isEmpty()) return Warn("Please select data folder.", folder_), false;

@@ -1,0 +1,350 @@
+// The import wizard on a large file, next to the command line.
+//
+// Each round drives a fresh 1 To 1 wizard offscreen by its controls' names
+// into a fresh SQLite file: the N-Triples benchmark file (SUBJECTS x 10
+// triples, written by bench/rdf/generate_data.py when missing), "S-P-O", the
+// table, "Auto Map", the log file, "Convert". A 1 ms timer on the GUI thread
+// records the longest gap between its ticks from the click on "Convert" to
+// the end of the run. The first round saves the session; every round then
+// runs `loamwick session=SAVED` on it into another fresh SQLite file. The
+// rounds alternate wizard, command line, wizard, command line (A B A B) and
+// the medians and their ratio are printed.
+//
+// Usage: wizard_bench [--subjects N] [--rounds R] [--dir FOLDER] [--relational]
+//   --relational adds a "Relational" round pair (class ex:Class0) after the
+//   "S-P-O" ones.
+// Exit status 0 when every round succeeded, the longest stall stayed under
+// 100 ms and the wizard's median is no more than the command line's
+// median times 1.10 (the margin a shared machine needs).
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/DBQuery.h"
+#include "db/SqlExecutor.h"
+#include "dbwrite/DBConvertObjectFactory.h"
+#include "dbwrite/DestFactories.h"
+#include "main/ClassInit.h"
+#include "rdf/RdfFileStruct.h"
+#include "sessions/DesktopHost.h"
+#include "sessions/LoamframeSessionObjectFactory.h"
+#include "ui/wizard/ImportWizard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Logged on to one SQLite file, with the destination factories published as
+// the program does after a logon.
+class TBenchHost : public lw::TDesktopHost {
+public:
+    explicit TBenchHost(const std::string& file) : dest_("DB2") {
+        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + file}))
+            throw std::runtime_error("logon failed: " + file);
+        convert_ = std::make_unique<lw::TDBConvertObjectFactory>(dest_.Connection());
+        published_ = std::make_unique<lw::TScopedDestFactories>(&dest_, convert_.get());
+    }
+    lw::TDBObjectFactory& DestFactory() override { return dest_; }
+    lw::TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
+    lw::TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
+    std::string AppName() const override { return "Loamwick"; }
+    std::string SystemInfo() const override { return ""; }
+    void HandleException(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
+    void Exec(const std::string& sql) { dest_.GetSqlExecutor()->Execute(sql); }
+    long long Count(const std::string& table) {
+        lw::TDBQuery q(dest_.Connection());
+        q.SetSQL("select count(*) from " + table);
+        q.Open();
+        return q.Field(0).AsInteger();
+    }
+
+private:
+    lw::TDBObjectFactory dest_;
+    std::unique_ptr<lw::TDBConvertObjectFactory> convert_;
+    std::unique_ptr<lw::TScopedDestFactories> published_;
+    lw::TLoamframeSessionObjectFactory sessions_;
+};
+
+template <class T>
+T* Get(QWidget* w, const char* name) {
+    T* found = w->findChild<T*>(name);
+    if (!found) throw std::runtime_error(std::string("no control ") + name);
+    return found;
+}
+
+void Spin(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) throw std::runtime_error("timed out");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+}
+
+// Acts on the next modal window with the object name from inside its loop.
+void WhenModal(const QString& name, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != name) return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start(20);
+}
+
+void RemoveDb(const std::string& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix);
+}
+
+struct TMode {
+    std::string Name;   // "S-P-O" or "Relational"
+    std::string Class;  // the class type of "Relational"
+    std::string Ddl;    // the target table
+};
+
+struct TWizardRun {
+    double Seconds = 0;
+    qint64 StallMs = 0;
+    qint64 StallAtMs = 0;  // when the longest stall ended, from the click
+    long long Rows = 0;
+    bool Ok = false;
+};
+
+// One wizard round into a fresh database; saves the session when asked.
+TWizardRun RunWizard(const std::string& dir, const std::string& data, const TMode& mode, int round,
+                     const std::string& saveAs) {
+    std::string db = dir + "/wizard-" + std::to_string(round) + ".db";
+    RemoveDb(db);
+    lw::TRdfFileStructCache::Clear();  // every round parses the file itself
+    TBenchHost host(db);
+    host.Exec(mode.Ddl);
+    TWizardRun run;
+    lw::TImportWizard wizard(host, "RdfToTable", "File");
+    wizard.resize(1280, 800);
+    wizard.show();
+
+    auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+    file->setText(QString::fromStdString(data));
+    emit file->editingFinished();
+    Spin([&] { return wizard.SourceLoaded(); }, 600000);
+    if (mode.Name == lw::kModeRelational) {
+        Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
+        auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
+        int at = classes->findText(QString::fromStdString(mode.Class));
+        if (at < 0) throw std::runtime_error("no class " + mode.Class);
+        classes->setCurrentIndex(at);
+    } else {
+        Get<QRadioButton>(&wizard, "rbSPO")->setChecked(true);
+    }
+    Get<QPushButton>(&wizard, "btnNext")->click();
+    if (wizard.CurrentStep() != 1) throw std::runtime_error("the source page did not pass");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("target"));
+    Get<QPushButton>(&wizard, "btnAutoMap")->click();
+    Get<QPushButton>(&wizard, "btnNext")->click();
+    if (wizard.CurrentStep() != 2) throw std::runtime_error("the target page did not pass");
+    Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir + "/wizard.log"));
+
+    // The watchdog: a 1 ms timer on the GUI thread.
+    QElapsedTimer sinceTick, sinceClick;
+    bool watching = false;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!watching) return;
+        qint64 gap = sinceTick.restart();
+        if (gap > run.StallMs) {
+            run.StallMs = gap;
+            run.StallAtMs = sinceClick.elapsed();
+        }
+    });
+    tick.start(1);
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        watching = true;
+        sinceTick.start();
+        sinceClick.start();
+        Get<QPushButton>(&wizard, "btnNext")->click();  // "Convert"
+        clicked = true;
+    });
+    Spin([&] { return clicked && !wizard.IsConverting(); }, 3600000);
+    // The end of the run reaches the page as queued calls: let them land.
+    QCoreApplication::processEvents();
+    run.Seconds = sinceClick.elapsed() / 1000.0;
+    qint64 last = sinceTick.elapsed();
+    if (last > run.StallMs) run.StallMs = last, run.StallAtMs = sinceClick.elapsed();
+    watching = false;
+    tick.stop();
+    run.Ok = wizard.LastRunOk();
+    run.Rows = host.Count("target");
+
+    if (!saveAs.empty()) {
+        fs::remove(saveAs);
+        WhenModal("SaveSessionDlg", [saveAs](QWidget* dlg) {
+            Get<QLineEdit>(dlg, "edtFileName")->setText(QString::fromStdString(saveAs));
+            Get<QPushButton>(dlg, "btnOK")->click();
+        });
+        Get<QPushButton>(&wizard, "btnSaveSession")->click();
+        if (!fs::exists(saveAs)) throw std::runtime_error("the session was not saved");
+    }
+    return run;
+}
+
+struct TCliRun {
+    double Seconds = 0;
+    long long Rows = 0;
+    bool Ok = false;
+};
+
+TCliRun RunCommandLine(const std::string& dir, const std::string& session, const TMode& mode, int round) {
+    std::string db = dir + "/cli-" + std::to_string(round) + ".db";
+    RemoveDb(db);
+    {
+        TBenchHost host(db);
+        host.Exec(mode.Ddl);
+    }
+    TCliRun run;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QStringList args{QString::fromStdString("session=" + session), QString::fromStdString("logfile=" + dir + "/cli.log"),
+                     "dbtype=SQLite", QString::fromStdString("database=" + db)};
+    QElapsedTimer t;
+    t.start();
+    process.start(LOAMWICK_BINARY, args);
+    process.waitForFinished(-1);
+    run.Seconds = t.elapsed() / 1000.0;
+    run.Ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    TBenchHost host(db);
+    run.Rows = host.Count("target");
+    return run;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Times(const std::vector<double>& v) {
+    std::ostringstream s;
+    s.precision(2);
+    s << std::fixed;
+    for (size_t i = 0; i < v.size(); ++i) s << (i ? " " : "") << v[i];
+    return s.str();
+}
+
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int subjects = 100000, rounds = 2;
+    bool relational = false;
+    std::string dir = fs::current_path().string() + "/wizard-bench";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--subjects" && i + 1 < argc) subjects = std::atoi(argv[++i]);
+        else if (a == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+        else if (a == "--relational") relational = true;
+        else {
+            std::fprintf(stderr, "usage: wizard_bench [--subjects N] [--rounds R] [--dir FOLDER] [--relational]\n");
+            return 2;
+        }
+    }
+    dir = fs::absolute(dir).string();
+    fs::create_directories(dir);
+    // The data stays for the next run; the settings go to a home of their own.
+    std::string data = dir + "/data.nt";
+    std::string stamp = dir + "/subjects";
+    std::string written;
+    std::ifstream(stamp) >> written;
+    if (!fs::exists(data) || written != std::to_string(subjects)) {
+        std::printf("writing %d subjects x 10 triples to %s\n", subjects, data.c_str());
+        std::fflush(stdout);
+        std::string cmd = "python3 '" LOAMWICK_SOURCE_DIR "/bench/rdf/generate_data.py' '" + dir + "' " +
+                          std::to_string(subjects) + " nt";
+        if (std::system(cmd.c_str()) != 0) return 1;
+        std::ofstream(stamp) << subjects;
+    }
+    std::string home = dir + "/home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    QApplication app(argc, argv);
+    lw::RegisterAllClasses();
+
+    std::vector<TMode> modes{{lw::kModeSPO, "", "create table target (subject text, predicate text, object text)"}};
+    if (relational)
+        modes.push_back({lw::kModeRelational, "ex:Class0",
+                         "create table target (subject text, type text, name text, label text, age text, homepage text, "
+                         "knows text, email text, score text, created text, description text)"});
+
+    std::printf("wizard_bench --subjects %d --rounds %d%s: %lld triples, %s (%lld MB), load average %.2f\n", subjects,
+                rounds, relational ? " --relational" : "", static_cast<long long>(subjects) * 10, data.c_str(),
+                static_cast<long long>(fs::file_size(data) >> 20), LoadAverage());
+    bool good = true;
+    try {
+        for (const auto& mode : modes) {
+            std::string session = dir + "/wizard-" + (mode.Name == lw::kModeSPO ? "spo" : "relational") + ".rif";
+            std::vector<double> wizardTimes, cliTimes;
+            qint64 worstStall = 0;
+            std::printf("\n== \"%s\" into a fresh SQLite file, wizard (A) and command line (B) alternating\n",
+                        mode.Name.c_str());
+            for (int r = 0; r < rounds; ++r) {
+                TWizardRun w = RunWizard(dir, data, mode, r, r == 0 ? session : std::string());
+                std::printf("   round %d A wizard        %7.2f s  %lld rows  longest GUI stall %lld ms (at %.2f s)%s\n", r + 1,
+                            w.Seconds, w.Rows, static_cast<long long>(w.StallMs), w.StallAtMs / 1000.0,
+                            w.Ok ? "" : "  FAILED");
+                std::fflush(stdout);
+                TCliRun c = RunCommandLine(dir, session, mode, r);
+                std::printf("   round %d B command line  %7.2f s  %lld rows%s\n", r + 1, c.Seconds, c.Rows,
+                            c.Ok ? "" : "  FAILED");
+                std::fflush(stdout);
+                wizardTimes.push_back(w.Seconds);
+                cliTimes.push_back(c.Seconds);
+                worstStall = std::max(worstStall, w.StallMs);
+                good = good && w.Ok && c.Ok && w.Rows == c.Rows && w.Rows > 0;
+            }
+            double a = Median(wizardTimes), b = Median(cliTimes);
+            std::printf("   wizard        median %7.2f s  (%s)\n", a, Times(wizardTimes).c_str());
+            std::printf("   command line  median %7.2f s  (%s)\n", b, Times(cliTimes).c_str());
+            std::printf("   wizard / command line = %.2f; longest GUI stall %lld ms (limit 100)\n", b > 0 ? a / b : 0,
+                        static_cast<long long>(worstStall));
+            good = good && worstStall < 100 && a <= b * 1.10;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wizard_bench: %s\n", e.what());
+        return 1;
+    }
+    std::printf("\nload average %.2f at the end\n", LoadAverage());
+    return good ? 0 : 1;
+}
