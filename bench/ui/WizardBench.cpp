@@ -4,18 +4,26 @@
 // into a fresh SQLite file: the N-Triples benchmark file (SUBJECTS x 10
 // triples, written by bench/rdf/generate_data.py when missing), "S-P-O", the
 // table, "Auto Map", the log file, "Convert". A 1 ms timer on the GUI thread
-// records the longest gap between its ticks from the click on "Convert" to
-// the end of the run. The first round saves the session; every round then
-// runs `loamwick session=SAVED` on it into another fresh SQLite file. The
-// rounds alternate wizard, command line, wizard, command line (A B A B) and
-// the medians and their ratio are printed.
+// records the longest gap between its ticks while the pages are filled and
+// from the click on "Convert" to the end of the run, with the GUI thread's
+// own processor time in the gaps. The first round saves the session; every
+// round then runs `loamwick session=SAVED` on it into another fresh SQLite
+// file. The rounds alternate wizard, command line, wizard, command line
+// (A B A B); the medians and their ratios are printed. The command line
+// parses the file within its time; the wizard reads it while its pages are
+// filled (a "Relational" file whole, so its run reuses the parsed triples),
+// so "pages and convert" is printed too: it holds the bench's own driving of
+// the pages as well, and is an upper bound.
 //
 // Usage: wizard_bench [--subjects N] [--rounds R] [--dir FOLDER] [--relational]
-//   --relational adds a "Relational" round pair (class ex:Class0) after the
-//   "S-P-O" ones.
-// Exit status 0 when every round succeeded, the longest stall stayed under
-// 100 ms and the wizard's median is no more than the command line's
-// median times 1.10 (the margin a shared machine needs).
+//   --relational adds "Relational" rounds (the class
+//   http://example.org/Class0, a fifth of the subjects) after the "S-P-O"
+//   ones, on a file of at most 20,000 subjects (about 19 MiB): the source
+//   page offers "Relational" only for a file it reads whole (up to 20 MiB).
+// Exit status 0 when every round succeeded with the same row count both
+// ways, the longest stall during the conversions stayed under 100 ms and the
+// wizard's conversion median is no more than the command line's median
+// times 1.10 (the margin a shared machine needs).
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -25,6 +33,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +121,13 @@ void WhenModal(const QString& name, std::function<void(QWidget*)> act) {
     timer->start(20);
 }
 
+// Processor time of the calling thread, in milliseconds.
+qint64 ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void RemoveDb(const std::string& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix);
 }
@@ -118,19 +135,78 @@ void RemoveDb(const std::string& file) {
 struct TMode {
     std::string Name;   // "S-P-O" or "Relational"
     std::string Class;  // the class type of "Relational"
+    std::string Data;   // the N-Triples file
     std::string Ddl;    // the target table
 };
 
+// Watches the GUI thread with a 1 ms timer: the longest gap between its
+// ticks and the thread's own processor time within gaps. On a loaded
+// machine a long gap in which the thread did little is the scheduler's
+// doing, not the window's work.
+class TWatchdog {
+public:
+    TWatchdog() {
+        tick_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        longest_ = longestCpu_ = longestAt_ = busiest_ = 0;
+        over16_ = 0;
+        cpu_ = ThreadCpuMs();
+        since_.start();
+        total_.start();
+        tick_.start(1);
+    }
+    void Stop() {
+        Tick();
+        tick_.stop();
+    }
+    qint64 Longest() const { return longest_; }
+    qint64 LongestCpu() const { return longestCpu_; }
+    qint64 LongestAt() const { return longestAt_; }
+    qint64 Busiest() const { return busiest_; }
+    int Over16() const { return over16_; }
+    double Seconds() const { return total_.elapsed() / 1000.0; }
+    std::string Text() const {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "longest GUI stall %lld ms (at %.2f s; GUI thread busy %lld ms of it), "
+                      "%d gaps over 16 ms, most GUI work in one gap %lld ms",
+                      static_cast<long long>(longest_), longestAt_ / 1000.0, static_cast<long long>(longestCpu_),
+                      over16_, static_cast<long long>(busiest_));
+        return buf;
+    }
+
+private:
+    void Tick() {
+        qint64 gap = since_.restart();
+        qint64 cpu = ThreadCpuMs();
+        qint64 used = cpu - cpu_;
+        cpu_ = cpu;
+        over16_ += gap > 16;
+        busiest_ = std::max(busiest_, used);
+        if (gap > longest_) {
+            longest_ = gap;
+            longestCpu_ = used;
+            longestAt_ = total_.elapsed();
+        }
+    }
+    QTimer tick_;
+    QElapsedTimer since_, total_;
+    qint64 cpu_ = 0, longest_ = 0, longestCpu_ = 0, longestAt_ = 0, busiest_ = 0;
+    int over16_ = 0;
+};
+
 struct TWizardRun {
-    double Seconds = 0;
-    qint64 StallMs = 0;
-    qint64 StallAtMs = 0;  // when the longest stall ended, from the click
+    double SetupSeconds = 0;    // picking the file to the summary page
+    double ConvertSeconds = 0;  // "Convert" to the end of the run
+    std::string SetupStalls, ConvertStalls;
+    qint64 ConvertStall = 0, ConvertBusiest = 0;
     long long Rows = 0;
     bool Ok = false;
 };
 
 // One wizard round into a fresh database; saves the session when asked.
-TWizardRun RunWizard(const std::string& dir, const std::string& data, const TMode& mode, int round,
+TWizardRun RunWizard(const std::string& dir, const TMode& mode, int round,
                      const std::string& saveAs) {
     std::string db = dir + "/wizard-" + std::to_string(round) + ".db";
     RemoveDb(db);
@@ -141,59 +217,61 @@ TWizardRun RunWizard(const std::string& dir, const std::string& data, const TMod
     lw::TImportWizard wizard(host, "RdfToTable", "File");
     wizard.resize(1280, 800);
     wizard.show();
+    QCoreApplication::processEvents();
 
+    // The pages up to the summary, as a user fills them.
+    TWatchdog watch;
+    watch.Start();
     auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
-    file->setText(QString::fromStdString(data));
+    file->setText(QString::fromStdString(mode.Data));
     emit file->editingFinished();
     Spin([&] { return wizard.SourceLoaded(); }, 600000);
     if (mode.Name == lw::kModeRelational) {
+        if (!Get<QWidget>(&wizard, "rgDataViewAs")->isEnabled())
+            throw std::runtime_error("the source page does not offer \"Relational\" for " + mode.Data);
         Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
         auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
         int at = classes->findText(QString::fromStdString(mode.Class));
-        if (at < 0) throw std::runtime_error("no class " + mode.Class);
+        if (at < 0) {
+            std::string offered;
+            for (int i = 0; i < classes->count(); ++i) offered += " [" + classes->itemText(i).toStdString() + "]";
+            throw std::runtime_error("no class " + mode.Class + " among" + offered);
+        }
         classes->setCurrentIndex(at);
     } else {
         Get<QRadioButton>(&wizard, "rbSPO")->setChecked(true);
     }
+    QCoreApplication::processEvents();
     Get<QPushButton>(&wizard, "btnNext")->click();
     if (wizard.CurrentStep() != 1) throw std::runtime_error("the source page did not pass");
+    QCoreApplication::processEvents();
     auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
     table->setCurrentIndex(table->findText("target"));
     Get<QPushButton>(&wizard, "btnAutoMap")->click();
+    QCoreApplication::processEvents();
     Get<QPushButton>(&wizard, "btnNext")->click();
     if (wizard.CurrentStep() != 2) throw std::runtime_error("the target page did not pass");
     Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir + "/wizard.log"));
+    QCoreApplication::processEvents();
+    watch.Stop();
+    run.SetupSeconds = watch.Seconds();
+    run.SetupStalls = watch.Text();
 
-    // The watchdog: a 1 ms timer on the GUI thread.
-    QElapsedTimer sinceTick, sinceClick;
-    bool watching = false;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (!watching) return;
-        qint64 gap = sinceTick.restart();
-        if (gap > run.StallMs) {
-            run.StallMs = gap;
-            run.StallAtMs = sinceClick.elapsed();
-        }
-    });
-    tick.start(1);
+    // The run: "Convert" is clicked from inside the event loop the watchdog ticks in.
     bool clicked = false;
     QTimer::singleShot(0, [&] {
-        watching = true;
-        sinceTick.start();
-        sinceClick.start();
+        watch.Start();
         Get<QPushButton>(&wizard, "btnNext")->click();  // "Convert"
         clicked = true;
     });
     Spin([&] { return clicked && !wizard.IsConverting(); }, 3600000);
     // The end of the run reaches the page as queued calls: let them land.
     QCoreApplication::processEvents();
-    run.Seconds = sinceClick.elapsed() / 1000.0;
-    qint64 last = sinceTick.elapsed();
-    if (last > run.StallMs) run.StallMs = last, run.StallAtMs = sinceClick.elapsed();
-    watching = false;
-    tick.stop();
+    watch.Stop();
+    run.ConvertSeconds = watch.Seconds();
+    run.ConvertStalls = watch.Text();
+    run.ConvertStall = watch.Longest();
+    run.ConvertBusiest = watch.Busiest();
     run.Ok = wizard.LastRunOk();
     run.Rows = host.Count("target");
 
@@ -224,8 +302,8 @@ TCliRun RunCommandLine(const std::string& dir, const std::string& session, const
     }
     TCliRun run;
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(QString::fromStdString(dir + "/cli.out"));
     QStringList args{QString::fromStdString("session=" + session), QString::fromStdString("logfile=" + dir + "/cli.log"),
                      "dbtype=SQLite", QString::fromStdString("database=" + db)};
     QElapsedTimer t;
@@ -281,18 +359,24 @@ int main(int argc, char** argv) {
     dir = fs::absolute(dir).string();
     fs::create_directories(dir);
     // The data stays for the next run; the settings go to a home of their own.
-    std::string data = dir + "/data.nt";
-    std::string stamp = dir + "/subjects";
-    std::string written;
-    std::ifstream(stamp) >> written;
-    if (!fs::exists(data) || written != std::to_string(subjects)) {
-        std::printf("writing %d subjects x 10 triples to %s\n", subjects, data.c_str());
+    auto ensureData = [](const std::string& folder, int count) {
+        fs::create_directories(folder);
+        std::string file = folder + "/data.nt", stamp = folder + "/subjects", written;
+        std::ifstream(stamp) >> written;
+        if (fs::exists(file) && written == std::to_string(count)) return file;
+        std::printf("writing %d subjects x 10 triples to %s\n", count, file.c_str());
         std::fflush(stdout);
-        std::string cmd = "python3 '" LOAMWICK_SOURCE_DIR "/bench/rdf/generate_data.py' '" + dir + "' " +
-                          std::to_string(subjects) + " nt";
-        if (std::system(cmd.c_str()) != 0) return 1;
-        std::ofstream(stamp) << subjects;
-    }
+        std::string cmd = "python3 '" LOAMWICK_SOURCE_DIR "/bench/rdf/generate_data.py' '" + folder + "' " +
+                          std::to_string(count) + " nt";
+        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("cannot write the data");
+        std::ofstream(stamp) << count;
+        return file;
+    };
+    std::string data = ensureData(dir, subjects);
+    // The source page offers "Relational" only for a file it reads whole
+    // (up to 20 MiB): 20,000 subjects make about 19 MiB.
+    const int relationalSubjects = std::min(subjects, 20000);
+    std::string relationalData = relational ? ensureData(dir + "/whole", relationalSubjects) : std::string();
     std::string home = dir + "/home";
     fs::remove_all(home);
     fs::create_directories(home);
@@ -302,43 +386,52 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lw::RegisterAllClasses();
 
-    std::vector<TMode> modes{{lw::kModeSPO, "", "create table target (subject text, predicate text, object text)"}};
+    std::vector<TMode> modes{
+        {lw::kModeSPO, "", data, "create table target (subject text, predicate text, object text)"}};
     if (relational)
-        modes.push_back({lw::kModeRelational, "ex:Class0",
+        modes.push_back({lw::kModeRelational, "http://example.org/Class0", relationalData,
                          "create table target (subject text, type text, name text, label text, age text, homepage text, "
                          "knows text, email text, score text, created text, description text)"});
 
-    std::printf("wizard_bench --subjects %d --rounds %d%s: %lld triples, %s (%lld MB), load average %.2f\n", subjects,
-                rounds, relational ? " --relational" : "", static_cast<long long>(subjects) * 10, data.c_str(),
-                static_cast<long long>(fs::file_size(data) >> 20), LoadAverage());
+    std::printf("wizard_bench --subjects %d --rounds %d%s; load average %.2f\n", subjects, rounds,
+                relational ? " --relational" : "", LoadAverage());
     bool good = true;
     try {
         for (const auto& mode : modes) {
             std::string session = dir + "/wizard-" + (mode.Name == lw::kModeSPO ? "spo" : "relational") + ".rif";
-            std::vector<double> wizardTimes, cliTimes;
-            qint64 worstStall = 0;
-            std::printf("\n== \"%s\" into a fresh SQLite file, wizard (A) and command line (B) alternating\n",
-                        mode.Name.c_str());
+            std::vector<double> convertTimes, wholeTimes, cliTimes;
+            qint64 worstStall = 0, worstBusy = 0;
+            std::printf("\n== \"%s\"%s%s, %s (%lld MiB) into a fresh SQLite file, wizard (A) and command line (B) "
+                        "alternating\n",
+                        mode.Name.c_str(), mode.Class.empty() ? "" : " of ", mode.Class.c_str(), mode.Data.c_str(),
+                        static_cast<long long>(fs::file_size(mode.Data) >> 20));
             for (int r = 0; r < rounds; ++r) {
-                TWizardRun w = RunWizard(dir, data, mode, r, r == 0 ? session : std::string());
-                std::printf("   round %d A wizard        %7.2f s  %lld rows  longest GUI stall %lld ms (at %.2f s)%s\n", r + 1,
-                            w.Seconds, w.Rows, static_cast<long long>(w.StallMs), w.StallAtMs / 1000.0,
-                            w.Ok ? "" : "  FAILED");
+                TWizardRun w = RunWizard(dir, mode, r, r == 0 ? session : std::string());
+                std::printf("   round %d A wizard        %7.2f s to convert (%.2f s with the pages before)  %lld rows%s\n"
+                            "       pages before: %s\n       convert:      %s\n",
+                            r + 1, w.ConvertSeconds, w.SetupSeconds + w.ConvertSeconds, w.Rows, w.Ok ? "" : "  FAILED",
+                            w.SetupStalls.c_str(), w.ConvertStalls.c_str());
                 std::fflush(stdout);
                 TCliRun c = RunCommandLine(dir, session, mode, r);
                 std::printf("   round %d B command line  %7.2f s  %lld rows%s\n", r + 1, c.Seconds, c.Rows,
                             c.Ok ? "" : "  FAILED");
                 std::fflush(stdout);
-                wizardTimes.push_back(w.Seconds);
+                convertTimes.push_back(w.ConvertSeconds);
+                wholeTimes.push_back(w.SetupSeconds + w.ConvertSeconds);
                 cliTimes.push_back(c.Seconds);
-                worstStall = std::max(worstStall, w.StallMs);
+                worstStall = std::max(worstStall, w.ConvertStall);
+                worstBusy = std::max(worstBusy, w.ConvertBusiest);
                 good = good && w.Ok && c.Ok && w.Rows == c.Rows && w.Rows > 0;
             }
-            double a = Median(wizardTimes), b = Median(cliTimes);
-            std::printf("   wizard        median %7.2f s  (%s)\n", a, Times(wizardTimes).c_str());
-            std::printf("   command line  median %7.2f s  (%s)\n", b, Times(cliTimes).c_str());
-            std::printf("   wizard / command line = %.2f; longest GUI stall %lld ms (limit 100)\n", b > 0 ? a / b : 0,
-                        static_cast<long long>(worstStall));
+            double a = Median(convertTimes), whole = Median(wholeTimes), b = Median(cliTimes);
+            std::printf("   wizard, convert           median %7.2f s  (%s)\n", a, Times(convertTimes).c_str());
+            std::printf("   wizard, pages and convert median %7.2f s  (%s)\n", whole, Times(wholeTimes).c_str());
+            std::printf("   command line              median %7.2f s  (%s)\n", b, Times(cliTimes).c_str());
+            std::printf("   ratio to the command line: convert %.2f, pages and convert %.2f\n", b > 0 ? a / b : 0,
+                        b > 0 ? whole / b : 0);
+            std::printf("   during the conversions: longest GUI stall %lld ms (limit 100), most GUI work in one gap "
+                        "%lld ms\n",
+                        static_cast<long long>(worstStall), static_cast<long long>(worstBusy));
             good = good && worstStall < 100 && a <= b * 1.10;
         }
     } catch (const std::exception& e) {
