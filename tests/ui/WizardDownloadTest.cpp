@@ -12,40 +12,16 @@
 #include <filesystem>
 #include <set>
 
-#include "dbwrite/DBConvertObjectFactory.h"
-#include "dbwrite/DestFactories.h"
-#include "sessions/LoamframeSessionObjectFactory.h"
 #include "tests/rdfsource/ServerFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/WizardTestHost.h"
 #include "ui/wizard/ImportWizard.h"
 
 namespace lw {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TDownloadHost : public TDesktopHost {
-public:
-    explicit TDownloadHost(const std::string& db) : dest_("DB2") {
-        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + db}))
-            throw std::runtime_error("logon failed");
-        convert_ = std::make_unique<TDBConvertObjectFactory>(dest_.Connection());
-        published_ = std::make_unique<TScopedDestFactories>(&dest_, convert_.get());
-    }
-    TDBObjectFactory& DestFactory() override { return dest_; }
-    TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
-    TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
-    std::string AppName() const override { return "Loamwick"; }
-    std::string SystemInfo() const override { return "test"; }
-    void HandleException(const std::string& m) override { ADD_FAILURE() << m; }
-
-private:
-    TDBObjectFactory dest_;
-    std::unique_ptr<TDBConvertObjectFactory> convert_;
-    std::unique_ptr<TScopedDestFactories> published_;
-    TLoamframeSessionObjectFactory sessions_;
-};
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -64,7 +40,7 @@ protected:
                     std::to_string(i) + "\" .\n";
         test::WriteBytes(dir.File("www/data.nt"), body);
         server = std::make_unique<test::FixtureServer>(dir.File("www"));
-        host = std::make_unique<TDownloadHost>(dir.File("target.db"));
+        host = std::make_unique<uitest::TWizardTestHost>(dir.File("target.db"));
         wizard = std::make_unique<TImportWizard>(*host, "RdfToTable", "Url");
         wizard->show();
     }
@@ -88,7 +64,7 @@ protected:
     test::TempDir dir;
     std::string body;
     std::unique_ptr<test::FixtureServer> server;
-    std::unique_ptr<TDownloadHost> host;
+    std::unique_ptr<uitest::TWizardTestHost> host;
     uitest::TRecordingPrompter prompter;
     std::unique_ptr<TImportWizard> wizard;
 };

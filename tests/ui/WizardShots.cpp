@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
         while (wizard.IsConverting() && t.elapsed() < 20000) Settle(50);
         Save(&wizard, out + "wizard-1to1-convert.png");
         CaptureModal(
+            "DestinationDlg", out + "wizard-view.png", [](QWidget*) { Settle(1500); },
+            [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        wizard.findChild<QPushButton*>("btnView")->click();
+        CaptureModal(
             "SaveSessionDlg", out + "wizard-save-session.png",
             [&](QWidget* dlg) {
                 dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(dir + "/people.rif"));

@@ -52,6 +52,7 @@
 #include "sessions/SessionManager.h"
 #include "text/FileFacts.h"
 #include "ui/CreateTableDlg.h"
+#include "ui/SqlForm.h"
 #include "ui/TaskRunner.h"
 #include "ui/WizardHook.h"
 #include "ui/wizard/SessionDialogs.h"
@@ -1121,15 +1122,20 @@ void TImportWizard::BuildConvertPage() {
     close_ = Button("Close", "btnClose", page);
     close_->setToolTip("Close wizard and see import results");
     saveSession_ = Button("Save Session", "btnSaveSession", page);
+    view_ = Button("View", "btnView", page);
+    view_->setToolTip("Show the target table's rows");
+    view_->setEnabled(false);
     buttons->addStretch(1);
     buttons->addWidget(convertBack_);
     buttons->addWidget(stop_);
     buttons->addWidget(saveSession_);
+    buttons->addWidget(view_);
     buttons->addWidget(close_);
     layout->addLayout(buttons);
     connect(convertBack_, &QPushButton::clicked, this, [this] { ShowPage(IndexOf(TPage::Summary)); });
     connect(stop_, &QPushButton::clicked, this, &TImportWizard::StopConvert);
     connect(saveSession_, &QPushButton::clicked, this, &TImportWizard::SaveSession);
+    connect(view_, &QPushButton::clicked, this, &TImportWizard::ShowDestination);
     connect(close_, &QPushButton::clicked, this, &TImportWizard::close);
     outputer_ = std::make_unique<TWizardOutputer>(this, output_, progress_, percent_, message_, errors_, notify_);
     AddPage(TPage::Convert, "Convert", "Convert Data", page);
@@ -1139,6 +1145,7 @@ void TImportWizard::SetRunning(bool running) {
     convertBack_->setEnabled(!running);
     close_->setEnabled(!running);
     saveSession_->setEnabled(!running);
+    view_->setEnabled(!running);
     stop_->setEnabled(running);
     previewModel_->SetFrozen(running);
 }
@@ -1176,6 +1183,28 @@ void TImportWizard::ConvertFinished(bool ok, const QString& error) {
     if (!error.isEmpty()) output_->appendPlainText(error);
     lastRunOk_ = ok;
     SetRunning(false);
+}
+
+// "View": the target table's rows in an SQL window of its own, over the
+// target database.
+void TImportWizard::ShowDestination() {
+    try {
+        TTableDestOptions& dest = TableDest(*session_);
+        std::string table = dest.TableOptions().Table;
+        if (table.empty()) return;
+        std::string sql = host_.DestFactory().GetDBDictionary()->GetSelectSql(dest.SchemaOptions().Schema, table);
+        QDialog window(this);
+        window.setObjectName("DestinationDlg");
+        window.setWindowTitle(Q(table));
+        auto* layout = new QVBoxLayout(&window);
+        auto* sqlForm = new TSqlForm(host_, &window);
+        layout->addWidget(sqlForm);
+        window.resize(1000, 640);
+        sqlForm->SetTextAndRun(Q(sql));
+        window.exec();
+    } catch (const std::exception& e) {
+        Warn(Q(e.what()));
+    }
 }
 
 void TImportWizard::StopConvert() {

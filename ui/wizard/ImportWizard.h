@@ -122,6 +122,7 @@ private:
     void StartConvert();
     void ConvertFinished(bool ok, const QString& error);
     void StopConvert();
+    void ShowDestination();
     void SetRunning(bool running);
     bool MayClose();
     // Loading a saved session into the pages.
@@ -203,6 +204,7 @@ private:
     QPushButton* stop_ = nullptr;
     QPushButton* close_ = nullptr;
     QPushButton* saveSession_ = nullptr;
+    QPushButton* view_ = nullptr;
     QPushButton* convertBack_ = nullptr;
     std::unique_ptr<TConvertSessionExecutor> executor_;
     std::unique_ptr<TWizardOutputer> outputer_;
