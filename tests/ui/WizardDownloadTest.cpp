@@ -172,6 +172,7 @@ TEST_F(WizardDownload, AMissingFileFailsWithTheServersAnswerAndNoFile) {
     ASSERT_TRUE(WaitDownloadEnded());
     EXPECT_EQ(Text("lblDownloadMessage"), "Download Failed.");
     EXPECT_NE(Text("lblDownloadNotify").find("404"), std::string::npos) << Text("lblDownloadNotify");
+    EXPECT_GT(Get<QProgressBar>("pbDownload")->maximum(), 0) << "the bar still shows work going on";
     EXPECT_EQ(FilesIn(dir.File("out")), std::vector<std::string>{});
     Click("btnNext");
     EXPECT_EQ(wizard->CurrentStep(), 0);

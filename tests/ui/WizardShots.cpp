@@ -23,6 +23,7 @@
 #include "sessions/DesktopHost.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
 #include "tests/rdfsource/ServerFixture.h"
+#include "ui/Desktop.h"
 #include "ui/wizard/ImportWizard.h"
 #include "ui/wizard/SessionDialogs.h"
 
@@ -202,6 +203,20 @@ int main(int argc, char** argv) {
         t.start();
         while (!wizard.SourceLoaded() && t.elapsed() < 10000) Settle(50);
         Save(&wizard, out + "wizard-nto1-source.png");
+    }
+    {
+        // The dark palette, with a failed download's error text.
+        lw::ApplyDarkPalette();
+        lw::test::FixtureServer server(dir);
+        lw::TImportWizard wizard(host, "RdfToTable", "Url");
+        wizard.resize(1280, 800);
+        wizard.show();
+        wizard.findChild<QLineEdit*>("edtUrl")->setText(QString::fromStdString(server.Url("/files/missing.ttl")));
+        wizard.findChild<QPushButton*>("btnSaveFile")->click();
+        QElapsedTimer t;
+        t.start();
+        while (!wizard.findChild<QPushButton*>("btnSaveFile")->isEnabled() && t.elapsed() < 10000) Settle(50);
+        Save(&wizard, out + "wizard-1to1-url-dark.png");
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

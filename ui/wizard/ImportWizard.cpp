@@ -230,8 +230,11 @@ private:
                 bar->setValue(static_cast<int>(std::min<int64_t>(1000, pos * 1000 / max)));
                 percent->setText(QString::number(std::min<int64_t>(100, pos * 100 / max)) + "%");
             } else {
-                bar->setRange(0, 0);
-                percent->setText(QString::number(pos) + " bytes");
+                // Nothing known yet, or a download that ended without a body:
+                // an empty bar, not a busy one.
+                bar->setRange(0, 1000);
+                bar->setValue(0);
+                percent->setText(pos > 0 ? QString::number(pos) + " bytes" : QString());
             }
         });
     }
@@ -483,7 +486,7 @@ void TImportWizard::BuildUrlPage() {
     form->addRow(bar);
     downloadMessage_ = Named(new QLabel, "lblDownloadMessage");
     downloadNotify_ = Named(new QLabel, "lblDownloadNotify");
-    downloadNotify_->setStyleSheet("color: #b00020");
+    downloadNotify_->setStyleSheet("color: red");
     downloadNotify_->setWordWrap(true);
     form->addRow(downloadMessage_);
     form->addRow(downloadNotify_);
@@ -1095,7 +1098,7 @@ void TImportWizard::BuildConvertPage() {
     auto* layout = new QVBoxLayout(page);
     notify_ = Named(new QLabel, "lblNotify");
     notify_->setWordWrap(true);
-    notify_->setStyleSheet("color: #b00020");
+    notify_->setStyleSheet("color: red");
     layout->addWidget(notify_);
     auto* barRow = new QHBoxLayout;
     progress_ = Named(new QProgressBar, "pbConvert");
