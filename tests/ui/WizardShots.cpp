@@ -100,8 +100,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]) + "/";
-    char tmpl[] = "/tmp/lw-wizard-shots-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    // A fixed folder: the paths the pictures show stay the same from one
+    // rendering to the next.
+    const std::string dir = "/tmp/loamwick-wizard-shots";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     ::setenv("HOME", dir.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
