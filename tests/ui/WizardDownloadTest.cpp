@@ -177,6 +177,13 @@ TEST_F(WizardDownload, AMissingFileFailsWithTheServersAnswerAndNoFile) {
     Click("btnNext");
     EXPECT_EQ(wizard->CurrentStep(), 0);
     EXPECT_EQ(prompter.Messages, std::vector<std::string>{"File " + target + " not exists."});
+    // An older file of that name: "Next" fetches again, fails, and keeps it.
+    test::WriteBytes(target, "older");
+    prompter.Messages.clear();
+    Click("btnNext");
+    EXPECT_EQ(wizard->CurrentStep(), 0);
+    EXPECT_EQ(prompter.Messages, std::vector<std::string>{"Download not complete, please try again."});
+    EXPECT_EQ(test::ReadBytes(target), "older");
 }
 
 }  // namespace
