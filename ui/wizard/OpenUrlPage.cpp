@@ -46,8 +46,11 @@ private:
                 bar->setValue(static_cast<int>(std::min<int64_t>(1000, pos * 1000 / max)));
                 percent->setText(QString::number(std::min<int64_t>(100, pos * 100 / max)) + "%");
             } else {
-                bar->setRange(0, 0);
-                percent->setText(QString::number(pos) + " bytes");
+                // Nothing known yet, or a download that ended without a body:
+                // an empty bar, not a busy one.
+                bar->setRange(0, 1000);
+                bar->setValue(0);
+                percent->setText(pos > 0 ? QString::number(pos) + " bytes" : QString());
             }
         });
     }

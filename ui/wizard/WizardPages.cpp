@@ -48,7 +48,7 @@ QPushButton* Button(const QString& text, const char* name) {
 QLabel* NotifyLabel(const char* name) {
     auto* l = Named(new QLabel, name);
     l->setWordWrap(true);
-    l->setStyleSheet("color: #b00020");
+    l->setStyleSheet("color: red");
     return l;
 }
 
