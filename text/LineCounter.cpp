@@ -17,7 +17,9 @@ namespace lw {
 
 namespace {
 
-constexpr size_t kPiece = 67108864;  // 64 MiB
+// Bytes read at a time: small enough to stay in the cache, even, so that a
+// two-byte line feed sits at an even offset of every piece.
+constexpr size_t kPiece = 1 << 20;
 
 size_t CountByte(const char* p, size_t n, char c) {
     size_t count = 0;
@@ -49,7 +51,7 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
     if (fd < 0) return 0;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     bool le = encoding == kEncUnicode, be = encoding == kEncUnicodeBE;
-    // Small files need no 64 MiB buffer.
+    // Small files need no whole piece.
     struct stat st;
     size_t piece = kPiece;
     if (::fstat(fd, &st) == 0 && size_t(st.st_size) < kPiece) piece = size_t(st.st_size) + 1;
