@@ -177,13 +177,13 @@ void TDBLogonForm::BuildControls() {
     pg->setContentsMargins(0, 0, 0, 0);
     pgHost_ = NewEdit("edtPgHost");
     pgHost_->setPlaceholderText("localhost");
-    pg->addRow("&Host", pgHost_);
+    pg->addRow("H&ost", pgHost_);
     pgPort_ = new QSpinBox;
     pgPort_->setObjectName("sePgPort");
     pgPort_->setRange(0, 65535);
     pgPort_->setSpecialValueText("default (5432)");
     pgPort_->setValue(0);
-    pg->addRow("P&ort", pgPort_);
+    pg->addRow("&Port", pgPort_);
     pgDatabase_ = NewEdit("edtPgDatabase");
     pgDatabase_->setPlaceholderText("name, key=value text or postgresql:// URI");
     pg->addRow("&Database", pgDatabase_);
@@ -191,7 +191,7 @@ void TDBLogonForm::BuildControls() {
     pg->addRow("&User", pgUser_);
     pgPassword_ = NewEdit("edtPgPassword", true);
     pgPassword_->setPlaceholderText("empty: PGPASSWORD or ~/.pgpass");
-    pg->addRow("&Password", pgPassword_);
+    pg->addRow("Pass&word", pgPassword_);
     pgLockTimeout_ = new QSpinBox;
     pgLockTimeout_->setObjectName("sePgLockTimeout");
     pgLockTimeout_->setRange(0, 86400);
@@ -201,7 +201,7 @@ void TDBLogonForm::BuildControls() {
     pg->addRow("&Lock Time-out", pgLockTimeout_);
     pgOdbcDriver_ = NewEdit("edtPgOdbcDriver");
     pgOdbcDriver_->setPlaceholderText("empty: the built-in PostgreSQL client");
-    pg->addRow("ODBC D&river", pgOdbcDriver_);
+    pg->addRow("ODBC Dri&ver", pgOdbcDriver_);
     pages_->addWidget(postgresPage_);
 
     // Any other registered type, through its logon parameters.
