@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,14 +23,21 @@ namespace {
 constexpr size_t kPiece = 1 << 20;
 
 size_t CountByte(const char* p, size_t n, char c) {
+    // Eight bytes at a time: a byte of x that is 0 (a byte equal to c) gets
+    // its high bit set in t, every other byte gets 0, with no carry between
+    // bytes.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
     size_t count = 0;
-    const char* end = p + n;
-    while (p < end) {
-        const void* hit = std::memchr(p, c, size_t(end - p));
-        if (!hit) break;
-        ++count;
-        p = static_cast<const char*>(hit) + 1;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        x ^= pattern;
+        const uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += size_t(__builtin_popcountll(t));
     }
+    for (; i < n; ++i) count += p[i] == c;
     return count;
 }
 
