@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/StrUtil.h"
 #include "db/DBConnection.h"
+#include "db/DBDictionary.h"
 #include "db/DBQuery.h"
 #include "db/BulkLoad.h"
 #include "dbwrite/DBWriteExecutor.h"
@@ -144,6 +145,30 @@ void TUniDBWriter::Write() {
 std::string TUniDBWriter::BadRowText() const { return executor_ ? executor_->FailedRowsText() : std::string(); }
 
 std::string TUniDBWriter::WriterDesc() const { return "To Table: " + (table_ ? creator_->GetTableName() : std::string()); }
+
+void TDB2Writer::BeforeClearTable() {
+    TUniDBWriter::BeforeClearTable();
+    FillMissingColumnTypes();
+}
+
+void TDB2Writer::FillMissingColumnTypes() {
+    TTableStruct& table = *TableStruct();
+    std::vector<std::string> missing;
+    for (const auto& field : table.SelectedFields)
+        if (Trim(table.DBTypes.Value(field)).empty()) missing.push_back(field);
+    if (missing.empty()) return;
+    try {
+        TDB2DBDictionary dictionary;
+        dictionary.SetConnection(Connection());
+        const TNameValueList declared = dictionary.GetDBFieldTypes(table.Schema, table.Table);
+        for (const auto& field : missing)
+            for (int i = 0; i < declared.Count(); ++i)
+                if (SameText(declared.NameAt(i), field)) table.DBTypes.SetValue(field, declared.ValueAt(i));
+    } catch (const std::exception& e) {
+        TLog::Global().Warn("Cannot read the column types of " + creator_->GetTableName() + " (" + e.what() +
+                            "): the fields without a database type are written through untyped parameter markers.");
+    }
+}
 
 void TPostgresWriter::ChooseExecutor() {
     if (!Connection() || !HasBulkLoad(*Connection()))

@@ -109,10 +109,15 @@ private:
     int64_t rowNumber_ = 0;
 };
 
+// DB2 wants a type for a parameter marker in the "Upsert" MERGE's VALUES row:
+// a field the session gives no database type takes its column's declared
+// type from the catalogue, so the marker still gets its CAST.
 class TDB2Writer : public TUniDBWriter {
     LW_CLASS(TDB2Writer)
 protected:
     bool NeedsRowSavepoint() const override { return false; }
+    void BeforeClearTable() override;
+    void FillMissingColumnTypes();
 };
 
 // On a database file reached through the native library, the import runs

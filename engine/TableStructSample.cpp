@@ -109,12 +109,23 @@ std::string TTableStruct::DetectDateColumn(const TSampleRows& rows, int column) 
 }
 
 void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows) {
+    // A date format the user gave a field stays: the sample only fills in
+    // the fields that have none (or ask for "Auto Detect").
+    TNameValueList given;
+    for (int i = 0; i < DateFormats.Count(); ++i) {
+        const std::string& format = DateFormats.ValueAt(i);
+        if (!Trim(format).empty() && !SameText(format, "auto detect")) given.SetValue(DateFormats.NameAt(i), format);
+    }
     DateFormats.Clear();
     NumericFields.clear();
     for (size_t i = 0; i < SelectedFields.size(); ++i) {
         const std::string& name = SelectedFields[i];
         int column = static_cast<int>(i);
         CheckColumn("ReadSourceSampleForToFile", name, column, rows);
+        if (given.IndexOfName(name) >= 0) {
+            DateFormats.SetValue(name, given.Value(name));
+            continue;
+        }
         std::string format = DetectDateColumn(rows, column);
         if (!format.empty())
             DateFormats.SetValue(name, format);

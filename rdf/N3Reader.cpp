@@ -1107,7 +1107,7 @@ struct TN3Reader::Impl {
             return;
         }
         if (!word.empty()) Fail("unexpected word \"" + word + "\"");
-        Fail("unexpected " + Quoted(c));
+        Fail(c < 0 ? std::string("unexpected end of the file") : "unexpected " + Quoted(c));
     }
     void ReadCollection(TRdfTerm& head) {
         // At "(": rdf:first / rdf:rest cells, rdf:nil when empty.

@@ -1,10 +1,20 @@
 #include "rdf/PreviewCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 
 #include "base/Error.h"
 #include "base/StrUtil.h"
 #include "rdf/ClassInit.h"
+#include "rdf/N3Reader.h"
 #include "rdf/RdfFileStruct.h"
 #include "rdf/RdfParse.h"
 #include "rdf/StatementLoader.h"
@@ -95,6 +105,80 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     return {};
 }
 
+// Standard input ("-") and named pipes can be read once only, while the
+// readers open a file several times (format detection, line counting,
+// loading): such input is first copied into a temporary file, removed again
+// when the command ends. Devices (/dev/zero) stay refused by the reader.
+class TSpooledInput {
+public:
+    static bool Needed(const std::string& name) {
+        if (name == "-") return true;
+        struct stat st;
+        return ::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+
+    explicit TSpooledInput(const std::string& name) : name_(name) {
+        // The copy keeps a pipe's extension, so its format is known the same
+        // way; standard input has none and is recognised by its content.
+        std::string suffix;
+        const std::string base = std::filesystem::path(name).filename().string();
+        if (name != "-" && base.find('.') != std::string::npos) suffix = base.substr(base.find_last_of('.'));
+        std::string pattern = (std::filesystem::temp_directory_path() / "loamwick-input-XXXXXX").string() + suffix;
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const int out = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+        if (out < 0) throw IoError("Cannot create a temporary file for " + Display() + ": " + std::strerror(errno));
+        path_ = buffer.data();
+        const int in = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string problem;
+        if (in < 0) problem = "Cannot open " + Display() + ": " + std::strerror(errno);
+        char chunk[1 << 16];
+        while (problem.empty()) {
+            const ssize_t n = ::read(in, chunk, sizeof chunk);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                problem = "Cannot read " + Display() + ": " + std::strerror(errno);
+                break;
+            }
+            for (ssize_t done = 0; done < n && problem.empty();) {
+                const ssize_t w = ::write(out, chunk + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) problem = "Cannot copy " + Display() + " to \"" + path_ + "\": " + std::strerror(errno);
+                else done += w;
+            }
+        }
+        if (in > STDIN_FILENO) ::close(in);
+        if (::close(out) != 0 && problem.empty()) problem = "Cannot write \"" + path_ + "\": " + std::strerror(errno);
+        if (!problem.empty()) {
+            ::unlink(path_.c_str());
+            throw IoError(problem);
+        }
+    }
+    ~TSpooledInput() { ::unlink(path_.c_str()); }
+    TSpooledInput(const TSpooledInput&) = delete;
+    TSpooledInput& operator=(const TSpooledInput&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string Display() const { return name_ == "-" ? "standard input" : "\"" + name_ + "\""; }
+    // The base IRI of the input: a named pipe's own, or for standard input
+    // the current folder's, as if the data were a file there.
+    std::string BaseIri() const {
+        if (name_ != "-") return FileIri(name_);
+        std::error_code ec;
+        return FileIri((std::filesystem::current_path(ec) / "").string());
+    }
+    // A message about the copy, told about the input it came from.
+    std::string Told(std::string message) const {
+        message = ReplaceAll(message, "\"" + path_ + "\"", Display());
+        return ReplaceAll(message, path_, Display());
+    }
+
+private:
+    std::string name_;
+    std::string path_;
+};
+
 void SelectMode(TRdfFileStruct& fs, const Options& o) {
     fs.SetDataMode(o.mode);
     if (o.mode == kModeRelational) fs.SetRdfClassType(o.classType);
@@ -130,15 +214,45 @@ const char* RdfCommandUsage() {
            "      print the number of rows an import would produce\n"
            "  loamwick --nquads FILE [--base IRI]\n"
            "      write the statements of the RDF file as parsed, as N-Quads; relative\n"
-           "      IRIs resolve against IRI (default: the file's own file:// IRI)\n";
+           "      IRIs resolve against IRI (default: the file's own file:// IRI)\n"
+           "  FILE may be - for standard input (its format is recognised from the\n"
+           "  content) or a named pipe; either is read once, into a temporary file\n";
 }
+
+namespace {
+int RunOnFile(const Options& given, const std::string& file, const std::string& base, std::ostream& out,
+              std::ostream& err);
+}  // namespace
 
 int RunRdfCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options o;
     std::string problem = ParseArgs(args, o);
     if (!problem.empty()) return Usage(err, problem);
     RegisterRdfClasses();
-    if (o.command == "--nquads") return WriteNQuads(o.file, o.base, out, err);
+    std::unique_ptr<TSpooledInput> spooled;
+    if (TSpooledInput::Needed(o.file)) {
+        try {
+            spooled = std::make_unique<TSpooledInput>(o.file);
+        } catch (const std::exception& e) {
+            err << "loamwick: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    if (spooled) {
+        std::ostringstream messages;
+        const int status = RunOnFile(o, spooled->Path(), o.base.empty() ? spooled->BaseIri() : o.base, out, messages);
+        err << spooled->Told(messages.str());
+        return status;
+    }
+    return RunOnFile(o, o.file, o.base, out, err);
+}
+
+namespace {
+int RunOnFile(const Options& given, const std::string& file, const std::string& base, std::ostream& out,
+              std::ostream& err) {
+    Options o = given;
+    o.file = file;
+    if (o.command == "--nquads") return WriteNQuads(o.file, base, out, err);
     try {
         std::shared_ptr<TRdfFileStruct> fs = TRdfFileStructCache::GetFileStruct(o.file);
         if (o.command == "--classes") {
@@ -180,5 +294,6 @@ int RunRdfCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return 1;
     }
 }
+}  // namespace
 
 }  // namespace lw

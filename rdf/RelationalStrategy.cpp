@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Error.h"
 #include "base/StrUtil.h"
 #include "rdf/RdfText.h"
 
@@ -27,6 +28,18 @@ std::unordered_set<std::string> TRelationalStrategy::ClassSubjects() {
     members.Bind(1, RdfClassType);
     while (members.Step()) subjects.emplace(members.ColumnText(0));
     return subjects;
+}
+
+// A Relational row is built in a table of the in-memory database, one
+// column per predicate besides the subject, and SQLite tables hold at most
+// 2000 columns: say so before any row or header is written.
+void TRelationalStrategy::CheckColumnCount() const {
+    const size_t predicates = Columns->size() - 1;
+    if (predicates <= kMaxRelationalPredicates) return;
+    std::string whose = RdfClassType.empty() ? "the subjects" : "the subjects of class \"" + RdfClassType + "\"";
+    throw Error("Too many predicates for Relational mode: " + whose + " have " + std::to_string(predicates) +
+                    " different predicates, and a row holds at most " + std::to_string(kMaxRelationalPredicates) +
+                    " columns besides the subject. Import the file in S-P-O mode, or choose a class with fewer predicates.");
 }
 
 std::string TRelationalStrategy::MembersFilter() const {
@@ -61,6 +74,7 @@ void TRelationalStrategy::Prepare() {
     }
     if (Table->OnFile()) {
         PrepareOnFile();
+        CheckColumnCount();
         preparedColumns_ = *Columns;
         preparedVersion_ = Table->Version();
         preparedClassType_ = RdfClassType;
@@ -83,6 +97,7 @@ void TRelationalStrategy::Prepare() {
         if (seen.insert(predicate).second) Columns->push_back(std::move(predicate));
     }
     scan.Finalize();
+    CheckColumnCount();
     preparedCount_ = static_cast<int64_t>(RdfClassType.empty() ? allSubjects.size() : classSubjects.size());
     preparedSubjects_ = std::move(classSubjects);
     preparedColumns_ = *Columns;

@@ -34,6 +34,10 @@ public:
     // "_"; group, index and from (any case) become as_group, as_index, as_from.
     static std::string ColumnName(const std::string& predicate);
 
+    // The most predicates a Relational row can have (the subject takes one
+    // more column).
+    static constexpr size_t kMaxRelationalPredicates = 1999;
+
 private:
     void BuildHelperTables();
     // The ways of a triple table in a temporary file: sorted SQL passes
@@ -42,6 +46,7 @@ private:
     void BuildOnFile(const std::unordered_map<std::string, size_t>& predicateColumn);
     void CreateHelperTable(size_t width, TMemoryStatement& add);
     std::string MembersFilter() const;
+    void CheckColumnCount() const;
     int64_t CountSubjects();
     void PrepareSelect(bool withLimit);
     // The subjects of the class type (all subjects when none is set: empty).

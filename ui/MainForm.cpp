@@ -65,6 +65,11 @@ TMainForm::TMainForm(TDesktopHost& host, QWidget* parent) : QMainWindow(parent),
 
     BuildCentre();
     BuildActions();
+    // The object tree's popup menu ends with the two import commands; the
+    // browser's own items stand above them.
+    QMenu* popup = static_cast<TObjectBrowser*>(objectView_)->PopupMenu();
+    popup->addAction(findChild<QAction*>("actImport1To1"));
+    popup->addAction(findChild<QAction*>("actImportNTo1"));
     BuildMenus();
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");

@@ -3,13 +3,72 @@
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qscilexersql.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace lw {
+
+namespace {
+// Scintilla paints with colours of its own, not the widget palette: the
+// editor takes its paper, text, margin and selection colours from the
+// palette, and brighter syntax colours when the palette is dark, again
+// whenever the palette changes.
+void FollowPalette(QsciScintilla& editor, QsciLexerSQL& lexer) {
+    const QPalette palette = QApplication::palette(&editor);
+    const QColor paper = palette.color(QPalette::Base), text = palette.color(QPalette::Text);
+    const bool dark = paper.lightness() < 128;
+    lexer.setDefaultPaper(paper);
+    lexer.setPaper(paper, -1);
+    lexer.setDefaultColor(text);
+    if (dark) {
+        lexer.setColor(text, -1);
+        for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
+                          QsciLexerSQL::CommentLineHash})
+            lexer.setColor(QColor(120, 190, 120), style);
+        for (int style : {QsciLexerSQL::Keyword, QsciLexerSQL::KeywordSet5, QsciLexerSQL::PlusKeyword})
+            lexer.setColor(QColor(110, 170, 240), style);
+        for (int style : {QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString})
+            lexer.setColor(QColor(230, 170, 110), style);
+        lexer.setColor(QColor(190, 210, 130), QsciLexerSQL::Number);
+    } else {
+        QsciLexerSQL plain;
+        for (int style = 0; style < 128; ++style) lexer.setColor(plain.defaultColor(style), style);
+    }
+    editor.setCaretForegroundColor(text);
+    editor.setMarginsBackgroundColor(palette.color(QPalette::Window));
+    editor.setMarginsForegroundColor(palette.color(QPalette::WindowText));
+    editor.setSelectionBackgroundColor(palette.color(QPalette::Highlight));
+    editor.setSelectionForegroundColor(palette.color(QPalette::HighlightedText));
+}
+
+class TPaletteFollower : public QObject {
+public:
+    TPaletteFollower(QsciScintilla& editor, QsciLexerSQL& lexer) : QObject(&editor), editor_(editor), lexer_(lexer) {
+        FollowPalette(editor_, lexer_);
+        editor_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &editor_ && event->type() == QEvent::PaletteChange && !applying_) {
+            applying_ = true;
+            FollowPalette(editor_, lexer_);
+            applying_ = false;
+        }
+        return false;
+    }
+
+private:
+    QsciScintilla& editor_;
+    QsciLexerSQL& lexer_;
+    bool applying_ = false;
+};
+}  // namespace
 
 QsciScintilla* NewSqlEditor(QWidget* parent, const QString& name, bool readOnly) {
     auto* editor = new QsciScintilla(parent);
@@ -29,6 +88,7 @@ QsciScintilla* NewSqlEditor(QWidget* parent, const QString& name, bool readOnly)
     // The horizontal scroll bar appears only for lines wider than the view.
     editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    new TPaletteFollower(*editor, *lexer);
     return editor;
 }
 

@@ -404,18 +404,104 @@ TEST_F(RunFaultsTest, SqlFileInUtf16HasAByteOrderMarkAndReadsBack) {
     }
 }
 
-// A pipe or a device given as the RDF file is refused at once with a clear
-// message: it would be opened twice (and block) or read forever.
-TEST_F(RunFaultsTest, PipesAndDevicesAreRefusedNotReadForever) {
-    ASSERT_EQ(::mkfifo(dir_.File("pipe.nt").c_str(), 0600), 0);
+// A class with more predicates than a row can hold is refused before any
+// output: no CSV header from --preview, and "Replace" leaves the table as it was.
+TEST_F(RunFaultsTest, TooManyPredicatesForRelationalIsSaidBeforeAnyOutput) {
+    std::string ttl = "@prefix ex: <http://example.org/> .\nex:p0 a ex:Person";
+    for (int p = 0; p < 2000; ++p) ttl += " ;\n ex:q" + std::to_string(p) + " \"v\"";
+    test::WriteBytes(dir_.File("wide.ttl"), ttl + " .\n");
+    const std::string expected = "Too many predicates for Relational mode";
+
+    Outcome preview = Shell("cd " + ShellQuote(dir_.Path()) + " && { " + LOAMWICK_BINARY +
+                            " --preview wide.ttl --class ex:Person 2>/dev/null; }");
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_EQ(preview.out, "");
+    Outcome said = RunLoamwick({"--preview", "wide.ttl", "--class", "ex:Person"}, dir_.Path());
+    EXPECT_NE(said.out.find(expected + ": the subjects of class \"ex:Person\" have 2001 different predicates"),
+              std::string::npos) << said.out;
+
+    std::string db = dir_.File("dest.db");
+    Sql(db, "create table person (subject text, id integer, name text)");
+    Sql(db, "insert into person values ('kept', 1, 'n')");
+    Outcome run = RunLoamwick({"session=" + Session("wide.rif", "wide.ttl", db, "LoadType=Replace\n"),
+                               "logfile=" + log_}, dir_.Path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(Log().find(expected), std::string::npos) << Log();
+    EXPECT_EQ(Sql(db, "select subject from person"), "kept\n");
+}
+
+// A date format given in DestFields holds for the SQL file as it does for the
+// table: "01/02/2020" in "dd/mm/yyyy" is the first of February in both, and a
+// value that does not fit the format is a bad row in both.
+TEST_F(RunFaultsTest, SqlFileKeepsTheGivenDateFormat) {
+    test::WriteBytes(dir_.File("born.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                            "ex:a a ex:Person ; ex:born \"13/12/2026\" .\n"
+                                            "ex:b a ex:Person ; ex:born \"01/02/2020\" .\n"
+                                            "ex:c a ex:Person ; ex:born \"2020-02-30\" .\n");
+    auto session = [&](const std::string& name, const std::string& db, const std::string& extra) {
+        std::string path = dir_.File(name);
+        test::WriteBytes(path, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                               "SelectedColumnNames=subject|ex_born\nSourceFile=born.ttl\nRdfDataMode=Relational\n"
+                               "RdfClassType=ex:Person\nDestTable=person\nDestFields=subject;;;|born;date;dd/mm/yyyy;\n"
+                               "LoadType=Append\nErrorsToAllow=5\n" + extra + "[TargetDB]\nDBType=SQLite\nDatabase=" + db + "\n");
+        return path;
+    };
+    const std::string direct = dir_.File("direct.db"), replayed = dir_.File("replayed.db");
+    for (const std::string& db : {direct, replayed}) Sql(db, "create table person (subject text, born date)");
+    const std::string sqlFile = dir_.File("out.sql");
+    EXPECT_EQ(RunLoamwick({"session=" + session("direct.rif", direct, "")}, dir_.Path()).status, 1);
+    EXPECT_EQ(RunLoamwick({"session=" + session("file.rif", replayed, "SaveToSqlFile=" + sqlFile + "\n")}, dir_.Path()).status, 1);
+    Outcome replay = RunLoamwick({"sql=" + sqlFile, "dbtype=SQLite", "database=" + replayed}, dir_.Path());
+    EXPECT_EQ(replay.status, 0) << replay.out;
+    const std::string expected = "http://example.org/a|2026-12-13\nhttp://example.org/b|2020-02-01\n";
+    EXPECT_EQ(Sql(direct, "select subject, born from person order by 1"), expected);
+    EXPECT_EQ(Sql(replayed, "select subject, born from person order by 1"), expected);
+}
+
+// A device given as the RDF file is refused at once with a clear message
+// (it would be read forever); a named pipe and "-" (standard input) are read
+// once, so the rows, the count and the errors are those of the same data in
+// a file.
+TEST_F(RunFaultsTest, PipesAndStandardInputAreReadOnceAndDevicesRefused) {
     ::symlink("/dev/zero", dir_.File("zero.nt").c_str());
     ::symlink("/dev/null", dir_.File("null.nt").c_str());
-    for (const char* name : {"pipe.nt", "zero.nt", "null.nt"}) {
+    const std::string cd = "cd " + ShellQuote(dir_.Path()) + " && ";
+    for (const char* name : {"zero.nt", "null.nt"}) {
         SCOPED_TRACE(name);
-        Outcome r = Shell("cd " + ShellQuote(dir_.Path()) + " && timeout 20 " + LOAMWICK_BINARY + " --count " + name);
+        Outcome r = Shell(cd + "timeout 20 " + LOAMWICK_BINARY + " --count " + name);
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find("is not a regular file (a pipe or a device)"), std::string::npos) << r.out;
     }
+
+    test::WriteBytes(dir_.File("people.ttl"), People(4));
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.ttl").c_str(), 0600), 0);
+    Outcome piped = Shell(cd + "{ cat people.ttl > pipe.ttl & } && timeout 20 " + LOAMWICK_BINARY +
+                          " --count pipe.ttl --class ex:Person");
+    EXPECT_EQ(piped.status, 0) << piped.out;
+    EXPECT_EQ(piped.out, "4\n");
+
+    struct Case {
+        std::string input, command, expected;
+        int status;
+    } cases[] = {
+        {"people.ttl", "--count - --class ex:Person", "4\n", 0},
+        {"people.ttl", "--preview - --class ex:Person --limit 1",
+         "subject,a,ex_id,ex_name\r\nhttp://example.org/p0,ex:Person,0," + std::string(100, 'n') + "\r\n", 0},
+        // Relative IRIs on standard input resolve against the current folder.
+        {"rel.ttl", "--nquads -", "<" + std::string("file://") + fs::canonical(dir_.Path()).string() + "/a> <http://e/p> \"v\" .\n", 0},
+        {"bad.ttl", "--count -", "loamwick: Cannot parse standard input at line 2, column 8: unexpected end of the file\n", 1},
+    };
+    test::WriteBytes(dir_.File("rel.ttl"), "@prefix e: <http://e/> .\n<a> e:p \"v\" .\n");
+    test::WriteBytes(dir_.File("bad.ttl"), "@prefix e: <http://e/> .\ne:a e:p");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Outcome r = Shell(cd + "timeout 20 " + LOAMWICK_BINARY + " " + c.command + " < " + c.input);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out, c.expected);
+    }
+    // The temporary copies are gone.
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("loamwick-input-", 0), std::string::npos) << entry.path();
 }
 
 // A relative source name means the file beside the session, even when the

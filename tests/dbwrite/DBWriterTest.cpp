@@ -268,6 +268,27 @@ TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
     EXPECT_EQ(Rows(*connection_, "select name from people"), (std::vector<std::string>{"Zoë Œuvre 東京"}));
 }
 
+// A DB2 "Upsert" whose session gives no database type for a field takes the
+// column's declared type from the catalogue, so its marker in the MERGE
+// VALUES row gets a CAST; a type the session gives stays.
+TEST_P(DBWriterTest, Db2UpsertTypesItsMarkersFromTheCatalogue) {
+    struct Probe : TDB2Writer {
+        using TDB2Writer::BeforeClearTable;
+    } writer;
+    writer.SetConnection(connection_.get());
+    test::FillStruct(table_, "DB2", "", "people", {{"id", ftInteger}, {"name", ftString, "varchar(20)"}, {"gone"}},
+                     "Upsert", "id");
+    writer.SetTableStruct(&table_);
+    writer.BeforeClearTable();
+    EXPECT_EQ(table_.DBTypes.Value("id"), "integer");
+    EXPECT_EQ(table_.DBTypes.Value("name"), "varchar(20)");
+    EXPECT_EQ(table_.DBTypes.Value("gone"), "");
+    writer.SqlCreator().Prepare();
+    const std::string sql = writer.SqlCreator().GetUpsertSql();
+    EXPECT_NE(sql.find("CAST(:p_id_0 AS integer)"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("CAST(:p_name_0 AS varchar(20))"), std::string::npos) << sql;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, DBWriterTest, ::testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
 
 // A row the database refuses keeps the database's own codes next to the

@@ -174,8 +174,10 @@ TEST_F(TableStructTest, AutoDetectFormatsAndFileSamples) {
     s.ReadSourceSample(rows);
     EXPECT_EQ(s.DateFormats.Value("d"), "DD/MM/YYYY");
     EXPECT_EQ(s.DateFormats.Value("t"), "YYYY-MM-DD");
+    // The SQL file's sample keeps the formats the fields already have: "t"
+    // holds no date in the sample but was given one.
     s.ReadSourceSampleForToFile(rows);
-    EXPECT_EQ(s.DateFormats.Text(), "d=DD/MM/YYYY\r\n");
+    EXPECT_EQ(s.DateFormats.Text(), "d=DD/MM/YYYY\r\nt=YYYY-MM-DD\r\n");
     EXPECT_EQ(s.NumericFields, std::vector<std::string>{"n"});
     s.Clear();
     EXPECT_EQ(s.LoadType, "Replace");

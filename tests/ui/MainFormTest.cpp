@@ -95,6 +95,12 @@ TEST_P(MainFormLogon, LogonAndLogoffSwitchTheCommandsTitleAndWindows) {
     EXPECT_EQ(host.DestFactory().GetDBLogon()->Connection().UsesOdbc(), *GetParam().odbcDriver != 0);
     EXPECT_EQ(form.windowTitle(), "Loamwick");
     ExpectState(form, true);
+    // The object tree's popup: the browser's five items above the two imports.
+    QStringList popup;
+    for (auto* a : form.findChild<QMenu*>("ObjectPopup")->actions())
+        if (!a->isSeparator() && a->isVisible()) popup << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(popup, (QStringList{"Refresh", "Create Table", "Drop Table (off)", "View Table Struct (off)",
+                                  "View Table Data", "Import 1 File to 1 Table", "Import N Files to 1 Table"}));
 
     // The logon is remembered: the type and the recent entry come back.
     EXPECT_EQ(TSettingsStore::ReadValue(kLoamwickKey, "LastDBType"), "SQLite");
