@@ -33,8 +33,8 @@ class TDBConnection;
 class TPgBatchExecutor : public TDBWriteExecutor {
 public:
     // Rows and bytes of text after which a COPY batch is committed.
-    static constexpr size_t kCopyRows = 20000;
-    static constexpr size_t kCopyBytes = 4 << 20;
+    static constexpr size_t kCopyRows = 50000;
+    static constexpr size_t kCopyBytes = 8 << 20;
     // Bytes of COPY text sent at a time while a COPY batch fills: the server
     // reads them while the next rows are converted.
     static constexpr size_t kCopySendBytes = 128 << 10;
