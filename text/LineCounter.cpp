@@ -35,7 +35,9 @@ size_t CountByte(const char* p, size_t n, char c) {
         std::memcpy(&x, p + i, 8);
         x ^= pattern;
         const uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += size_t(__builtin_popcountll(t));
+        // The bytes of t >> 7 are 0 or 1; the multiplication sums them into
+        // the top byte (no popcount instruction needed on every machine).
+        count += size_t(((t >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; i < n; ++i) count += p[i] == c;
     return count;
