@@ -1,5 +1,7 @@
 #include "engine/ConvertOutputer.h"
 
+#include "engine/RunContext.h"
+
 #include "base/Error.h"
 #include "base/Log.h"
 
@@ -108,6 +110,8 @@ void TProgressBatchOutputer::Reset() {
 }
 
 void TProgressBatchOutputer::SetItemCount(int64_t n) {
+    // The batch starts here: its elapsed time counts from now.
+    monitor_.SetStartTick(TickCount());
     itemCount_ = n;
     monitor_.SetUpdateStep(1);
     monitor_.SetMax(n);

@@ -5,6 +5,7 @@
 // failed or stopped download never leaves a half-written file in its place.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,7 +30,8 @@ public:
     // text (an untrusted certificate, an HTTP status, a network error); the
     // monitor then shows "Download Failed." ("Download Stopped." after Stop).
     void Download(const std::string& address, const std::string& fileName);
-    // Ends the transfer in progress.
+    // Ends the transfer in progress; safe to call from another thread (the
+    // desktop's Stop button while the download runs on a worker).
     void Stop() { stopped_ = true; }
     bool IsStopped() const { return stopped_; }
 
@@ -53,7 +55,7 @@ private:
 
     TProgressMonitor* monitor_;
     TMockProgressMonitor silent_;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_{false};
     int64_t simulated_ = 0;
 };
 

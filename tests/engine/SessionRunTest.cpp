@@ -285,6 +285,8 @@ TEST_F(BatchRun, BatchOutputerCountsTheItemsThatDidNotFail) {
     EXPECT_EQ(monitor.Max(), 3);
     EXPECT_EQ(monitor.BarPosition(), 2);
     EXPECT_NE(monitor.Message().find("Total Records: 4"), std::string::npos);
+    // The batch's clock starts with the batch, not with the machine.
+    EXPECT_NE(monitor.Message().find("Elapsed: 00:00:00"), std::string::npos) << monitor.Message();
 }
 
 TEST_F(BatchRun, StopDuringTheSecondItemCountsTwoAttempted) {

@@ -8,6 +8,8 @@ Prints the port on the first line of standard output, then serves:
   /redirect/NAME    302 to /files/NAME
   /chunked/NAME     the file sent with chunked transfer encoding
   /slow             an endless slow body (for stopping a download)
+  /trickle/NAME     the file (Content-Length set) in 1 KiB parts 20 ms apart
+                    (for watching a download's progress)
   /dies/NAME        a Content-Length larger than the body, then the
                     connection closes (a broken transfer)
   anything else     404
@@ -68,6 +70,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     part = body[i:i + 7]
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
                 self.wfile.write(b"0\r\n\r\n")
+                return
+        elif self.path.startswith("/trickle/"):
+            body = self.body_of("/trickle/")
+            if body is not None:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                try:
+                    for i in range(0, len(body), 1024):
+                        self.wfile.write(body[i:i + 1024])
+                        self.wfile.flush()
+                        time.sleep(0.02)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
                 return
         elif self.path == "/slow":
             self.send_response(200)

@@ -22,6 +22,8 @@
 #include "main/ClassInit.h"
 #include "sessions/DesktopHost.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
+#include "tests/rdfsource/ServerFixture.h"
+#include "ui/Desktop.h"
 #include "ui/wizard/ImportWizard.h"
 #include "ui/wizard/SessionDialogs.h"
 
@@ -67,8 +69,10 @@ void Save(QWidget* w, const QString& file) {
     }
 }
 
-// Captures the next modal window with the object name, then runs done on it.
-void CaptureModal(const QString& name, const QString& file, std::function<void(QWidget*)> done) {
+// Fills the next modal window with the object name, captures it, then
+// runs done on it.
+void CaptureModal(const QString& name, const QString& file, std::function<void(QWidget*)> fill,
+                  std::function<void(QWidget*)> done) {
     auto* timer = new QTimer;
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, [=] {
@@ -76,6 +80,7 @@ void CaptureModal(const QString& name, const QString& file, std::function<void(Q
         if (!w || w->objectName() != name) return;
         timer->stop();
         timer->deleteLater();
+        fill(w);
         Save(w, file);
         done(w);
     });
@@ -95,8 +100,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]) + "/";
-    char tmpl[] = "/tmp/lw-wizard-shots-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    // A fixed folder: the paths the pictures show stay the same from one
+    // rendering to the next.
+    const std::string dir = "/tmp/loamwick-wizard-shots";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     ::setenv("HOME", dir.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
@@ -119,15 +127,31 @@ int main(int argc, char** argv) {
     }
     text += "ex:acme a foaf:Organization ;\n    foaf:name \"Acme Tools\" .\n";
     Write(people, text);
-    Write(dir + "/inbox/2026-12-01.nt", "<http://example.org/s1> <http://example.org/name> \"One\" .\n");
-    Write(dir + "/inbox/2026-12-02.nt", "<http://example.org/s2> <http://example.org/name> \"Two\" .\n");
-    Write(dir + "/inbox/2026-12-03.nt", "<http://example.org/s3> <http://example.org/name> \"Three\" .\n");
+    // A day of meter readings per file: enough rows for the first file's preview.
+    for (int day = 1; day <= 3; ++day) {
+        std::string nt;
+        for (int i = 0; i < 8; ++i) {
+            std::string s = "<http://example.org/meter/m" + std::to_string(day) + std::to_string(i) + ">";
+            nt += s + " <http://example.org/ns#site> \"Site " + std::string(1, char('A' + i % 4)) + "\" .\n";
+            nt += s + " <http://example.org/ns#kwh> \"" + std::to_string(120 + day * 7 + i * 3) +
+                  ".5\"^^<http://www.w3.org/2001/XMLSchema#decimal> .\n";
+            nt += s + " <http://example.org/ns#readAt> \"2026-12-0" + std::to_string(day) + "T0" + std::to_string(i) +
+                  ":00:00\" .\n";
+        }
+        Write(dir + "/inbox/2026-12-0" + std::to_string(day) + ".nt", nt);
+    }
 
     {
+        // The page after a download from a server on loopback.
+        lw::test::FixtureServer server(dir);
         lw::TImportWizard wizard(host, "RdfToTable", "Url");
         wizard.resize(1280, 800);
         wizard.show();
-        wizard.findChild<QLineEdit*>("edtUrl")->setText("https://data.example.org/exports/people.ttl?version=3");
+        wizard.findChild<QLineEdit*>("edtUrl")->setText(QString::fromStdString(server.Url("/files/people.ttl")));
+        wizard.findChild<QPushButton*>("btnSaveFile")->click();
+        QElapsedTimer t;
+        t.start();
+        while (!wizard.findChild<QPushButton*>("btnSaveFile")->isEnabled() && t.elapsed() < 10000) Settle(50);
         Save(&wizard, out + "wizard-1to1-url.png");
     }
     {
@@ -153,10 +177,16 @@ int main(int argc, char** argv) {
         t.restart();
         while (wizard.IsConverting() && t.elapsed() < 20000) Settle(50);
         Save(&wizard, out + "wizard-1to1-convert.png");
-        CaptureModal("SaveSessionDlg", out + "wizard-save-session.png", [&](QWidget* dlg) {
-            dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(dir + "/people.rif"));
-            dlg->findChild<QPushButton*>("btnOK")->click();
-        });
+        CaptureModal(
+            "DestinationView", out + "wizard-view.png", [](QWidget*) { Settle(1500); },
+            [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        wizard.findChild<QPushButton*>("btnView")->click();
+        CaptureModal(
+            "SaveSessionDlg", out + "wizard-save-session.png",
+            [&](QWidget* dlg) {
+                dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(dir + "/people.rif"));
+            },
+            [](QWidget* dlg) { dlg->findChild<QPushButton*>("btnOK")->click(); });
         wizard.SaveSession();
         lw::TBatchFileDlg batch(host, QString::fromStdString(dir + "/people.rif"));
         batch.resize(900, 460);
@@ -176,6 +206,20 @@ int main(int argc, char** argv) {
         t.start();
         while (!wizard.SourceLoaded() && t.elapsed() < 10000) Settle(50);
         Save(&wizard, out + "wizard-nto1-source.png");
+    }
+    {
+        // The dark palette, with a failed download's error text.
+        lw::ApplyDarkPalette();
+        lw::test::FixtureServer server(dir);
+        lw::TImportWizard wizard(host, "RdfToTable", "Url");
+        wizard.resize(1280, 800);
+        wizard.show();
+        wizard.findChild<QLineEdit*>("edtUrl")->setText(QString::fromStdString(server.Url("/files/missing.ttl")));
+        wizard.findChild<QPushButton*>("btnSaveFile")->click();
+        QElapsedTimer t;
+        t.start();
+        while (!wizard.findChild<QPushButton*>("btnSaveFile")->isEnabled() && t.elapsed() < 10000) Settle(50);
+        Save(&wizard, out + "wizard-1to1-url-dark.png");
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -1,12 +1,16 @@
 // The import wizards end to end, offscreen and driven by the controls' names:
 // a Turtle file through every page into a new SQLite table, the session saved
 // and replayed by the command-line program into a fresh table, both tables
-// equal row for row; the same for a folder of files in S-P-O mode; and the
-// pages' checks with their messages.
+// equal row for row; the same for a folder of files in S-P-O mode; the
+// pages' checks with their messages; reopening saved sessions; the step
+// lists; closing with and without the save question; and the contract of
+// the controller / view / package layer (binding by name, suspended events).
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -23,7 +27,12 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "base/Log.h"
 #include "ui/CreateTableDlg.h"
+#include "ui/SqlForm.h"
+#include "ui/SqlResultModel.h"
+#include "ui/wizard/ConvertSessionViewConfiguration.h"
+#include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/FieldMapRules.h"
 #include "ui/wizard/ImportWizard.h"
 
@@ -236,6 +245,10 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     Click(&wizard, "btnNext");
     EXPECT_EQ(prompter.Messages.back(), "Please select data folder.");
     Get<QLineEdit>(&wizard, "edtDataFolder")->setText(QString::fromStdString(dir.File("in")));
+    Get<QLineEdit>(&wizard, "edtFilter")->setText("*.ttl");
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(prompter.Messages.back(), "No *.ttl file in this folder.");
+    ASSERT_EQ(wizard.CurrentStep(), 0);
     Get<QLineEdit>(&wizard, "edtFilter")->setText("*.nt");
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 1) << prompter.Messages.back();
@@ -255,6 +268,12 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
     auto rows = host->Rows("select * from spo order by 1");
     ASSERT_EQ(rows.size(), 3u);
+    // The files bar counted both files.
+    test::WaitUntil([&] { return Get<QLabel>(&wizard, "lblBatchPercent")->text() == "100 %"; }, 5000);
+    auto* files = Get<QProgressBar>(&wizard, "pbBatch");
+    EXPECT_EQ(files->value(), files->maximum());
+    std::string batch = Get<QLabel>(&wizard, "lblBatchMessage")->text().toStdString();
+    EXPECT_EQ(batch.rfind("2 files / 2 files    Elapsed: 00:00:0", 0), 0u) << batch;
 
     std::string rin = dir.File("folder.rin");
     SaveAs(wizard, rin);
@@ -262,6 +281,15 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200))");
     Replay(rin, "spo", "spo2");
     EXPECT_EQ(host->Rows("select * from spo2 order by 1"), rows);
+
+    // Reopened, the folder page shows the scan and the first file is read.
+    TImportWizard reopened(*host, "RdfSetToTable", "File");
+    reopened.OpenSession(QString::fromStdString(rin));
+    EXPECT_EQ(reopened.CurrentStep(), 3);
+    EXPECT_EQ(Get<QListWidget>(&reopened, "lstFiles")->count(), 2);
+    EXPECT_TRUE(reopened.SourceLoaded());
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "spo");
+    EXPECT_EQ(static_cast<QComboBox*>(Get<QTableWidget>(&reopened, "grdFields")->cellWidget(2, 2))->currentText(), "object");
 }
 
 TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
@@ -297,6 +325,8 @@ TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
 
     // A session whose source file is gone does not open.
     fs::remove(ttl);
+    TMemoryLogAppender log;
+    ScopedAppender attached(TLog::Global(), log);
     TImportWizard broken(*host, "RdfToTable", "File");
     EXPECT_THROW(
         {
@@ -308,6 +338,265 @@ TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
             }
         },
         std::exception);
+    EXPECT_NE(log.GetText().find("Class: TRdfSourceController.LoadSessionOptions, Rdf File: \"" + ttl + "\" not exists."),
+              std::string::npos)
+        << log.GetText();
+}
+
+TEST_F(Wizard, LoadingASessionKeepsAHandMadeMapAndLaterChangesStillRefreshIt) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table person (subject varchar(100), name varchar(50), born varchar(20))");
+    host->Exec("create table person2 (subject varchar(100), name varchar(50), born varchar(20))");
+    // A table named after the file is what a new source offers; the session chose another one.
+    host->Exec("create table people (subject varchar(100), name varchar(50), born varchar(20))");
+    std::string rif = dir.File("swapped.rif");
+    {
+        TImportWizard wizard(*host, "RdfToTable", "File");
+        wizard.PresetSourceFile(QString::fromStdString(ttl));
+        test::WaitUntil([&] { return wizard.SourceLoaded(); });
+        Click(&wizard, "btnNext");
+        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        EXPECT_EQ(table->currentText(), "people");
+        table->setCurrentIndex(table->findText("person"));
+        Get<QComboBox>(&wizard, "cbbLoadType")->setCurrentText("Replace");
+        // By position the map is subject, name, born; the user swaps the last two.
+        auto* grid = Get<QTableWidget>(&wizard, "grdFields");
+        ASSERT_EQ(grid->rowCount(), 3);
+        auto field = [&](int row) { return static_cast<QComboBox*>(grid->cellWidget(row, 2)); };
+        ASSERT_EQ(field(1)->currentText(), "name");
+        field(1)->setCurrentText("born");
+        field(2)->setCurrentText("name");
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+        wizard.SaveAllPages();
+        wizard.Session().SaveToFile(rif);
+    }
+    TImportWizard reopened(*host, "RdfToTable", "File");
+    reopened.OpenSession(QString::fromStdString(rif));
+    auto* grid = Get<QTableWidget>(&reopened, "grdFields");
+    ASSERT_EQ(grid->rowCount(), 3);
+    auto field = [&](int row) { return static_cast<QComboBox*>(grid->cellWidget(row, 2))->currentText(); };
+    // Loading filled the controls without running the change handling (which
+    // would offer "people" and map automatically).
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "person");
+    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbLoadType")->currentText().toStdString(), "Replace");
+    EXPECT_EQ(field(1), "born");
+    EXPECT_EQ(field(2), "name");
+    EXPECT_TRUE(prompter.Messages.empty()) << prompter.Messages.front();
+    // Once loaded, a new table maps again.
+    auto* table = Get<QComboBox>(&reopened, "cbbDestTable");
+    table->setCurrentIndex(table->findText("person2"));
+    EXPECT_EQ(field(1), "name");
+    EXPECT_EQ(field(2), "born");
+}
+
+TEST_F(Wizard, StepListsTitlesAndTheFirstPageWithoutBack) {
+    struct Case {
+        const char* kind;
+        const char* origin;
+        QStringList keys;
+        QStringList captions;
+        const char* firstPage;
+    } cases[] = {
+        {"RdfToTable", "File", {"Source", "Target", "Summary", "Convert"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"}, "SourcePage"},
+        {"RdfToTable", "Url", {"Url", "Source", "Target", "Summary", "Convert"},
+         {"Open Url", "Config Source", "Set Target", "Summary", "Convert Data"}, "UrlPage"},
+        {"RdfSetToTable", "File", {"Open Source", "Source Config", "Target", "Summary", "Convert"},
+         {"Open Source Set", "Config Source", "Set Target", "Summary", "Convert Data"}, "FolderPage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.origin);
+        TImportWizard wizard(*host, c.kind, c.origin);
+        wizard.show();
+        EXPECT_EQ(wizard.StepKeys(), c.keys);
+        auto* steps = Get<QListWidget>(&wizard, "StepList");
+        ASSERT_EQ(steps->count(), c.keys.size());
+        const auto& pages = wizard.Wizard().Pages();
+        ASSERT_EQ(static_cast<int>(pages.size()), c.keys.size());
+        for (int i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(steps->item(i)->text(), c.keys[i] + "\n   " + c.captions[i]);
+            EXPECT_EQ(pages[i]->windowTitle(), c.keys[i]);
+        }
+        EXPECT_EQ(pages.front()->objectName(), c.firstPage);
+        EXPECT_EQ(wizard.CurrentStep(), 0);
+        EXPECT_EQ(steps->currentRow(), 0);
+        EXPECT_FALSE(Get<QPushButton>(&wizard, "btnBack")->isVisible());
+    }
+}
+
+TEST_F(Wizard, TargetPageShowsTheUpdateKeyOnlyForUpdatingLoadsWithUniqueColumnsFirst) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table keyed (name varchar(50), subject varchar(100), born varchar(20))");
+    host->Exec("create unique index keyed_subject on keyed (subject)");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("keyed"));
+    auto* loadType = Get<QComboBox>(&wizard, "cbbLoadType");
+    auto* key = Get<QComboBox>(&wizard, "cbbUpdateKey");
+    EXPECT_FALSE(key->isVisible());
+    loadType->setCurrentText("Update");
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_TRUE(Get<QLabel>(&wizard, "lblUpdateKey")->isVisible());
+    QStringList keys;
+    for (int i = 0; i < key->count(); ++i) keys << key->itemText(i);
+    EXPECT_EQ(keys, (QStringList{"subject", "name", "born"}));
+    loadType->setCurrentText("Append");
+    EXPECT_FALSE(key->isVisible());
+    loadType->setCurrentText("Upsert");
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(prompter.Messages.back(), "select update key");
+    EXPECT_EQ(wizard.CurrentStep(), 1);
+}
+
+TEST_F(Wizard, SummaryPageRowChoiceAndAnUnusableLogFile) {
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    auto* rows = Get<QComboBox>(&wizard, "cbbConvertRows");
+    auto* count = Get<QSpinBox>(&wizard, "edtConvertRows");
+    auto* skip = Get<QSpinBox>(&wizard, "edtSkipRows");
+    rows->setCurrentText("Part");
+    EXPECT_FALSE(count->isHidden());
+    EXPECT_FALSE(Get<QLabel>(&wizard, "lblSkipRows")->isHidden());
+    count->setValue(5);
+    skip->setValue(2);
+    rows->setCurrentText("All");
+    EXPECT_TRUE(count->isHidden());
+    EXPECT_TRUE(skip->isHidden());
+    wizard.SaveAllPages();
+    EXPECT_EQ(wizard.Session().RowsSelect().LoadRowsType, "All");
+    EXPECT_EQ(wizard.Session().RowsSelect().LoadRows, 0);
+    EXPECT_EQ(wizard.Session().RowsSelect().SkipRows, 2);
+
+    // A log file that cannot be created is refused when it is chosen.
+    std::string plain = dir.File("plain");
+    Write(plain, "x");
+    auto* log = Get<QLineEdit>(&wizard, "edtLogFile");
+    log->setText(QString::fromStdString(plain + "/run.log"));
+    ASSERT_FALSE(prompter.Messages.empty());
+    EXPECT_EQ(prompter.Messages.back().rfind("Can not create log file \"" + plain + "/run.log\": ", 0), 0u)
+        << prompter.Messages.back();
+    EXPECT_NE(prompter.Messages.back().find(", please select another file."), std::string::npos);
+    EXPECT_TRUE(log->text().isEmpty());
+}
+
+TEST(WizardFramework, MissingOrMistypedControlsAndUnboundSubControllersRaiseTheirTexts) {
+    QWidget page;
+    page.setObjectName("SummaryPage");
+    auto message = [](const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    TGridPreviewUIPackage preview;
+    EXPECT_EQ(message([&] { preview.Bind(&page); }), "Can not find 'grdPreview' in 'SummaryPage'");
+    (new QLabel(&page))->setObjectName("grdPreview");
+    EXPECT_EQ(message([&] { preview.Bind(&page); }), "Cast Error: QObject to QTableWidget, Real type: QLabel");
+    // Optional controls may be absent: the field map binds without "cbMapColumns".
+    QWidget target;
+    target.setObjectName("TargetPage");
+    (new QTableWidget(&target))->setObjectName("grdFields");
+    (new QPushButton(&target))->setObjectName("btnSelectAll");
+    (new QPushButton(&target))->setObjectName("btnSelectNone");
+    TFieldMapUIPackage map;
+    EXPECT_EQ(message([&] { map.Bind(&target); }), "no error");
+    EXPECT_EQ(map.cbMapColumns, nullptr);
+
+    class TOwner : public TDataConvertController {
+    public:
+        TOwner() { AddSubController(std::make_unique<TEmptyController>("TPart")); }
+        const char* ClassName() const override { return "TOwnerController"; }
+    } owner;
+    EXPECT_EQ(message([&] { owner.Init(nullptr); }),
+              "Should inherited InitUIForSubControllers for UOwnerController.TOwnerController");
+}
+
+TEST(WizardFramework, SuspendedEventsDoNotReachTheChangeCallback) {
+    QComboBox combo;
+    combo.setObjectName("cbbChoice");
+    combo.addItems({"a", "b", "c"});
+    class TView : public TDataConvertView {
+    public:
+        explicit TView(QComboBox* c) {
+            QObject::connect(c, &QComboBox::currentIndexChanged, c, [this] { Changed(); });
+            RegisterEvent(c, "OnChange");
+        }
+    } view(&combo);
+    int changes = 0;
+    view.SetOnChange([&](TDataConvertView*) { ++changes; });
+    EXPECT_EQ(view.EventKeys(), (std::vector<std::string>{"cbbChoice.OnChange"}));
+    view.SuspendEvents();
+    combo.setCurrentIndex(1);
+    view.Changed();
+    EXPECT_EQ(changes, 0);
+    view.ResumeEvents();
+    combo.setCurrentIndex(2);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Wizard, CancelOnTheTargetPageEndsWithoutAQuestion) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    ASSERT_EQ(wizard.CurrentStep(), 1);
+    Get<QComboBox>(&wizard, "cbbLoadType")->setCurrentText("Replace");
+    Click(&wizard, "btnCancel");
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_TRUE(prompter.Questions.empty()) << prompter.Questions.front();
+}
+
+TEST_F(Wizard, AfterARunViewShowsTheTableAndCloseAsksToSaveTheChangedSession) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("spo"));
+    Click(&wizard, "btnNext");
+    Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir.File("run.log")));
+    EXPECT_FALSE(Get<QPushButton>(&wizard, "btnView")->isEnabled());
+    Click(&wizard, "btnNext");
+    test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+    ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+    auto rows = host->Rows("select count(*) from spo");
+    ASSERT_EQ(rows.size(), 1u);
+
+    // "View" opens the table in an SQL window that runs its select.
+    int shown = -1;
+    uitest::TModalDriver driver;
+    driver.Expect("DestinationView", [&](QWidget* dlg) {
+        auto* form = dlg->findChild<TSqlForm*>();
+        uitest::WaitFor([&] { return !form->IsRunning() && form->ResultModel().rowCount() > 0; }, 20000);
+        shown = form->ResultModel().rowCount();
+        static_cast<QDialog*>(dlg)->reject();
+    });
+    Click(&wizard, "btnView");
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(std::to_string(shown), rows[0]);
+
+    Get<QSpinBox>(&wizard, "edtErrorsToAllow")->setValue(9);
+    prompter.Answer = false;
+    Click(&wizard, "btnClose");
+    ASSERT_EQ(prompter.Questions.size(), 1u);
+    EXPECT_EQ(prompter.Questions[0].rfind("Save changed session now?\r\n", 0), 0u) << prompter.Questions[0];
+    EXPECT_FALSE(wizard.isVisible());
 }
 
 TEST(FieldMapRules, AutoMapAndChecks) {
@@ -341,6 +630,9 @@ TEST(FieldMapRules, AutoMapAndChecks) {
     EXPECT_EQ(CheckTargetTable("t", "Update", "id"), "");
     EXPECT_EQ(ProposedDownloadName("https://h/x/data.rdf?v=1", "/d", "rdf"), "/d/data.rdf");
     EXPECT_EQ(ProposedDownloadName("https://h/", "/d/", "rdf"), "/d/a.rdf");
+    // A Turtle address stays Turtle (".ttl.rdf" would be read as RDF/XML).
+    EXPECT_EQ(ProposedDownloadName("https://h/exports/people.ttl?version=3", "/d", "rdf"), "/d/people.ttl");
+    EXPECT_EQ(ProposedDownloadName("https://h/books.php?id=1", "/d", "rdf"), "/d/books.php.rdf");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/wizard/FieldMapRules.h"
 
+#include "base/StrUtil.h"
+
 #include <algorithm>
 
 namespace lw {
@@ -72,6 +74,18 @@ std::string ProposedDownloadName(const std::string& url, const std::string& fold
     size_t q = base.find('?');
     if (q != std::string::npos) base = base.substr(0, q);
     if (base.empty()) base = "a";
+    // A name that already says which syntax it holds keeps it: "people.ttl"
+    // saved as "people.ttl.rdf" would be read as RDF/XML.
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        std::string own = LowerCase(base.substr(dot + 1));
+        for (const char* known : {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "jsonld", "json", "owl", "rdf", "xml"})
+            if (own == known) {
+                std::string dir = folder;
+                if (!dir.empty() && dir.back() != '/') dir += '/';
+                return dir + base;
+            }
+    }
     std::string dotExt = "." + extension;
     size_t at = base.find(dotExt);
     if (at != std::string::npos) base.erase(at, dotExt.size());

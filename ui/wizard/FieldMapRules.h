@@ -37,7 +37,9 @@ std::string CheckTargetTable(const std::string& table, const std::string& loadTy
 
 // The download page's proposed "Save To" name for an address: the text after
 // the last "/", cut before "?", "a" when empty, its extension removed, then
-// folder + name + "." + extension.
+// folder + name + "." + extension. A name ending in an RDF file extension
+// (".ttl", ".nt", ".jsonld", ...) is kept as it is, so the file is read in
+// the syntax its name gives.
 std::string ProposedDownloadName(const std::string& url, const std::string& folder, const std::string& extension);
 
 }  // namespace lw

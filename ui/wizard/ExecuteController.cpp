@@ -1,0 +1,212 @@
+#include "ui/wizard/ExecuteController.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+#include <chrono>
+
+#include "base/Prompter.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "engine/ConvertOutputer.h"
+#include "engine/ConvertSession.h"
+#include "engine/ConvertSessionExecutor.h"
+#include "engine/ConvertSessionObjectFactory.h"
+#include "engine/ProgressMonitor.h"
+#include "engine/RunContext.h"
+#include "sessions/DesktopHost.h"
+#include "ui/TaskRunner.h"
+#include "ui/wizard/ConvertUIPackages.h"
+
+namespace lw {
+
+namespace {
+
+// Runs fn on the GUI thread, unless the target is gone by then.
+template <class F>
+void Post(QObject* target, F fn) {
+    QPointer<QObject> t(target);
+    QMetaObject::invokeMethod(target, [t, fn] { if (t) fn(); }, Qt::QueuedConnection);
+}
+
+// The files bar of an N To 1 run, driven from the worker thread.
+class TQueuedProgressView : public TProgressView {
+public:
+    TQueuedProgressView(QProgressBar* bar, QLabel* percent, QLabel* message, QLabel* error)
+        : bar_(bar), percent_(percent), message_(message), error_(error) {}
+    void ShowBar(int64_t max, int64_t position) override {
+        Post(bar_, [bar = bar_, max, position] {
+            bar->setRange(0, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(max, 1000000))));
+            bar->setValue(static_cast<int>(std::min<int64_t>(position, 1000000)));
+        });
+    }
+    void ShowPercent(const std::string& text) override {
+        Post(percent_, [l = percent_, t = QString::fromStdString(text)] { l->setText(t); });
+    }
+    void ShowMessage(const std::string& text) override {
+        Post(message_, [l = message_, t = QString::fromStdString(text)] { l->setText(t); });
+    }
+    void ShowError(const std::string& text) override {
+        Post(error_, [l = error_, t = QString::fromStdString(text)] { l->setText(t); });
+    }
+
+private:
+    QProgressBar* bar_;
+    QLabel *percent_, *message_, *error_;
+};
+
+}  // namespace
+
+// The convert page's outputer: lines, progress and errors of the run reach
+// the page as queued calls, at most every 50 ms for the progress; the log
+// file is written by the base as on the command line.
+class TWizardOutputer : public TConvertOutputer {
+public:
+    explicit TWizardOutputer(TOutputUIPackage& p) : p_(p) {}
+
+    void Output(const std::string& text) override {
+        TOutputer::Output(text);
+        Post(p_.memOutput, [output = p_.memOutput, line = QString::fromStdString(text)] { output->appendPlainText(line); });
+    }
+    void Clear() override {
+        p_.memOutput->clear();
+        p_.pbConvert->setRange(0, 1000);
+        p_.pbConvert->setValue(0);
+        p_.lblPercent->clear();
+        p_.lblMessage->clear();
+        p_.lblNotify->clear();
+        if (p_.lblErrors) p_.lblErrors->setText("Errors: 0");
+        lastPost_ = {};
+    }
+    void OnError(TConvertStatus& status) override {
+        Output(status.LastError);
+        Post(p_.lblNotify, [notify = p_.lblNotify, text = QString::fromStdString(status.LastError)] { notify->setText(text); });
+        Progress(status, true);
+    }
+    void OnStopMessage(TConvertStatus& status) override { Output(status.StopMessage); }
+    void OnStart(TConvertStatus& status) override { Progress(status, true); }
+    void OnProgress(TConvertStatus& status) override { Progress(status, false); }
+    void OnEnd(TConvertStatus& status) override {
+        if (!status.ReaderDesc.empty() && !status.WriterDesc.empty()) {
+            Output(status.ReaderDesc);
+            Output(status.WriterDesc);
+        }
+        Output(LogSummaryLine(status));
+        Progress(status, true);
+    }
+
+private:
+    void Progress(TConvertStatus& status, bool force) {
+        auto now = std::chrono::steady_clock::now();
+        if (!force && now - lastPost_ < std::chrono::milliseconds(50)) return;
+        lastPost_ = now;
+        qint64 done = status.ConvertedRows, total = status.TotalRows, errors = status.ErrorCount;
+        Post(p_.pbConvert, [p = &p_, done, total, errors] {
+            if (total > 0) {
+                p->pbConvert->setRange(0, 1000);
+                p->pbConvert->setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
+                p->lblPercent->setText(QString::number(std::min<qint64>(100, done * 100 / total)) + "%");
+            } else {
+                p->pbConvert->setRange(0, 0);
+            }
+            p->lblMessage->setText(QString::number(done) + " records");
+            if (p->lblErrors) p->lblErrors->setText("Errors: " + QString::number(errors));
+        });
+    }
+    TOutputUIPackage& p_;
+    std::chrono::steady_clock::time_point lastPost_{};
+};
+
+TConvertSessionExecuteController::TConvertSessionExecuteController(TDesktopHost& host) : host_(host) {}
+
+TConvertSessionExecuteController::~TConvertSessionExecuteController() {
+    if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
+    if (worker_) worker_->WaitFinished(10000);
+}
+
+TConvertSession& TConvertSessionExecuteController::Session() const { return *session_; }
+
+void TConvertSessionExecuteController::InitUI() {
+    auto* package = dynamic_cast<TConvertExecuteUIPackage*>(Package());
+    if (!package)
+        throw Error(std::string("Cast Error: TUIPackage to TConvertExecuteUIPackage, Real type: ") +
+                    Package()->ClassName());
+    outputer_ = std::make_unique<TWizardOutputer>(*package);
+    worker_ = new TTaskRunner(package->memOutput);
+    BindBatch();
+}
+
+bool TConvertSessionExecuteController::IsRunning() const { return worker_ && worker_->IsRunning(); }
+
+void TConvertSessionExecuteController::WaitFinished(int timeoutMs) {
+    if (IsRunning()) worker_->WaitFinished(timeoutMs);
+}
+
+void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> done) {
+    try {
+        if (TDBLogon* logon = host_.DestFactory().GetDBLogon(); logon && !logon->EnsureConnected()) {
+            Prompter().ShowMessage("Can not connect to the target database.");
+            done(false);
+            return;
+        }
+    } catch (const std::exception& e) {
+        Prompter().ShowMessage(e.what());
+        done(false);
+        return;
+    }
+    TConvertSession& session = Session();
+    executor_ = session.Factory().CreateExecutor();
+    outputer_->LogFile = session.Misc().LogFile;
+    outputer_->Clear();
+    outputer_->Output("Converting...");
+    executor_->SetSession(&session);
+    executor_->SetConvertOutputer(outputer_.get());
+    if (batch_) executor_->SetBatchOutputer(batch_);
+    BeforeRun();
+    auto ok = std::make_shared<bool>(false);
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    auto* package = static_cast<TConvertExecuteUIPackage*>(Package());
+    *conn = QObject::connect(worker_, &TTaskRunner::finished, package->memOutput,
+                             [conn, ok, done, output = package->memOutput](bool finished, const QString& error, bool) {
+                                 QObject::disconnect(*conn);
+                                 if (!error.isEmpty()) output->appendPlainText(error);
+                                 done(finished && *ok);
+                             });
+    TConvertSessionExecutor* executor = executor_.get();
+    worker_->Start([executor, ok](TTaskContext&) { *ok = executor->Execute(); });
+}
+
+void TConvertSessionExecuteController::StopConvert() {
+    if (!executor_ || !IsRunning()) return;
+    executor_->Stop();  // it outputs "Stopped"
+}
+
+TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController(TDesktopHost& host)
+    : TConvertSessionExecuteController(host) {}
+
+TNItemConvertSessionExecuteController::~TNItemConvertSessionExecuteController() {
+    // The run must end before the outputers it reports to go.
+    if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
+    if (worker_) worker_->WaitFinished(10000);
+}
+
+void TNItemConvertSessionExecuteController::BeforeRun() {
+    // The executor resets the files bar but leaves its clock alone.
+    if (batchMonitor_) batchMonitor_->SetStartTick(TickCount());
+}
+
+void TNItemConvertSessionExecuteController::BindBatch() {
+    auto* package = dynamic_cast<TNItemConvertExecuteUIPackage*>(Package());
+    if (!package || !package->pbBatch) return;
+    batchView_ = std::make_unique<TQueuedProgressView>(package->pbBatch, package->lblBatchPercent,
+                                                       package->lblBatchMessage, package->lblBatchNotify);
+    batchMonitor_ = std::make_unique<TGUIProgressMonitor>(batchView_.get(), "files");
+    batchOutputer_ = std::make_unique<TProgressBatchOutputer>(*batchMonitor_);
+    batch_ = batchOutputer_.get();
+}
+
+}  // namespace lw
