@@ -15,7 +15,9 @@ namespace {
 [[noreturn]] void NoBulk() { throw DatabaseError("Bulk loading is not available for this database connection."); }
 }  // namespace
 
-int64_t TSession::CopyIn(const std::string&, std::string_view) { NoBulk(); }
+void TSession::CopyStart(const std::string&) { NoBulk(); }
+void TSession::CopySend(std::string_view) { NoBulk(); }
+int64_t TSession::CopyFinish() { NoBulk(); }
 
 size_t TSession::ExecuteBatch(const std::string&, const std::vector<TRow>&, size_t&, std::optional<DatabaseErrorInfo>&) {
     NoBulk();
@@ -30,7 +32,24 @@ bool HasBulkLoad(TDBConnection& connection) {
 }
 
 int64_t CopyIn(TDBConnection& connection, const std::string& copySql, std::string_view data) {
-    return connection.Session().CopyIn(copySql, data);
+    CopyStart(connection, copySql);
+    try {
+        CopySend(connection, data);
+    } catch (...) {
+        CopyCancel(connection);
+        throw;
+    }
+    return CopyFinish(connection);
+}
+
+void CopyStart(TDBConnection& connection, const std::string& copySql) { connection.Session().CopyStart(copySql); }
+
+void CopySend(TDBConnection& connection, std::string_view data) { connection.Session().CopySend(data); }
+
+int64_t CopyFinish(TDBConnection& connection) { return connection.Session().CopyFinish(); }
+
+void CopyCancel(TDBConnection& connection) noexcept {
+    if (connection.Connected()) connection.Session().CopyCancel();
 }
 
 size_t ExecuteBatch(TDBConnection& connection, const std::string& sql, const std::vector<TTextRow>& rows,
@@ -68,20 +87,25 @@ std::optional<std::string> ServerText(const TDBParam& p) {
     return p.AsString();
 }
 
+void AppendCopyText(std::string& line, std::string_view text) {
+    // Runs without a character to escape go in whole.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        if (!escaped) continue;
+        line.append(text.data() + run, i - run);
+        line.append(escaped, 2);
+        run = i + 1;
+    }
+    line.append(text.data() + run, text.size() - run);
+}
+
 void AppendCopyValue(std::string& line, const std::optional<std::string>& value) {
-    if (!value) {
+    if (value)
+        AppendCopyText(line, *value);
+    else
         line += "\\N";
-        return;
-    }
-    for (char c : *value) {
-        switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line += c;
-        }
-    }
 }
 
 }  // namespace lw

@@ -27,6 +27,19 @@ bool HasBulkLoad(TDBConnection& connection);
 // server's error (the whole COPY is then void).
 int64_t CopyIn(TDBConnection& connection, const std::string& copySql, std::string_view data);
 
+// The same COPY in steps, so that rows go out while later ones are still
+// being made and the server works on them meanwhile. CopyStart runs the
+// COPY statement (a lock it waits for, it waits for here); CopySend sends
+// more lines (split anywhere), waiting while the server is behind; only
+// CopyFinish reports a row the server refused (the whole COPY is then
+// void) and returns the rows copied. CopyCancel ends an open COPY without
+// raising: the server discards what was sent. A lost connection raises
+// from any step.
+void CopyStart(TDBConnection& connection, const std::string& copySql);
+void CopySend(TDBConnection& connection, std::string_view data);
+int64_t CopyFinish(TDBConnection& connection);
+void CopyCancel(TDBConnection& connection) noexcept;
+
 // Runs sql (":name" or "?" placeholders, one per value, in order) once per
 // row of text values (nullopt is null; the server reads each text by the
 // type it infers), all rows in one round trip. Stops at the first row the
@@ -51,5 +64,7 @@ std::optional<std::string> ServerText(const TDBParam& param);
 // The text value in COPY's text format: backslash, tab, line feed and
 // carriage return escaped; null is "\N".
 void AppendCopyValue(std::string& line, const std::optional<std::string>& value);
+// The same for a text that is not null.
+void AppendCopyText(std::string& line, std::string_view text);
 
 }  // namespace lw

@@ -80,7 +80,10 @@ public:
 
     // Bulk work, for backends that have it (PostgreSQL); the defaults raise
     // DatabaseError. See db/BulkLoad.h for the contract.
-    virtual int64_t CopyIn(const std::string& copySql, std::string_view data);
+    virtual void CopyStart(const std::string& copySql);
+    virtual void CopySend(std::string_view data);
+    virtual int64_t CopyFinish();
+    virtual void CopyCancel() noexcept {}
     virtual size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
                                 std::optional<DatabaseErrorInfo>& error);
     virtual void ExecDirect(const std::string& sql);

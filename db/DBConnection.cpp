@@ -82,7 +82,14 @@ void TDBConnection::Connect() {
     Disconnect();
     if (UsesOdbc()) {
         try {
-            session_ = dbi::OpenOdbcSession(OdbcConnectionText(false), password_);
+            auto session = dbi::OpenOdbcSession(OdbcConnectionText(false), password_);
+            // A PostgreSQL server bounds its waits for locks as it does
+            // through libpq.
+            long long seconds = 0;
+            if (SameText(providerName_, "PostgreSQL") && TryStrToInt64(Trim(Option("LockTimeout")), seconds) &&
+                seconds >= 0)
+                session->Prepare("SET lock_timeout = " + std::to_string(seconds * 1000))->Execute({});
+            session_ = std::move(session);
         } catch (const DatabaseError& e) {
             // A DB2 alias that no ODBC data source names: say what to configure.
             bool viaAlias = SameText(providerName_, "DB2") && Trim(Option("ConnectionString")).empty() &&

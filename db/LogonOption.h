@@ -137,9 +137,13 @@ public:
 // taken out of it into Password, so that the text can be shown and logged.
 // Without a password libpq's own sources apply (PGPASSWORD, ~/.pgpass).
 // LockTimeout (seconds, default 60) bounds every wait for a lock held by
-// another session. Keys "Database", "Hostname", "Port", "Username",
-// "LockTimeout"; parameters "database", "hostname", "port", "username",
-// "locktimeout". The session section writes "DBType" = "PostgreSQL".
+// another session. With OdbcDriver set (a registered driver name such as
+// "PostgreSQL Unicode", or the driver library's path) the server is reached
+// through that ODBC driver instead of libpq: the same fields, rows written
+// one statement at a time. Keys "Database", "Hostname", "Port", "Username",
+// "LockTimeout", "OdbcDriver"; parameters "database", "hostname", "port",
+// "username", "locktimeout", "odbcdriver". The session section writes
+// "DBType" = "PostgreSQL".
 class TPostgresDBLogonOption : public TDBLogonOption {
     LW_CLASS(TPostgresDBLogonOption)
 public:
@@ -150,6 +154,7 @@ public:
     std::string Port;
     std::string UserName;
     std::string LockTimeout = kDefaultLockTimeout;
+    std::string OdbcDriver;
 
     // The fields the logon window shows, in order: "Host", "Port",
     // "Database", "User", "Password" (a connection string or URI goes into
@@ -169,6 +174,10 @@ public:
     std::string DBType() const override { return "PostgreSQL"; }
     // user@host:port/database of the connection text and fields, never the password.
     std::string ConnectionDesc(const TDBConnection& connection) const override;
+
+    // The ODBC connection text of the fields for the driver (without user
+    // and password, which the connection adds).
+    std::string OdbcConnectionText() const;
 
 private:
     // Moves a password out of Database into Password.

@@ -289,25 +289,43 @@ public:
         return PQstatus(conn_.get()) == CONNECTION_OK;
     }
 
-    int64_t CopyIn(const std::string& copySql, std::string_view data) override {
+    void CopyStart(const std::string& copySql) override {
         PGconn* c = conn_.get();
         Check(c, PQexec(c, copySql.c_str()), PGRES_COPY_IN, PGRES_COPY_IN);
-        // Sent in pieces so that a large batch does not sit twice in memory.
-        constexpr size_t kPiece = 1 << 18;
-        bool sent = true;
-        for (size_t at = 0; at < data.size() && sent; at += kPiece) {
+        copying_ = true;
+    }
+
+    void CopySend(std::string_view data) override {
+        PGconn* c = conn_.get();
+        // In pieces: libpq takes an int length. A blocking send waits while
+        // the server is behind, which keeps the caller at the server's pace.
+        constexpr size_t kPiece = 1 << 20;
+        for (size_t at = 0; at < data.size(); at += kPiece) {
             size_t len = std::min(kPiece, data.size() - at);
-            sent = PQputCopyData(c, data.data() + at, static_cast<int>(len)) == 1;
+            if (PQputCopyData(c, data.data() + at, static_cast<int>(len)) != 1) CopyFailed();
         }
-        if (sent) sent = PQputCopyEnd(c, nullptr) == 1;
-        if (!sent) {
-            DatabaseErrorInfo e = ResultError(c, nullptr);
-            Drain(c);  // raises the server's own error when it sent one
-            Raise(e);
-        }
+    }
+
+    int64_t CopyFinish() override {
+        PGconn* c = conn_.get();
+        if (PQputCopyEnd(c, nullptr) != 1) CopyFailed();
+        copying_ = false;
         ResultPtr r = Drain(c);
         long long n = 0;
         return r && TryStrToInt64(PQcmdTuples(r.get()), n) ? n : 0;
+    }
+
+    void CopyCancel() noexcept override {
+        if (!copying_) return;
+        copying_ = false;
+        PGconn* c = conn_.get();
+        if (PQstatus(c) != CONNECTION_OK) return;
+        // The server discards the rows sent and answers with an error.
+        if (PQputCopyEnd(c, "the import stopped before its batch was complete") != 1) return;
+        while (PGresult* r = PQgetResult(c)) {
+            PQclear(r);
+            if (PQstatus(c) == CONNECTION_BAD) break;
+        }
     }
 
     size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
@@ -448,6 +466,16 @@ public:
     }
 
 private:
+    // A COPY whose data could not be sent: the server's own error when it
+    // sent one, else libpq's.
+    [[noreturn]] void CopyFailed() {
+        PGconn* c = conn_.get();
+        copying_ = false;
+        DatabaseErrorInfo e = ResultError(c, nullptr);
+        Drain(c);  // raises the server's own error when it sent one
+        Raise(e);
+    }
+
     // The relation as regclass input: each name quoted, the schema defaulting
     // to the current one. A missing relation raises the server's error.
     std::string RelationText(const std::string& schema, const std::string& table) {
@@ -491,6 +519,7 @@ private:
     PGcancel* cancel_ = nullptr;
     int statements_ = 0;
     std::map<std::string, std::pair<std::string, int>> prepared_;
+    bool copying_ = false;  // a COPY FROM STDIN is open
 };
 
 }  // namespace

@@ -79,6 +79,7 @@ void TPostgresDBLogonOption::LoadFromRegistry(const std::string& entry) {
     Port = TSettingsStore::ReadValue(key, "Port", "");
     UserName = TSettingsStore::ReadValue(key, "Username", "");
     LockTimeout = TSettingsStore::ReadValue(key, "LockTimeout", kDefaultLockTimeout);
+    OdbcDriver = TSettingsStore::ReadValue(key, "OdbcDriver", "");
     TakePasswordOutOfDatabase();
 }
 
@@ -90,6 +91,7 @@ void TPostgresDBLogonOption::SaveToRegistry(const std::string& entry) const {
     TSettingsStore::WriteRegString(key, "Port", Port);
     TSettingsStore::WriteRegString(key, "Username", UserName);
     TSettingsStore::WriteRegString(key, "LockTimeout", LockTimeout);
+    TSettingsStore::WriteRegString(key, "OdbcDriver", OdbcDriver);
 }
 
 void TPostgresDBLogonOption::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -100,6 +102,7 @@ void TPostgresDBLogonOption::LoadFromFile(const std::string& fileName, const std
     Port = ini.ReadString(section, "Port", "");
     UserName = ini.ReadString(section, "Username", "");
     LockTimeout = ini.ReadString(section, "LockTimeout", kDefaultLockTimeout);
+    OdbcDriver = ini.ReadString(section, "OdbcDriver", "");
     TakePasswordOutOfDatabase();
 }
 
@@ -111,6 +114,7 @@ void TPostgresDBLogonOption::SaveToFile(const std::string& fileName, const std::
     ini.WriteString(section, "Port", Port);
     ini.WriteString(section, "Username", UserName);
     ini.WriteString(section, "LockTimeout", LockTimeout);
+    if (!OdbcDriver.empty()) ini.WriteString(section, "OdbcDriver", OdbcDriver);
 }
 
 void TPostgresDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
@@ -124,6 +128,7 @@ void TPostgresDBLogonOption::LoadFromParams(const std::vector<std::string>& para
     UserName = value("username", "user");
     LockTimeout = value("locktimeout", nullptr);
     if (LockTimeout.empty()) LockTimeout = kDefaultLockTimeout;
+    OdbcDriver = value("odbcdriver", nullptr);
     Password.clear();
     TakePasswordOutOfDatabase();
 }
@@ -134,6 +139,7 @@ std::string TPostgresDBLogonOption::ToParams() const {
     if (!Port.empty()) text += " port=\"" + Port + "\"";
     if (!UserName.empty()) text += " username=\"" + UserName + "\"";
     if (LockTimeout != kDefaultLockTimeout) text += " locktimeout=\"" + LockTimeout + "\"";
+    if (!OdbcDriver.empty()) text += " odbcdriver=\"" + OdbcDriver + "\"";
     return text;
 }
 
@@ -144,6 +150,7 @@ void TPostgresDBLogonOption::ReadFromConnection(const TDBConnection& connection)
     UserName = connection.Username();
     Password = connection.Password();
     LockTimeout = connection.Option("LockTimeout", kDefaultLockTimeout);
+    OdbcDriver = connection.Option("OdbcDriver", "");
 }
 
 void TPostgresDBLogonOption::ApplyToConnection(TDBConnection& connection) const {
@@ -156,7 +163,28 @@ void TPostgresDBLogonOption::ApplyToConnection(TDBConnection& connection) const 
     connection.SetPassword(Password);
     connection.SetOption("UseUnicode", "True");
     connection.SetOption("LockTimeout", Trim(LockTimeout).empty() ? std::string(kDefaultLockTimeout) : Trim(LockTimeout));
-    connection.SetOption("ConnectionString", "");
+    connection.SetOption("OdbcDriver", Trim(OdbcDriver));
+    connection.SetOption("ConnectionString", Trim(OdbcDriver).empty() ? std::string() : OdbcConnectionText());
+}
+
+std::string TPostgresDBLogonOption::OdbcConnectionText() const {
+    // The driver takes separate fields: a connection string or URI in
+    // Database is taken apart, the fields set override it.
+    std::map<std::string, std::string> k;
+    for (const auto& [name, v] : ParseConnectionText(Database)) k[name] = v;
+    if (k.empty()) k["dbname"] = Trim(Database);
+    if (!Trim(HostName).empty()) k["host"] = Trim(HostName);
+    if (!Trim(Port).empty()) k["port"] = Trim(Port);
+    std::string text = "DRIVER=" + OdbcValue(Trim(OdbcDriver)) + ";";
+    if (!k["host"].empty()) text += "Servername=" + OdbcValue(k["host"]) + ";";
+    if (!k["port"].empty()) text += "Port=" + OdbcValue(k["port"]) + ";";
+    text += "Database=" + OdbcValue(k["dbname"]) + ";";
+    // A user from the connection text, when the field leaves it open.
+    if (Trim(UserName).empty() && !k["user"].empty()) text += "UID=" + OdbcValue(k["user"]) + ";";
+    // A refused statement is undone alone, by the driver's savepoint around
+    // each statement (the writer relies on it); booleans are booleans.
+    text += "Protocol=7.4-2;BoolsAsChar=0;";
+    return text;
 }
 
 std::string TPostgresDBLogonOption::ConnectionDesc(const TDBConnection&) const {

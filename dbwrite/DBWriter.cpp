@@ -209,6 +209,8 @@ void TPostgresWriter::ChooseExecutor() {
                             : "copy");
 }
 
+bool TPostgresWriter::NeedsRowSavepoint() const { return !(Connection() && Connection()->UsesOdbc()); }
+
 std::unique_ptr<TDBWriteExecutor> TPostgresWriter::CreateExecutor() {
     if (ExecutorName() == "one_by_one") return TUniDBWriter::CreateExecutor();
     return std::make_unique<TPgBatchExecutor>(ExecutorName() == "copy");

@@ -167,6 +167,9 @@ public:
 protected:
     void ChooseExecutor() override;
     std::unique_ptr<TDBWriteExecutor> CreateExecutor() override;
+    // Through ODBC the driver undoes a refused statement by itself (its own
+    // savepoint around each one); savepoints of the writer would clash with it.
+    bool NeedsRowSavepoint() const override;
 };
 
 }  // namespace lw

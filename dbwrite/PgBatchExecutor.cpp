@@ -1,5 +1,6 @@
 #include "dbwrite/PgBatchExecutor.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/Error.h"
@@ -10,6 +11,7 @@
 #include "db/DBQuery.h"
 #include "db/SqlParams.h"
 #include "dbwrite/SqlCreator.h"
+#include "values/NullText.h"
 
 namespace lw {
 
@@ -47,14 +49,17 @@ void TPgBatchExecutor::Prepare() {
     }
     params_.clear();
     types_.clear();
+    asIs_.clear();
+    hasNullIf_.clear();
     for (int i = 0; i < static_cast<int>(fieldNames_.size()); ++i) {
         params_.emplace_back(creator_->GetParamName(i));
         types_.push_back(creator_->GetFieldType(i));
+        asIs_.push_back(SendsTextAsIs(types_.back()));
+        hasNullIf_.push_back(table.NullIfs.IndexOfName(fieldNames_[i]) >= 0);
     }
-    currentSource_.assign(fieldNames_.size(), std::string());
-    currentValues_.assign(fieldNames_.size(), std::nullopt);
-    pending_.clear();
-    copyData_.clear();
+    current_.assign(fieldNames_.size(), TCell());
+    ClearBatch();
+    copyOpen_ = false;
     rejected_.clear();
     committed_ = 0;
     broken_ = false;
@@ -84,28 +89,64 @@ std::string TPgBatchExecutor::UpsertSql() {
                                table.UpdateKey);
 }
 
+bool TPgBatchExecutor::SendsTextAsIs(TFieldType t) {
+    if (IsTextLargeObjectType(t) || t == ftVarBytes) return true;
+    if (IsBinaryLargeObjectType(t) || IsDateTimeType(t) || t == ftBoolean) return false;
+    switch (t) {
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+        case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
+            return false;
+        default:
+            return true;
+    }
+}
+
 void TPgBatchExecutor::SetValue(int64_t, int column, const std::string& text) {
-    TDBParam& p = params_.at(column);
+    TCell& cell = current_.at(column);
+    cell.SourceAt = batchText_.size();
+    cell.SourceSize = text.size();
+    if (asIs_[column]) {
+        cell.Null = IsNullText(text) || (hasNullIf_[column] && creator_->IsNullIfValue(fieldNames_[column], text));
+        batchText_ += text;
+        cell.ValueAt = cell.SourceAt;
+        cell.ValueSize = cell.Null ? 0 : text.size();
+        return;
+    }
+    TDBParam& p = params_[column];
+    std::optional<std::string> value;
     try {
-        BindFieldValue(*creator_, column, types_.at(column), text, true, p, nullptr);
+        BindFieldValue(*creator_, column, types_[column], text, true, p, nullptr, hasNullIf_[column] != 0);
+        value = ServerText(p);
     } catch (const std::exception& e) {
+        cell = TCell();
         throw ConversionError("TPgBatchExecutor.SetValue " + fieldNames_.at(column) + "\r\n" + e.what());
     }
-    currentSource_[column] = text;
-    currentValues_[column] = ServerText(p);
+    batchText_ += text;
+    cell.Null = !value;
+    cell.ValueAt = batchText_.size();
+    cell.ValueSize = value ? value->size() : 0;
+    if (value) batchText_ += *value;
 }
 
 void TPgBatchExecutor::ExecuteRow(int64_t row) {
     if (broken_) throw DatabaseError("The destination connection is broken; no more rows can be written.");
-    pending_.push_back({row + 1, currentSource_, currentValues_});
+    rowNumbers_.push_back(row + 1);
+    cells_.insert(cells_.end(), current_.begin(), current_.end());
     if (copy_) {
-        for (size_t i = 0; i < currentValues_.size(); ++i) {
+        for (size_t i = 0; i < current_.size(); ++i) {
             if (i) copyData_ += '\t';
-            AppendCopyValue(copyData_, currentValues_[i]);
+            const TCell& cell = current_[i];
+            if (cell.Null)
+                copyData_ += "\\N";
+            else
+                AppendCopyText(copyData_, Text(cell.ValueAt, cell.ValueSize));
         }
         copyData_ += '\n';
-        if (pending_.size() >= kCopyRows || copyData_.size() >= kCopyBytes) Flush();
-    } else if (pending_.size() >= kStatementRows) {
+        if (PendingRows() >= kCopyRows || batchText_.size() >= kCopyBytes)
+            Flush();
+        else if (copyData_.size() >= kCopySendBytes)
+            SendCopyData();
+    } else if (PendingRows() >= kStatementRows) {
         Flush();
     }
 }
@@ -118,14 +159,46 @@ void TPgBatchExecutor::Finish() {
 
 std::vector<TRejectedRow> TPgBatchExecutor::TakeRejectedRows() { return std::exchange(rejected_, {}); }
 
+std::vector<std::string> TPgBatchExecutor::SourceTexts(size_t row) const {
+    std::vector<std::string> out;
+    const size_t columns = current_.size();
+    for (size_t i = row * columns; i < (row + 1) * columns; ++i)
+        out.emplace_back(Text(cells_[i].SourceAt, cells_[i].SourceSize));
+    return out;
+}
+
+void TPgBatchExecutor::SendCopyData() {
+    try {
+        if (!copyOpen_) {
+            connection_->StartTransaction();
+            copyOpen_ = true;
+            CopyStart(*connection_, copySql_);
+        }
+        CopySend(*connection_, copyData_);
+    } catch (const DatabaseError& e) {
+        Fail(e);
+    }
+    copyData_.clear();
+}
+
+void TPgBatchExecutor::ClearBatch() {
+    batchText_.clear();
+    cells_.clear();
+    rowNumbers_.clear();
+    copyData_.clear();
+    // Nothing may point into the emptied text.
+    std::fill(current_.begin(), current_.end(), TCell());
+}
+
 void TPgBatchExecutor::Flush() {
-    if (pending_.empty()) return;
+    if (PendingRows() == 0) return;
+    if (copy_) SendCopyData();
     try {
         bool isolated = false;
-        connection_->StartTransaction();
         if (copy_) {
             try {
-                CopyIn(*connection_, copySql_, copyData_);
+                copyOpen_ = false;
+                CopyFinish(*connection_);
             } catch (const DatabaseError& e) {
                 if (!IsRowError(e)) throw;
                 // COPY takes the whole batch or nothing: the rows run again
@@ -137,28 +210,35 @@ void TPgBatchExecutor::Flush() {
                 isolated = true;
             }
         } else {
+            connection_->StartTransaction();
             RunIsolating();
             isolated = true;
         }
         connection_->Commit();
         int64_t refused = 0;
         for (const auto& r : rejected_)
-            if (r.Row >= pending_.front().Row) ++refused;
-        committed_ += static_cast<int64_t>(pending_.size()) - (isolated ? refused : 0);
+            if (r.Row >= rowNumbers_.front()) ++refused;
+        committed_ += static_cast<int64_t>(PendingRows()) - (isolated ? refused : 0);
     } catch (const DatabaseError& e) {
         Fail(e);
     }
-    pending_.clear();
-    copyData_.clear();
+    ClearBatch();
 }
 
 std::optional<DatabaseError> TPgBatchExecutor::RunSlice(size_t start, size_t end, size_t& failed) {
     std::vector<TTextRow> rows;
     rows.reserve(end - start);
+    const size_t columns = current_.size();
     for (size_t i = start; i < end; ++i) {
         TTextRow values;
         values.reserve(placeholderColumns_.size());
-        for (size_t column : placeholderColumns_) values.push_back(pending_[i].Values[column]);
+        for (size_t column : placeholderColumns_) {
+            const TCell& cell = cells_[i * columns + column];
+            if (cell.Null)
+                values.emplace_back(std::nullopt);
+            else
+                values.emplace_back(std::string(Text(cell.ValueAt, cell.ValueSize)));
+        }
         rows.push_back(std::move(values));
     }
     std::optional<DatabaseError> error;
@@ -171,25 +251,24 @@ void TPgBatchExecutor::RunIsolating() {
     // the start of a pass is rejected; one further on ends the pass, and the
     // rows before it run again alone. Every pass advances start or shrinks
     // end, so the loop ends.
-    size_t start = 0, end = pending_.size();
-    while (start < pending_.size()) {
+    size_t start = 0, end = PendingRows();
+    while (start < PendingRows()) {
         ExecDirect(*connection_, kSavepoint);
         size_t failed = 0;
         std::optional<DatabaseError> error = RunSlice(start, end, failed);
         if (!error) {
             ExecDirect(*connection_, kRelease);
             start = end;
-            end = pending_.size();
+            end = PendingRows();
             continue;
         }
         if (!IsRowError(*error)) throw *error;
         ExecDirect(*connection_, kRollbackTo);
         ExecDirect(*connection_, kRelease);
         if (failed == 0) {
-            const TPending& row = pending_[start];
-            rejected_.push_back({row.Row, row.Source, error->what()});
+            rejected_.push_back({rowNumbers_[start], SourceTexts(start), error->what()});
             ++start;
-            end = pending_.size();
+            end = PendingRows();
         } else {
             end = start + failed;
         }
@@ -207,12 +286,15 @@ std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
             cause = "The connection to the PostgreSQL server is lost: " + cause;
     }
     return cause + "\r\n" + std::to_string(committed_) + " rows were committed to " + table +
-           " before the failure; the " + std::to_string(pending_.size()) + " rows of the batch in progress were not.";
+           " before the failure; the " + std::to_string(PendingRows()) + " rows of the batch in progress were not.";
 }
 
 void TPgBatchExecutor::Fail(const DatabaseError& e) {
     broken_ = true;
     active_ = false;
+    // The connection takes no other command while a COPY is open.
+    CopyCancel(*connection_);
+    copyOpen_ = false;
     std::string text = FailureText(e);
     if (connection_->InTransaction()) {
         try {
@@ -221,8 +303,7 @@ void TPgBatchExecutor::Fail(const DatabaseError& e) {
             // The failure that broke the batch is the one to report.
         }
     }
-    pending_.clear();
-    copyData_.clear();
+    ClearBatch();
     TLog::Global().Error(text);
     throw DatabaseError(text, e.SqlState, e.NativeCode);
 }

@@ -2,7 +2,8 @@
 // every executor converts them (BindFieldValue) and sent in batches, each
 // batch in a transaction of its own, so that the committed count is always
 // the number of rows in the table.
-//   "copy"     ("Append", "Replace"): one COPY ... FROM STDIN per batch.
+//   "copy"     ("Append", "Replace"): one COPY ... FROM STDIN per batch,
+//              its text sent while the batch fills.
 //   "pipeline" ("Update", "Upsert"): the prepared statement once per row,
 //              all rows of a batch in one round trip.
 // A batch the server refuses for a row's sake (a value it cannot read, a
@@ -17,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/BulkLoad.h"
@@ -30,9 +32,12 @@ class TDBConnection;
 
 class TPgBatchExecutor : public TDBWriteExecutor {
 public:
-    // Rows and bytes of COPY text after which a COPY batch is sent.
-    static constexpr size_t kCopyRows = 20000;
-    static constexpr size_t kCopyBytes = 4 << 20;
+    // Rows and bytes of text after which a COPY batch is committed.
+    static constexpr size_t kCopyRows = 50000;
+    static constexpr size_t kCopyBytes = 8 << 20;
+    // Bytes of COPY text sent at a time while a COPY batch fills: the server
+    // reads them while the next rows are converted.
+    static constexpr size_t kCopySendBytes = 128 << 10;
     // Rows of one pipelined batch.
     static constexpr size_t kStatementRows = 1000;
 
@@ -55,15 +60,28 @@ public:
     // (data exception) and 23 (integrity constraint), and 54000 (a value
     // beyond a limit of the server).
     static bool IsRowError(const DatabaseError& e);
+    // A field of this type is sent as its source text, unchanged (apart
+    // from the texts that mean NULL): the same text BindFieldValue and
+    // ServerText would make of it, without their work.
+    static bool SendsTextAsIs(TFieldType type);
 
 private:
-    struct TPending {
-        int64_t Row = 0;
-        std::vector<std::string> Source;
-        TTextRow Values;  // in field order
+    // One field of a row of the batch: its source text and the text sent
+    // for it, both as places in batchText_ (the same place when the field
+    // sends its source text as it is).
+    struct TCell {
+        size_t SourceAt = 0, SourceSize = 0;
+        size_t ValueAt = 0, ValueSize = 0;
+        bool Null = false;
     };
 
+    size_t PendingRows() const { return rowNumbers_.size(); }
+    std::string_view Text(size_t at, size_t size) const { return std::string_view(batchText_).substr(at, size); }
+    std::vector<std::string> SourceTexts(size_t row) const;
     void Flush();
+    // Sends the COPY text made so far, opening the batch's COPY first.
+    void SendCopyData();
+    void ClearBatch();
     // Runs rowSql_ for every pending row inside the open transaction,
     // isolating the refused ones.
     void RunIsolating();
@@ -80,10 +98,16 @@ private:
     std::vector<size_t> placeholderColumns_;  // the field of each placeholder of rowSql_
     std::vector<TDBParam> params_;
     std::vector<TFieldType> types_;
-    std::vector<std::string> currentSource_;
-    TTextRow currentValues_;
-    std::vector<TPending> pending_;
-    std::string copyData_;
+    std::vector<char> asIs_;       // per field: SendsTextAsIs
+    std::vector<char> hasNullIf_;  // per field: a NULLIF text is set
+    // The batch in progress: every text of its rows back to back, the cells
+    // of each row (field order), and each row's number (from 1).
+    std::string batchText_;
+    std::vector<TCell> cells_;
+    std::vector<int64_t> rowNumbers_;
+    std::vector<TCell> current_;  // the row being set, its texts already in batchText_
+    std::string copyData_;        // COPY text not sent yet
+    bool copyOpen_ = false;       // the batch's transaction and COPY are open
     std::vector<TRejectedRow> rejected_;
     int64_t committed_ = 0;
     bool broken_ = false;

@@ -37,6 +37,10 @@ public:
     virtual std::string FieldValue(int index) const = 0;
     // The value the converter writes; by default FieldValue.
     virtual std::string FilteredValue(int index) const { return FieldValue(index); }
+    // FilteredValue into out, reusing out's storage: the converter's way,
+    // once per value, without a new string each time. A reader that
+    // overrides FilteredValue or FieldValue overrides this to match.
+    virtual void ReadFilteredValue(int index, std::string& out) const { out = FilteredValue(index); }
     // The source holds no value at all here (not even an empty text): the
     // destination gets NULL.
     virtual bool FieldIsNull(int /*index*/) const { return false; }

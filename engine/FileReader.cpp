@@ -49,6 +49,14 @@ std::string TFileReader::FieldValue(int index) const {
     return ReadValue(index);
 }
 
+void TFileReader::ReadFilteredValue(int index, std::string& out) const {
+    // The file-name column and a wrong index take the general road.
+    if (index >= 0 && index < static_cast<int>(columnNames_.size()))
+        ReadValueInto(index, out);
+    else
+        out = FieldValue(index);
+}
+
 bool TFileReader::FieldIsNull(int index) const {
     int names = static_cast<int>(columnNames_.size());
     return index >= 0 && index < names && ReadIsNull(index);

@@ -28,6 +28,7 @@ public:
 
     std::string FieldName(int index) const override;
     std::string FieldValue(int index) const override;
+    void ReadFilteredValue(int index, std::string& out) const override;
     bool FieldIsNull(int index) const override;
     // The column names, plus one with the file-name column.
     int FieldCount() const override;
@@ -43,6 +44,8 @@ public:
 protected:
     // The value of an ordinary column of the current record.
     virtual std::string ReadValue(int index) const = 0;
+    // ReadValue into out, reusing its storage.
+    virtual void ReadValueInto(int index, std::string& out) const { out = ReadValue(index); }
     // The ordinary column holds no value in the current record.
     virtual bool ReadIsNull(int /*index*/) const { return false; }
     // Writes the file's diagnostic block to the debug log, once per file name

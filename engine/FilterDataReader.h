@@ -29,6 +29,7 @@ public:
     std::string FieldName(int index) const override { return inner_->FieldName(index); }
     std::string FieldValue(int index) const override { return inner_->FieldValue(index); }
     std::string FilteredValue(int index) const override { return inner_->FilteredValue(index); }
+    void ReadFilteredValue(int index, std::string& out) const override { inner_->ReadFilteredValue(index, out); }
     bool FieldIsNull(int index) const override { return inner_->FieldIsNull(index); }
     int64_t RecordCount() const override { return inner_->RecordCount(); }
     int FieldCount() const override { return inner_->FieldCount(); }

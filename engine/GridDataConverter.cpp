@@ -210,10 +210,10 @@ void TGridDataConverter::Next() {
 
 void TGridDataConverter::ConvertOneRecord() {
     writer_->BeginRow();
+    std::string& text = text_;
     for (int i = 0; i < columnCount_; ++i) {
-        std::string text;
         try {
-            text = reader_->FilteredValue(i);
+            reader_->ReadFilteredValue(i, text);
         } catch (const std::exception& e) {
             Step("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
             ReadError(e.what());

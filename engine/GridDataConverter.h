@@ -103,6 +103,7 @@ private:
     TBadFileCreator* badFile_ = nullptr;
     int columnCount_ = 0;
     int64_t committedBase_ = 0;
+    std::string text_;  // the value being copied, its storage kept from value to value
 };
 
 }  // namespace lw

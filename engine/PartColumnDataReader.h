@@ -29,6 +29,13 @@ public:
         int c = columns_.at(index);
         return c < 0 ? std::string() : inner_->FilteredValue(c);
     }
+    void ReadFilteredValue(int index, std::string& out) const override {
+        int c = columns_.at(index);
+        if (c < 0)
+            out.clear();
+        else
+            inner_->ReadFilteredValue(c, out);
+    }
     bool FieldIsNull(int index) const override {
         int c = columns_.at(index);
         return c >= 0 && inner_->FieldIsNull(c);

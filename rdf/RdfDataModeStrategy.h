@@ -31,18 +31,36 @@ public:
     virtual int64_t GetCount() = 0;
     virtual void Preview(int64_t rowLimit) = 0;
     virtual void Open() = 0;
-    virtual void Close() { Query.Finalize(); hasRow_ = false; }
+    virtual void Close() {
+        Query.Finalize();
+        hasRow_ = false;
+        heldColumns_.clear();
+    }
 
     bool HasRow() const { return hasRow_; }
-    void Next() { hasRow_ = Query.Step(); }
+    void Next() {
+        if (!heldColumns_.empty())
+            hasRow_ = ++heldRow_ < Table->HeldRowCount();
+        else
+            hasRow_ = Query.Step();
+    }
     // The texts of the current row's fields, in field order (NULL as "").
     // The strings of values are reused from row to row.
     void GetRowValues(std::vector<std::string>& values) const {
+        if (!heldColumns_.empty()) {
+            values.resize(heldColumns_.size());
+            for (size_t i = 0; i < heldColumns_.size(); ++i) values[i].assign(Table->HeldValue(heldRow_, heldColumns_[i]));
+            return;
+        }
         const int n = Query.ColumnCount();
         values.resize(n);
         for (int i = 0; i < n; ++i) values[i].assign(Query.ColumnText(i));
     }
     void GetRowNulls(std::vector<char>& nulls) const {
+        if (!heldColumns_.empty()) {
+            nulls.assign(heldColumns_.size(), 0);  // t_spo holds no NULL
+            return;
+        }
         nulls.clear();
         for (int i = 0, n = Query.ColumnCount(); i < n; ++i) nulls.push_back(Query.ColumnIsNull(i) ? 1 : 0);
     }
@@ -59,9 +77,18 @@ protected:
         Close();
     }
     void OpenQuery() { hasRow_ = Query.Step(); }
+    // Reads the table's held rows in order (columns by t_spo's order)
+    // instead of running a query.
+    void OpenHeld(std::vector<int> columns) {
+        heldColumns_ = std::move(columns);
+        heldRow_ = 0;
+        hasRow_ = Table->HeldRowCount() > 0;
+    }
 
     TMemoryStatement Query;
     bool hasRow_ = false;
+    std::vector<int> heldColumns_;  // reading held rows when not empty
+    size_t heldRow_ = 0;
 };
 
 }  // namespace lw

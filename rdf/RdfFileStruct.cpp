@@ -161,7 +161,16 @@ void TRdfFileStruct::Close() { Strategy->Close(); }
 
 void TRdfFileStruct::LoadNextChunk() {
     Strategy->Close();
-    Loader->LoadNext();
+    // The rows of an "S-P-O" chunk stay in memory for the strategy to read
+    // in order; whatever queries the table writes them first.
+    Table->HoldRows(RdfDataMode == kModeSPO);
+    try {
+        Loader->LoadNext();
+    } catch (...) {
+        Table->HoldRows(false);
+        throw;
+    }
+    Table->HoldRows(false);
     ++chunk_;
     Strategy->Open();
 }

@@ -31,6 +31,7 @@ void TTripleTable::SetOnFile(bool onFile) {
     arena_.clear();
     pending_ = 0;
     loading_ = false;
+    written_ = false;
     ++version_;
     db_ = onFile ? TMemoryDatabase::OpenTemporaryFile() : TMemoryDatabase();
     CreateTable();
@@ -44,16 +45,16 @@ void TTripleTable::Add(std::string_view subject, std::string_view predicate, std
         arena_.append(v);
     }
     ++version_;
-    if (++pending_ == kBatchRows) Flush();
+    if (++pending_ == kBatchRows && !hold_) Flush();
 }
 
-void TTripleTable::WriteRows(int rows) {
+void TTripleTable::WriteRows(int firstRow, int rows) {
     // A full batch goes in one multi-row statement, a partial one row by row.
     TMemoryStatement& stmt = rows == kBatchRows ? insertBatch_ : insertOne_;
     for (int r = 0; r < rows; ++r) {
         int first = rows == kBatchRows ? r * 5 : 0;
         for (int c = 0; c < 5; ++c) {
-            auto [offset, length] = values_[size_t(r) * 5 + c];
+            auto [offset, length] = values_[size_t(firstRow + r) * 5 + c];
             stmt.BindStatic(first + c + 1, std::string_view(arena_.data() + offset, length));
         }
         if (rows != kBatchRows) stmt.Execute();
@@ -64,8 +65,12 @@ void TTripleTable::WriteRows(int rows) {
 void TTripleTable::Flush() {
     if (pending_ == 0) return;
     TMemoryTransaction tx(db_);
-    WriteRows(pending_);
+    // Held rows may be many batches.
+    int row = 0;
+    for (; row + kBatchRows <= pending_; row += kBatchRows) WriteRows(row, kBatchRows);
+    if (row < pending_) WriteRows(row, pending_ - row);
     tx.Commit();
+    written_ = true;
     values_.clear();
     arena_.clear();
     pending_ = 0;
@@ -77,6 +82,7 @@ void TTripleTable::Clear() {
     pending_ = 0;
     ++version_;
     db_.Exec("delete from t_spo");
+    written_ = false;
 }
 
 int64_t TTripleTable::Count() {
@@ -92,7 +98,7 @@ void TTripleTable::BeginLoad() {
 }
 
 void TTripleTable::EndLoad() {
-    Flush();
+    if (!hold_) Flush();
     if (loading_ && db_.InTransaction()) db_.Exec("commit");
     loading_ = false;
 }

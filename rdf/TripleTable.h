@@ -36,6 +36,23 @@ public:
     void BeginLoad();
     void EndLoad();
 
+    // While holding, Add and EndLoad leave the rows in memory, where a reader
+    // that wants them in order takes them without SQL (HeldValue). Flush,
+    // and every read through this class, still writes them to t_spo first;
+    // a reader of held rows must not flush while it reads them.
+    void HoldRows(bool on) { hold_ = on; }
+    // No row was written to t_spo since it was last emptied: the rows not
+    // yet written are all it holds.
+    bool OnlyHeldRows() const { return !written_; }
+    size_t HeldRowCount() const { return size_t(pending_); }
+    // A value of a row not yet written, by t_spo's column order (subject,
+    // predicate, object, graph_name, object_datatype).
+    std::string_view HeldValue(size_t row, int column) const {
+        const size_t at = row * 5 + size_t(column);
+        if (at >= values_.size()) return {};
+        return std::string_view(arena_).substr(values_[at].first, values_[at].second);
+    }
+
     // Moves the table, emptied, into a temporary database file (true) or
     // back into memory (false). Every statement on the database must be
     // finalized first.
@@ -50,7 +67,8 @@ public:
 private:
     static constexpr int kBatchRows = 64;
     void CreateTable();
-    void WriteRows(int rows);
+    // Writes rows [first, first + rows) of the pending ones.
+    void WriteRows(int first, int rows);
 
     TMemoryDatabase db_;
     TMemoryStatement insertBatch_;
@@ -59,6 +77,8 @@ private:
     std::vector<std::pair<size_t, size_t>> values_;  // offset, length into arena_
     int pending_ = 0;
     bool loading_ = false;
+    bool hold_ = false;
+    bool written_ = false;  // rows reached t_spo since it was last emptied
     uint64_t version_ = 0;
 };
 

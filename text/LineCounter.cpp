@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,17 +18,28 @@ namespace lw {
 
 namespace {
 
-constexpr size_t kPiece = 67108864;  // 64 MiB
+// Bytes read at a time: small enough to stay in the cache, even, so that a
+// two-byte line feed sits at an even offset of every piece.
+constexpr size_t kPiece = 1 << 20;
 
 size_t CountByte(const char* p, size_t n, char c) {
+    // Eight bytes at a time: a byte of x that is 0 (a byte equal to c) gets
+    // its high bit set in t, every other byte gets 0, with no carry between
+    // bytes.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
     size_t count = 0;
-    const char* end = p + n;
-    while (p < end) {
-        const void* hit = std::memchr(p, c, size_t(end - p));
-        if (!hit) break;
-        ++count;
-        p = static_cast<const char*>(hit) + 1;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        x ^= pattern;
+        const uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
+        // The bytes of t >> 7 are 0 or 1; the multiplication sums them into
+        // the top byte (no popcount instruction needed on every machine).
+        count += size_t(((t >> 7) * 0x0101010101010101ULL) >> 56);
     }
+    for (; i < n; ++i) count += p[i] == c;
     return count;
 }
 
@@ -49,7 +61,7 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
     if (fd < 0) return 0;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     bool le = encoding == kEncUnicode, be = encoding == kEncUnicodeBE;
-    // Small files need no 64 MiB buffer.
+    // Small files need no whole piece.
     struct stat st;
     size_t piece = kPiece;
     if (::fstat(fd, &st) == 0 && size_t(st.st_size) < kPiece) piece = size_t(st.st_size) + 1;

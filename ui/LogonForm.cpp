@@ -168,6 +168,42 @@ void TDBLogonForm::BuildControls() {
     lite->addRow("ODBC &Driver", odbcDriver_);
     pages_->addWidget(sqlitePage_);
 
+    // PostgreSQL: host, port, database (a name, a connection string or a
+    // URI), user and password; without a password libpq's own sources
+    // apply. The lock time-out, and the ODBC driver for a route without libpq.
+    postgresPage_ = new QWidget;
+    postgresPage_->setObjectName("pgPostgres");
+    auto* pg = new QFormLayout(postgresPage_);
+    pg->setContentsMargins(0, 0, 0, 0);
+    pgHost_ = NewEdit("edtPgHost");
+    pgHost_->setPlaceholderText("localhost");
+    pg->addRow("H&ost", pgHost_);
+    pgPort_ = new QSpinBox;
+    pgPort_->setObjectName("sePgPort");
+    pgPort_->setRange(0, 65535);
+    pgPort_->setSpecialValueText("default (5432)");
+    pgPort_->setValue(0);
+    pg->addRow("&Port", pgPort_);
+    pgDatabase_ = NewEdit("edtPgDatabase");
+    pgDatabase_->setPlaceholderText("name, key=value text or postgresql:// URI");
+    pg->addRow("&Database", pgDatabase_);
+    pgUser_ = NewEdit("edtPgUser");
+    pg->addRow("&User", pgUser_);
+    pgPassword_ = NewEdit("edtPgPassword", true);
+    pgPassword_->setPlaceholderText("empty: PGPASSWORD or ~/.pgpass");
+    pg->addRow("Pass&word", pgPassword_);
+    pgLockTimeout_ = new QSpinBox;
+    pgLockTimeout_->setObjectName("sePgLockTimeout");
+    pgLockTimeout_->setRange(0, 86400);
+    pgLockTimeout_->setSuffix(" s");
+    pgLockTimeout_->setSpecialValueText("no limit");
+    pgLockTimeout_->setValue(QString(TPostgresDBLogonOption::kDefaultLockTimeout).toInt());
+    pg->addRow("&Lock Time-out", pgLockTimeout_);
+    pgOdbcDriver_ = NewEdit("edtPgOdbcDriver");
+    pgOdbcDriver_->setPlaceholderText("empty: the built-in PostgreSQL client");
+    pg->addRow("ODBC Dri&ver", pgOdbcDriver_);
+    pages_->addWidget(postgresPage_);
+
     // Any other registered type, through its logon parameters.
     otherPage_ = new QWidget;
     otherPage_->setObjectName("pgOther");
@@ -226,7 +262,7 @@ void TDBLogonForm::BuildControls() {
     // One label column across the forms, so the fields line up.
     int labelWidth = 0;
     QList<QLabel*> labels;
-    for (QFormLayout* f : {top, db2, lite, other}) {
+    for (QFormLayout* f : {top, db2, lite, pg, other}) {
         for (int row = 0; row < f->rowCount(); ++row) {
             if (auto* item = f->itemAt(row, QFormLayout::LabelRole))
                 if (auto* label = qobject_cast<QLabel*>(item->widget())) {
@@ -274,6 +310,7 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode) {
 QWidget* TDBLogonForm::PageOfType(const std::string& dbType) const {
     if (dbType == "DB2") return db2Page_;
     if (dbType == "SQLite" || NormalizeDBType(dbType) == "Sqlite") return sqlitePage_;
+    if (dbType == "PostgreSQL") return postgresPage_;
     return otherPage_;
 }
 
@@ -310,6 +347,8 @@ void TDBLogonForm::InitControls() {
         else if (password_->text().isEmpty()) first = password_;
     } else if (page == sqlitePage_) {
         if (sqliteFile_->text().isEmpty()) first = sqliteFile_;
+    } else if (page == postgresPage_) {
+        if (pgDatabase_->text().isEmpty()) first = pgHost_;
     } else if (otherDatabase_->text().isEmpty()) {
         first = otherUser_;
     }
@@ -363,6 +402,16 @@ void TDBLogonForm::ShowOptions(TDBLogonOption& options) {
     } else if (auto* lite = dynamic_cast<TSqliteDBLogonOption*>(&options)) {
         sqliteFile_->setText(Q(lite->Database));
         odbcDriver_->setText(Q(lite->OdbcDriver));
+    } else if (auto* pg = dynamic_cast<TPostgresDBLogonOption*>(&options)) {
+        pgHost_->setText(Q(pg->HostName));
+        pgPort_->setValue(Q(pg->Port).trimmed().toInt());
+        pgDatabase_->setText(Q(pg->Database));
+        pgUser_->setText(Q(pg->UserName));
+        pgPassword_->setText(Q(pg->Password));
+        bool ok = false;
+        int seconds = Q(pg->LockTimeout).trimmed().toInt(&ok);
+        pgLockTimeout_->setValue(ok ? seconds : QString(TPostgresDBLogonOption::kDefaultLockTimeout).toInt());
+        pgOdbcDriver_->setText(Q(pg->OdbcDriver));
     } else {
         auto pairs = ParamPairs(options.ToParams());
         otherUser_->setText(Q(pairs["username"]));
@@ -392,6 +441,19 @@ void TDBLogonForm::ReadOptions(TDBLogonOption& options) {
     } else if (auto* lite = dynamic_cast<TSqliteDBLogonOption*>(&options)) {
         lite->Database = Trim(S(sqliteFile_->text()));
         lite->OdbcDriver = Trim(S(odbcDriver_->text()));
+    } else if (auto* pg = dynamic_cast<TPostgresDBLogonOption*>(&options)) {
+        pg->HostName = Trim(S(pgHost_->text()));
+        pg->Port = pgPort_->value() > 0 ? std::to_string(pgPort_->value()) : std::string();
+        pg->Database = Trim(S(pgDatabase_->text()));
+        pg->UserName = Trim(S(pgUser_->text()));
+        pg->Password = S(pgPassword_->text());
+        pg->LockTimeout = std::to_string(pgLockTimeout_->value());
+        pg->OdbcDriver = Trim(S(pgOdbcDriver_->text()));
+        // A password typed into a connection text moves to the password field.
+        pg->LoadFromParams({"database=" + pg->Database, "hostname=" + pg->HostName, "port=" + pg->Port,
+                            "username=" + pg->UserName, "locktimeout=" + pg->LockTimeout,
+                            "odbcdriver=" + pg->OdbcDriver});
+        if (!pgPassword_->text().isEmpty()) pg->Password = S(pgPassword_->text());
     } else {
         std::string database = Trim(S(otherDatabase_->text()));
         options.LoadFromParams({"username=" + Trim(S(otherUser_->text())), "password=" + S(otherPassword_->text()),
@@ -419,6 +481,8 @@ bool TDBLogonForm::CheckInput() {
         if (password_->text().isEmpty()) return Fail(password_, "Please input edtPassword.");
     } else if (page == sqlitePage_) {
         if (sqliteFile_->text().trimmed().isEmpty()) return Fail(sqliteFile_, "Please input Database.");
+    } else if (page == postgresPage_) {
+        if (pgDatabase_->text().trimmed().isEmpty()) return Fail(pgDatabase_, "Please input Database.");
     } else if (otherDatabase_->text().isEmpty()) {
         return Fail(otherDatabase_, "Please input Database.");
     }

@@ -74,6 +74,7 @@ private:
     QStackedWidget* pages_;
     QWidget* db2Page_;
     QWidget* sqlitePage_;
+    QWidget* postgresPage_;
     QWidget* otherPage_;
     // DB2
     QLineEdit* username_;
@@ -90,6 +91,14 @@ private:
     // SQLite
     QLineEdit* sqliteFile_;
     QLineEdit* odbcDriver_;
+    // PostgreSQL
+    QLineEdit* pgHost_;
+    QSpinBox* pgPort_;
+    QLineEdit* pgDatabase_;
+    QLineEdit* pgUser_;
+    QLineEdit* pgPassword_;
+    QSpinBox* pgLockTimeout_;
+    QLineEdit* pgOdbcDriver_;
     // other types, through their parameters
     QLineEdit* otherUser_;
     QLineEdit* otherPassword_;

@@ -122,6 +122,7 @@ std::vector<TScreenshotEntry> Entries() {
         // dark picture logs on again.
         {"logon-dialog", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, nullptr); }},
         {"logon-dialog-db2", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "DB2"); }},
+        {"logon-dialog-postgresql", [](TScreenshotContext& c) -> QWidget* { return LogonForm(c, "PostgreSQL"); }},
         {"main-window-dark", [](TScreenshotContext& c) -> QWidget* {
              Relogon(c);
              ApplyDarkPalette();

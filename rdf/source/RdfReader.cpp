@@ -53,14 +53,19 @@ void TRdfReader::Next() {
     if (!prefetcher_ && Prefetch && FileStruct && FileStruct->HasNext()) {
         // The row the structure stands on is already copied: the thread
         // starts by moving past it.
+        // Up to kPrefetchBlocks blocks wait: enough to keep the parser busy
+        // while the writer waits for its database at the end of a batch.
+        constexpr size_t kPrefetchBlocks = 64;
         TRdfFileStruct* structure = FileStruct.get();
-        prefetcher_ = std::make_unique<TRowPrefetcher>([structure](TRowPrefetcher::Row& row) {
-            structure->Next();
-            if (!structure->HasNext()) return false;
-            structure->GetRowValues(row.Values);
-            structure->GetRowNulls(row.Nulls);
-            return true;
-        });
+        prefetcher_ = std::make_unique<TRowPrefetcher>(
+            [structure](TRowPrefetcher::Row& row) {
+                structure->Next();
+                if (!structure->HasNext()) return false;
+                structure->GetRowValues(row.Values);
+                structure->GetRowNulls(row.Nulls);
+                return true;
+            },
+            256, kPrefetchBlocks);
         prefetchedRow_ = true;
     }
     if (prefetcher_) {
@@ -80,6 +85,13 @@ void TRdfReader::Next() {
 
 std::string TRdfReader::ReadValue(int index) const {
     return index >= 0 && index < static_cast<int>(RowValues.size()) ? RowValues[index] : std::string();
+}
+
+void TRdfReader::ReadValueInto(int index, std::string& out) const {
+    if (index >= 0 && index < static_cast<int>(RowValues.size()))
+        out.assign(RowValues[index]);
+    else
+        out.clear();
 }
 
 bool TRdfReader::ReadIsNull(int index) const {

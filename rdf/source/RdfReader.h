@@ -45,6 +45,7 @@ public:
 
 protected:
     std::string ReadValue(int index) const override;
+    void ReadValueInto(int index, std::string& out) const override;
     // A "Relational" row whose subject lacks the column's predicate.
     bool ReadIsNull(int index) const override;
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/Error.h"
+#include "db/BulkLoad.h"
+#include "db/DBParam.h"
+#include "dbwrite/DBWriteExecutor.h"
+#include "dbwrite/PgBatchExecutor.h"
 #include "dbwrite/SqlCreator.h"
 #include "tests/dbwrite/DbWriteTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -233,6 +237,34 @@ TEST(ReplaceSqlTokenTest, SkipsLiteralsAndLongerNames) {
     EXPECT_EQ(ReplaceSqlToken("(:p_a_0,:p_a_0_0,':p_a_0',\":p_a_0\")", ":p_a_0", "1"),
               "(1,:p_a_0_0,':p_a_0',\":p_a_0\")");
     EXPECT_EQ(ReplaceSqlToken("f(:p_a_0,'it''s :p_a_0'),:p_a_0", ":p_a_0", "x"), "f(x,'it''s :p_a_0'),x");
+}
+
+// The PostgreSQL COPY writer sends the source text of some field types
+// without binding it first: for each of them the text must be exactly what
+// binding and the server-text rendering make of it, and the null texts and
+// the NULLIF value must still give NULL.
+TEST_F(SqlCreatorTest, TypesSentAsTheyAreBindToTheSameText) {
+    const std::string texts[] = {"plain", " 12 ", "1,5", "2020-01-31", "true", "", "tab\there", "x\\y"};
+    int asIs = 0;
+    for (int t = ftUnknown; t <= ftSingle; ++t) {
+        const auto type = static_cast<TFieldType>(t);
+        if (!TPgBatchExecutor::SendsTextAsIs(type)) continue;
+        ++asIs;
+        Build("DB2", "", "T", {{"f", type, "", "", "none"}}).Prepare();
+        for (const auto& text : texts) {
+            TDBParam p("f");
+            BindFieldValue(creator_, 0, type, text, true, p, nullptr);
+            EXPECT_EQ(ServerText(p), std::optional<std::string>(text)) << FieldTypeName(type) << " " << text;
+        }
+        for (const char* null : {"null", "(null)", "none"}) {
+            TDBParam p("f");
+            BindFieldValue(creator_, 0, type, null, true, p, nullptr);
+            EXPECT_FALSE(ServerText(p)) << FieldTypeName(type) << " " << null;
+        }
+    }
+    EXPECT_GT(asIs, 0);
+    for (TFieldType converted : {ftInteger, ftFloat, ftLargeint, ftBoolean, ftDate, ftDateTime, ftBlob})
+        EXPECT_FALSE(TPgBatchExecutor::SendsTextAsIs(converted)) << FieldTypeName(converted);
 }
 
 }  // namespace

@@ -261,6 +261,19 @@ TEST_F(PgCatalogueTest, BatchStopsAtTheFirstRefusedRowAndCopyIsAllOrNothing) {
     }
     EXPECT_EQ(Rows(c, "select count(*) from n where id = 20"), "0\n");
     EXPECT_TRUE(ConnectionAlive(c));
+
+    // In steps: the data may be split anywhere; a cancelled COPY leaves
+    // nothing behind and the connection ready for the next command.
+    CopyStart(c, "COPY n (id, v) FROM STDIN");
+    CopySend(c, "30\tsplit ");
+    CopySend(c, "here\n31\tnext\n");
+    EXPECT_EQ(CopyFinish(c), 2);
+    EXPECT_EQ(Rows(c, "select v from n where id >= 30 order by id"), "split here\nnext\n");
+    CopyStart(c, "COPY n (id, v) FROM STDIN");
+    CopySend(c, "40\tgone\n");
+    CopyCancel(c);
+    EXPECT_EQ(Rows(c, "select count(*) from n where id = 40"), "0\n");
+    EXPECT_TRUE(ConnectionAlive(c));
 }
 
 }  // namespace

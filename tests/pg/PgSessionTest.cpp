@@ -138,6 +138,32 @@ TEST_F(PgSessionTest, UpsertOnAKeyWithoutAUniqueIndexMerges) {
         << Log();
 }
 
+TEST_F(PgSessionTest, AppendAndUpsertThroughTheOdbcDriver) {
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+    if (!fs::exists(driver)) GTEST_SKIP() << "no PostgreSQL ODBC driver (Debian odbc-postgresql)";
+    withTarget_ = false;
+    const std::string logon = " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()) +
+                              " odbcdriver=" + test::Quote(driver);
+    // The same rows as through libpq: the value that is no number refused
+    // before it is sent, the duplicate key refused by the server alone.
+    Outcome r = Run(Session("append.rif", "LoadType=0\n" + std::string(kFields)), logon);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(server_.Psql("select id, name, born, score, member from person order by id"),
+              "1|Ann O'Brien|1990-05-17|1.5|t\n"
+              "2||||\n"
+              "5|Eve|1980-02-29|7|f\n")
+        << Log();
+    EXPECT_NE(Log().find("Total Convert Records: 3\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("duplicate key value violates unique constraint"), std::string::npos) << Log();
+    r = Run(Session("upsert.rif", "LoadType=3\nUpdateKey=id\n" + std::string(kFields)), logon);
+    EXPECT_EQ(r.status, 1) << r.out;  // the score "abc"
+    EXPECT_EQ(server_.Psql("select id, name, born from person order by id"),
+              "1|Duplicate|1999-09-09\n2||\n5|Eve|1980-02-29\n")
+        << Log();
+    EXPECT_NE(Log().find("Total Convert Records: 4\n"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find(server_.Password()), std::string::npos) << "the password is never logged";
+}
+
 // ---- faults ----
 
 // Enough triples for many COPY batches; a statement trigger makes every

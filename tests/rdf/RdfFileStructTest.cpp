@@ -187,6 +187,28 @@ TEST_F(RdfFileStructTest, StreamingDeliversEveryTripleOnceInFileOrder) {
     EXPECT_EQ(ReadAll(*fs).size(), 2500u);
 }
 
+// Chunks after the first are read from memory: an N-Quads file keeps its
+// graph column there too, and the predicate stays the full IRI.
+TEST_F(RdfFileStructTest, StreamedQuadsKeepTheirGraphInEveryChunk) {
+    std::string text;
+    std::string comment = "#" + std::string(999, 'x') + "\n";
+    while (text.size() <= size_t(TRdfFileStruct::kWholeFileLimit)) text += comment;
+    for (int i = 0; i < 2100; ++i)
+        text += "<http://ex.org/s" + std::to_string(i) + "> <http://ex.org/p> \"" + std::to_string(i) + "\" <http://ex.org/g" +
+                std::to_string(i % 3) + "> .\n";
+    auto fs = Load(Write("large.nq", text));
+    ASSERT_FALSE(fs->WholeFile);
+    fs->SetDataMode("S-P-O");
+    Rows rows = ReadAll(*fs);
+    ASSERT_EQ(rows.size(), 2100u);
+    for (int i : {0, 999, 1000, 2099}) {
+        ASSERT_EQ(rows[size_t(i)].size(), 4u);
+        EXPECT_EQ(rows[size_t(i)][1], "http://ex.org/p");
+        EXPECT_EQ(rows[size_t(i)][2], std::to_string(i));
+        EXPECT_EQ(rows[size_t(i)][3], "http://ex.org/g" + std::to_string(i % 3));
+    }
+}
+
 // A streamed file used to list only its first chunk's classes.
 TEST_F(RdfFileStructTest, StreamedFileListsTheClassesOfTheWholeFileAndCountsWithoutTheTable) {
     std::string path = LargeNt("typed.nt", 2500);

@@ -1,5 +1,7 @@
 #include "text/LineCounter.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -34,6 +36,20 @@ TEST(LineCounter, CountsLinesInTheFilesEncoding) {
         EXPECT_EQ(TTxtFileLineCounter::CountLines(tmp.File("f.txt")), c.lines) << c.name;
     }
     EXPECT_EQ(TTxtFileLineCounter::CountLines(tmp.File("missing.txt")), 0);
+}
+
+// Counting looks at eight bytes at a time and reads the file in pieces:
+// bytes close to a line feed's value must not count, and line feeds at
+// every offset of a word and across pieces must.
+TEST(LineCounter, CountsEveryLineFeedOfALargeFileWithNearbyBytes) {
+    test::TempDir tmp;
+    const std::string pattern("\x0b\x8a\n\xff\x09\x0a\x8a\x0b\x00\n\x1a\x0a\x0a\xfe", 14);
+    std::string bytes;
+    while (bytes.size() < (3u << 20) + 5) bytes += pattern;
+    bytes += "tail";
+    const auto feeds = std::count(bytes.begin(), bytes.end(), '\n');
+    test::WriteBytes(tmp.File("big.txt"), bytes);
+    EXPECT_EQ(TTxtFileLineCounter::CountLines(tmp.File("big.txt")), feeds + 1);
 }
 
 TEST(LineCounter, CacheCountsAgainWhenTheFileChanges) {

@@ -7,13 +7,21 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTreeWidget>
+
 #include "../support/TestSupport.h"
 #include "UiTestSupport.h"
 #include "base/SettingsStore.h"
 #include "db/DBLogon.h"
 #include "db/LogonDialog.h"
 #include "db/LogonOption.h"
+#include "tests/pg/PgServer.h"
+#include "ui/DBObjectView.h"
 #include "ui/LogonForm.h"
+#include "ui/SqlForm.h"
 #include "ui/TaskRunner.h"
 
 namespace lw {
@@ -208,6 +216,106 @@ TEST(ConfigCliDlg, AnEmptyFolderIsRefusedAndAFolderIsStored) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0], "Please enter DB2 CLI driver folder.");
     EXPECT_EQ(TSettingsStore::ReadValue("Software\\Kestrova\\DB2List", "CLIDriverFolder"), "/opt/clidriver");
+}
+
+// The PostgreSQL page against a real server: a logon with a typed password
+// that is stored only enciphered, a logon with the password from libpq's own
+// file, and the object browser and SQL window on the connection.
+class PostgresLogon : public LogonForm {
+protected:
+    void SetUp() override {
+        if (!server.Why().empty()) GTEST_SKIP() << server.Why();
+        LogonForm::SetUp();
+        ASSERT_EQ(server.Psql("create table people (id integer primary key, name text); "
+                              "insert into people values (1, 'alice'), (2, 'bob')"),
+                  "");
+        Choose("PostgreSQL");
+    }
+    void Fill(const QString& password) {
+        Child<QLineEdit>("edtPgHost")->setText("127.0.0.1");
+        Child<QSpinBox>("sePgPort")->setValue(server.Port());
+        Child<QLineEdit>("edtPgDatabase")->setText("postgres");
+        Child<QLineEdit>("edtPgUser")->setText("lwtest");
+        Child<QLineEdit>("edtPgPassword")->setText(password);
+    }
+    bool ConnectAndWait() {
+        if (!form.Connect()) return false;
+        return form.Runner().WaitFinished(20000);
+    }
+
+    test::PgServer server;
+};
+
+TEST_F(PostgresLogon, ConnectsWithATypedPasswordAndKeepsItOnlyEnciphered) {
+    EXPECT_TRUE(Child<QWidget>("pgPostgres")->isVisible());
+    EXPECT_FALSE(Child<QWidget>("pgDB2")->isVisible());
+    EXPECT_EQ(Child<QSpinBox>("sePgPort")->text(), "default (5432)");
+    // The database is the one field that must be given.
+    EXPECT_FALSE(form.Connect());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], "Please input Database.");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "edtPgDatabase");
+
+    Fill("wrong");
+    ASSERT_TRUE(ConnectAndWait());
+    EXPECT_EQ(Status(), "Cannot Connect.");
+    ASSERT_EQ(prompter.errors.size(), 1u);
+    EXPECT_NE(prompter.errors[0].find("password authentication failed"), std::string::npos) << prompter.errors[0];
+
+    Fill(QString::fromStdString(server.Password()));
+    Child<QCheckBox>("chkSavePassword")->setChecked(true);
+    ASSERT_TRUE(ConnectAndWait());
+    EXPECT_EQ(Status(), "Connected.");
+    EXPECT_TRUE(host.DestFactory().GetDBLogon()->IsConnected());
+    const std::string settings = test::ReadBytes(dir.File("home/.config/loamwick/registry.ini"));
+    EXPECT_NE(settings.find("Port=" + std::to_string(server.Port())), std::string::npos) << settings;
+    EXPECT_EQ(settings.find(server.Password()), std::string::npos) << "the password is stored enciphered";
+
+    // The recent entry brings the fields back, the password included.
+    TDBLogonForm again;
+    again.SetLogon(*host.DestFactory().GetDBLogon());
+    EXPECT_EQ(again.findChild<QComboBox*>("cbbRecentDatabases")->currentText(),
+              QString("lwtest@127.0.0.1:%1/postgres").arg(server.Port()));
+    EXPECT_EQ(again.findChild<QLineEdit*>("edtPgPassword")->text().toStdString(), server.Password());
+    EXPECT_EQ(again.findChild<QSpinBox*>("sePgPort")->value(), server.Port());
+}
+
+TEST_F(PostgresLogon, TakesThePasswordFromPgpassAndBrowsesAndQueriesTheDatabase) {
+    test::WriteBytes(dir.File("home/.pgpass"),
+                     "127.0.0.1:" + std::to_string(server.Port()) + ":*:lwtest:" + server.Password() + "\n");
+    std::filesystem::permissions(dir.File("home/.pgpass"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Fill("");
+    ASSERT_TRUE(ConnectAndWait());
+    ASSERT_EQ(Status(), "Connected.") << (prompter.errors.empty() ? "" : prompter.errors[0]);
+    EXPECT_EQ(test::ReadBytes(dir.File("home/.config/loamwick/registry.ini")).find(server.Password()), std::string::npos);
+
+    TDBObjectView view(host);
+    view.show();
+    view.Fill();
+    auto* tree = view.findChild<QTreeWidget*>("ObjectTree");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QStringList tables;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i) {
+        auto* folder = tree->topLevelItem(0)->child(i);
+        if (folder->text(0) != "Tables") continue;
+        for (int j = 0; j < folder->childCount(); ++j) tables << folder->child(j)->text(0);
+    }
+    EXPECT_TRUE(tables.contains("people")) << tables.join(",").toStdString();
+
+    TSqlForm sql(host);
+    sql.show();
+    QSignalSpy done(&sql, &TSqlForm::runFinished);
+    sql.SetTextAndRun("select name from people order by id");
+    test::WaitUntil([&] { return done.count() > 0; }, 30000);
+    ASSERT_EQ(done.count(), 1);
+    auto* grid = sql.findChild<QTableView*>("ResultGrid");
+    ASSERT_TRUE(grid && grid->model());
+    test::WaitUntil([&] { return grid->model()->rowCount() == 2; });
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "alice");
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "bob");
 }
 
 }  // namespace
