@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/Prompter.h"
+#include "base/StrUtil.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "sessions/DesktopHost.h"
@@ -99,10 +100,17 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     crontab_->setMaximumHeight(60);
     form->addRow("crontab line", crontab_);
     layout->addLayout(form);
-    auto* note = new QLabel(
-        "The password is not written into the batch file: set LOAMWICK_DB2_PASSWORD in the environment the "
-        "script runs in, or use a password-less logon.",
-        this);
+    // Where the script's logon finds its password, by the database type.
+    const std::string dbType = LowerCase(host_.DestFactory().GetDBType());
+    const QString where = dbType == "sqlite"
+                              ? "An SQLite database file needs no password."
+                              : dbType == "postgresql"
+                                    ? "The password is not written into the batch file: the script's logon reads "
+                                      "PGPASSWORD or ~/.pgpass, as libpq does."
+                                    : "The password is not written into the batch file: set LOAMWICK_DB2_PASSWORD "
+                                      "in the environment the script runs in, or use a password-less logon.";
+    auto* note = new QLabel(where, this);
+    note->setObjectName("lblPasswordNote");
     note->setWordWrap(true);
     layout->addWidget(note);
     result_ = new QLabel(this);
