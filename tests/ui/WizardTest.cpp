@@ -35,31 +35,20 @@
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/FieldMapRules.h"
 #include "ui/wizard/ImportWizard.h"
+#include "tests/ui/WizardTestHost.h"
 
 namespace lw {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A host logged on to an SQLite file with the program's session factory and
-// the destination factories published, as the program does at start-up.
-class TWizardHost : public TDesktopHost {
+// The wizard tests' host, which can also read rows back.
+class TWizardHost : public uitest::TWizardTestHost {
 public:
-    explicit TWizardHost(const std::string& db) : dest_("DB2") {
-        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + db}))
-            throw std::runtime_error("logon failed");
-        convert_ = std::make_unique<TDBConvertObjectFactory>(dest_.Connection());
-        published_ = std::make_unique<TScopedDestFactories>(&dest_, convert_.get());
-    }
-    TDBObjectFactory& DestFactory() override { return dest_; }
-    TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
-    TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
-    std::string AppName() const override { return "Loamwick"; }
-    std::string SystemInfo() const override { return "test"; }
-    void HandleException(const std::string& m) override { ADD_FAILURE() << m; }
+    using TWizardTestHost::TWizardTestHost;
 
     std::vector<std::string> Rows(const std::string& sql) {
-        TDBQuery q(dest_.Connection());
+        TDBQuery q(DestFactory().Connection());
         q.SetSQL(sql);
         q.Open();
         std::vector<std::string> rows;
@@ -71,13 +60,6 @@ public:
         }
         return rows;
     }
-    void Exec(const std::string& sql) { dest_.GetSqlExecutor()->Execute(sql); }
-
-private:
-    TDBObjectFactory dest_;
-    std::unique_ptr<TDBConvertObjectFactory> convert_;
-    std::unique_ptr<TScopedDestFactories> published_;
-    TLoamframeSessionObjectFactory sessions_;
 };
 
 void Write(const std::string& file, const std::string& text) {
