@@ -20,27 +20,13 @@
 #include "db/SqlExecutor.h"
 #include "main/ClassInit.h"
 #include "sessions/DesktopHost.h"
+#include "tests/ui/SqliteDesktopHost.h"
 #include "ui/SqlForm.h"
 #include "ui/SqlResultModel.h"
 
 namespace {
 
-class TBenchHost : public lw::TDesktopHost {
-public:
-    explicit TBenchHost(const std::string& file) : factory_("DB2") {
-        if (!factory_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + file}))
-            throw std::runtime_error("logon failed");
-    }
-    lw::TDBObjectFactory& DestFactory() override { return factory_; }
-    lw::TDBConvertObjectFactory& DestConvertFactory() override { throw std::logic_error("unused"); }
-    lw::TConvertSessionObjectFactory& SessionObjectFactory() override { throw std::logic_error("unused"); }
-    std::string AppName() const override { return "Loamwick"; }
-    std::string SystemInfo() const override { return ""; }
-    void HandleException(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-
-private:
-    lw::TDBObjectFactory factory_;
-};
+using TBenchHost = lw::uitest::TSqliteDesktopHost;
 
 // The longest gap between ticks of a 2 ms timer while the condition is false.
 qint64 LongestStall(const std::function<bool()>& done, qint64& totalMs) {

@@ -58,41 +58,23 @@
 #include "rdf/RdfFileStruct.h"
 #include "sessions/DesktopHost.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
+#include "tests/ui/SqliteDesktopHost.h"
 #include "ui/wizard/ImportWizard.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Logged on to one SQLite file, with the destination factories published as
-// the program does after a logon.
-class TBenchHost : public lw::TDesktopHost {
+// The SQLite host, which can also count a table's rows.
+class TBenchHost : public lw::uitest::TSqliteDesktopHost {
 public:
-    explicit TBenchHost(const std::string& file) : dest_("DB2") {
-        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + file}))
-            throw std::runtime_error("logon failed: " + file);
-        convert_ = std::make_unique<lw::TDBConvertObjectFactory>(dest_.Connection());
-        published_ = std::make_unique<lw::TScopedDestFactories>(&dest_, convert_.get());
-    }
-    lw::TDBObjectFactory& DestFactory() override { return dest_; }
-    lw::TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
-    lw::TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
-    std::string AppName() const override { return "Loamwick"; }
-    std::string SystemInfo() const override { return ""; }
-    void HandleException(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-    void Exec(const std::string& sql) { dest_.GetSqlExecutor()->Execute(sql); }
+    using TSqliteDesktopHost::TSqliteDesktopHost;
     long long Count(const std::string& table) {
-        lw::TDBQuery q(dest_.Connection());
+        lw::TDBQuery q(DestFactory().Connection());
         q.SetSQL("select count(*) from " + table);
         q.Open();
         return q.Field(0).AsInteger();
     }
-
-private:
-    lw::TDBObjectFactory dest_;
-    std::unique_ptr<lw::TDBConvertObjectFactory> convert_;
-    std::unique_ptr<lw::TScopedDestFactories> published_;
-    lw::TLoamframeSessionObjectFactory sessions_;
 };
 
 template <class T>

@@ -23,6 +23,7 @@
 #include "db/TableCreator.h"
 #include "main/ClassInit.h"
 #include "sessions/DesktopHost.h"
+#include "tests/ui/SqliteDesktopHost.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/SqlForm.h"
@@ -30,22 +31,7 @@
 
 namespace {
 
-class TShotHost : public lw::TDesktopHost {
-public:
-    explicit TShotHost(const std::string& file) : factory_("DB2") {
-        if (!factory_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + file}))
-            throw std::runtime_error("logon failed");
-    }
-    lw::TDBObjectFactory& DestFactory() override { return factory_; }
-    lw::TDBConvertObjectFactory& DestConvertFactory() override { throw std::logic_error("unused"); }
-    lw::TConvertSessionObjectFactory& SessionObjectFactory() override { throw std::logic_error("unused"); }
-    std::string AppName() const override { return "Loamwick"; }
-    std::string SystemInfo() const override { return ""; }
-    void HandleException(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-
-private:
-    lw::TDBObjectFactory factory_;
-};
+using TShotHost = lw::uitest::TSqliteDesktopHost;
 
 void Settle(int ms = 300) {
     QElapsedTimer t;

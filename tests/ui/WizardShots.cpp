@@ -21,6 +21,7 @@
 #include "dbwrite/DestFactories.h"
 #include "main/ClassInit.h"
 #include "sessions/DesktopHost.h"
+#include "tests/ui/SqliteDesktopHost.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
 #include "tests/rdfsource/ServerFixture.h"
 #include "ui/Desktop.h"
@@ -29,27 +30,7 @@
 
 namespace {
 
-class TShotHost : public lw::TDesktopHost {
-public:
-    explicit TShotHost(const std::string& file) : dest_("DB2") {
-        if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + file}))
-            throw std::runtime_error("logon failed");
-        convert_ = std::make_unique<lw::TDBConvertObjectFactory>(dest_.Connection());
-        published_ = std::make_unique<lw::TScopedDestFactories>(&dest_, convert_.get());
-    }
-    lw::TDBObjectFactory& DestFactory() override { return dest_; }
-    lw::TDBConvertObjectFactory& DestConvertFactory() override { return *convert_; }
-    lw::TConvertSessionObjectFactory& SessionObjectFactory() override { return sessions_; }
-    std::string AppName() const override { return "Loamwick"; }
-    std::string SystemInfo() const override { return ""; }
-    void HandleException(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-
-private:
-    lw::TDBObjectFactory dest_;
-    std::unique_ptr<lw::TDBConvertObjectFactory> convert_;
-    std::unique_ptr<lw::TScopedDestFactories> published_;
-    lw::TLoamframeSessionObjectFactory sessions_;
-};
+using TShotHost = lw::uitest::TSqliteDesktopHost;
 
 void Settle(int ms = 300) {
     QElapsedTimer t;
