@@ -51,6 +51,14 @@ public:
     // only the ODBC backend has parameter arrays.
     virtual void ExecuteArray(const TParamArray& rows, const std::vector<size_t>& columnOf, size_t first, size_t count,
                               int64_t& failedAt);
+    // Runs the statement once with count rows of rows from first bound to
+    // its placeholders: the statement's placeholders are one row's,
+    // repeated count times (a multi-row INSERT), and placeholder i takes
+    // column columnOf[i] of row first + i / (columnOf.size() / count).
+    // Raises DatabaseError when the statement fails. The default raises:
+    // only the ODBC backend binds arrays' rows this way.
+    virtual void ExecuteRowsAsOne(const TParamArray& rows, const std::vector<size_t>& columnOf, size_t first,
+                                  size_t count);
     virtual int64_t RowsAffected() = 0;
     // The columns of the result of the last Execute (empty when none).
     virtual const std::vector<TColumnInfo>& Columns() = 0;
@@ -88,6 +96,9 @@ public:
                                 std::optional<DatabaseErrorInfo>& error);
     virtual void ExecDirect(const std::string& sql);
     virtual bool Alive() { return true; }
+    // The ODBC driver's own name (SQLGetInfo SQL_DRIVER_NAME); empty for
+    // the native backends.
+    virtual std::string DriverName() { return {}; }
 };
 
 // Opens a SQLite database file, creating it when it does not exist.

@@ -28,6 +28,8 @@ bool TDBConnection::UsesOdbc() const {
            !(SameText(providerName_, "SQLite") || SameText(providerName_, "PostgreSQL"));
 }
 
+std::string TDBConnection::OdbcDriverName() { return session_ && UsesOdbc() ? session_->DriverName() : std::string(); }
+
 bool TDBConnection::IsNativePostgres() const { return SameText(providerName_, "PostgreSQL") && !UsesOdbc(); }
 
 std::vector<std::pair<std::string, std::string>> TDBConnection::PostgresKeywords() const {

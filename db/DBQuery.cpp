@@ -140,7 +140,37 @@ void TDBQuery::ExecuteArray(const TParamArray& rows, size_t first, size_t count,
     statement_->Close();
 }
 
+void TDBQuery::ExecuteRowsAsOne(const TParamArray& rows, size_t first, size_t count) {
+    Close();
+    Prepare();
+    if (count == 0 || bound_.size() % count != 0)
+        throw Error("The statement's " + std::to_string(bound_.size()) + " placeholders are not " +
+                    std::to_string(count) + " rows' placeholders.");
+    // The array's parameters belong to another query (the one-row
+    // statement): they are matched by name, once for each of this query's.
+    std::vector<size_t> columnOfParam(params_.size(), rows.ColumnCount());
+    for (size_t p = 0; p < params_.size(); ++p)
+        for (size_t i = 0; i < rows.ColumnCount(); ++i)
+            if (SameText(rows.Param(i)->Name(), params_[p]->Name())) columnOfParam[p] = i;
+    std::vector<size_t> columnOf;
+    columnOf.reserve(bound_.size());
+    for (const TDBParam* b : bound_) {
+        size_t p = 0;
+        while (params_[p].get() != b) ++p;
+        if (columnOfParam[p] == rows.ColumnCount())
+            throw Error("The parameter array lacks the parameter '" + b->Name() + "'");
+        columnOf.push_back(columnOfParam[p]);
+    }
+    statement_->ExecuteRowsAsOne(rows, columnOf, first, count);
+    rowsAffected_ = statement_->RowsAffected();
+    statement_->Close();
+}
+
 void dbi::TStatement::ExecuteArray(const TParamArray&, const std::vector<size_t>&, size_t, size_t, int64_t&) {
+    throw DatabaseError("Parameter arrays are available through ODBC only.");
+}
+
+void dbi::TStatement::ExecuteRowsAsOne(const TParamArray&, const std::vector<size_t>&, size_t, size_t) {
     throw DatabaseError("Parameter arrays are available through ODBC only.");
 }
 

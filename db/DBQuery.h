@@ -80,6 +80,13 @@ public:
     // from first) when the driver tells, else -1; rows before it may have
     // run. Only ODBC connections have arrays (UsesOdbc); others raise.
     void ExecuteArray(const TParamArray& rows, size_t first, size_t count, int64_t& failedAt);
+    // Runs the statement (which returns no result) once with count rows of
+    // the array from first: its text holds one row's placeholders repeated
+    // count times (a multi-row INSERT built for that count), and the
+    // array's parameters, which may belong to another query, are matched
+    // to its placeholders by name. Raises DatabaseError when the statement
+    // fails; it does not tell which row failed. ODBC connections only.
+    void ExecuteRowsAsOne(const TParamArray& rows, size_t first, size_t count);
     // Execute that requires a result set.
     void Open();
     void Close();

@@ -303,6 +303,39 @@ public:
         throw error;
     }
 
+    void ExecuteRowsAsOne(const TParamArray& rows, const std::vector<size_t>& columnOf, size_t first,
+                          size_t count) override {
+        Close();
+        rows_ = 0;
+        Check(SQLFreeStmt(h(), SQL_RESET_PARAMS), "SQLFreeStmt");
+        arrays_.assign(rows.ColumnCount(), ArrayBuffer());
+        std::vector<bool> filled(rows.ColumnCount(), false);
+        for (size_t c : columnOf)
+            if (!filled[c]) {
+                FillArrayBuffer(rows.Column(c), first, count, arrays_[c]);
+                filled[c] = true;
+            }
+        // Each placeholder points into its column's buffer at its row's slot.
+        const size_t perRow = columnOf.size() / count;
+        for (size_t i = 0; i < columnOf.size(); ++i) {
+            ArrayBuffer& b = arrays_[columnOf[i]];
+            const size_t r = i / perRow;
+            Check(SQLBindParameter(h(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.ctype, b.sqltype,
+                                   b.columnSize, 0, b.data.data() + r * static_cast<size_t>(b.width), b.width,
+                                   &b.indicators[r]),
+                  "SQLBindParameter");
+        }
+        SQLRETURN rc = Traced(SQLExecute(h()), "SQLExecute(rows)");
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            DatabaseError error = Diagnostics(SQL_HANDLE_STMT, h(), "SQLExecute", secret_);
+            SQLFreeStmt(h(), SQL_CLOSE);
+            throw error;
+        }
+        SQLLEN affected = 0;
+        if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(h(), &affected))) rows_ = affected < 0 ? 0 : affected;
+        SQLFreeStmt(h(), SQL_CLOSE);
+    }
+
     // Runs a catalogue function instead of a prepared statement.
     template <class F>
     void RunCatalog(F&& f, const char* what) {
@@ -530,6 +563,15 @@ public:
         auto stmt = NewStatement();
         stmt->PrepareText(sql);
         return stmt;
+    }
+
+    std::string DriverName() override {
+        SQLCHAR buf[256] = {0};
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(Traced(SQLGetInfo(link_->dbc.get(), SQL_DRIVER_NAME, buf, sizeof buf, &len),
+                                  "SQLGetInfo(DRIVER_NAME)")))
+            return {};
+        return reinterpret_cast<char*>(buf);
     }
 
     void Begin() override {

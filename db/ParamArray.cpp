@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/Codec.h"
+#include "base/StrUtil.h"
 #include "db/DBParam.h"
 
 namespace lw {
@@ -94,6 +95,14 @@ size_t TParamArray::BoundBytes() const {
     size_t bytes = 0;
     for (const auto& c : columns_) bytes += (c.Widest + sizeof(int64_t) * 2) * rows_;
     return bytes;
+}
+
+TOdbcRowsForm OdbcRowsFormOf(const std::string& driverName) {
+    const std::string name = LowerCase(driverName);
+    // The SQLite driver prepares the statement again for every row of an
+    // array; SQLite takes up to 32766 parameters a statement.
+    if (name.find("sqlite3odbc") != std::string::npos) return {true, 32766};
+    return {};
 }
 
 }  // namespace lw

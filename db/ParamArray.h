@@ -68,4 +68,15 @@ private:
     size_t rows_ = 0;
 };
 
+// How an ODBC driver best takes many rows of one INSERT. Some drivers accept
+// parameter arrays but run them one row at a time, each row a statement of
+// its own: their rows go as one multi-row INSERT ("values (?,?),(?,?)...")
+// of at most MaxParams parameters instead. Known by the driver's name
+// (SQLGetInfo SQL_DRIVER_NAME).
+struct TOdbcRowsForm {
+    bool MultiRowInsert = false;
+    size_t MaxParams = 0;
+};
+TOdbcRowsForm OdbcRowsFormOf(const std::string& driverName);
+
 }  // namespace lw

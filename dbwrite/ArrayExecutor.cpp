@@ -1,10 +1,12 @@
 #include "dbwrite/ArrayExecutor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "base/Error.h"
 #include "base/Log.h"
+#include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/DBHelper.h"
 #include "db/DBQuery.h"
@@ -49,6 +51,29 @@ void TArrayExecutor::Prepare() {
     executions_ = 0;
     savepointSql_ = helper_->GetSavepointSql(kSavepointName);
     control_ = std::make_unique<TDBQuery>(query_->Connection());
+    ChooseRowsForm();
+}
+
+void TArrayExecutor::ChooseRowsForm() {
+    statementRows_ = 0;
+    fullRows_.reset();
+    otherRows_.reset();
+    otherCount_ = 0;
+    if (!creator_->WritesByInsert() || params_.empty()) return;
+    TOdbcRowsForm form = OdbcRowsFormOf(query_->Connection()->OdbcDriverName());
+    if (const char* forced = std::getenv("LOAMWICK_ODBC_ROWS_FORM")) {
+        const std::string name = LowerCase(Trim(forced));
+        if (name == "arrays") form.MultiRowInsert = false;
+        if (name == "insert") form.MultiRowInsert = true;
+    }
+    if (!form.MultiRowInsert) return;
+    const size_t maxParams = form.MaxParams ? form.MaxParams : 32766;
+    const size_t rowBytes = creator_->GetMultiRowInsertSql(2).size() - creator_->GetMultiRowInsertSql(1).size();
+    const size_t rows = std::min({arrayRows_, maxParams / params_.size(), kMaxStatementBytes / std::max<size_t>(rowBytes, 1)});
+    if (rows >= 2) statementRows_ = rows;
+    TLog::Global().Debug("Rows go to " + creator_->GetTableName() + " " +
+                         (statementRows_ ? "as INSERTs of " + std::to_string(statementRows_) + " rows."
+                                         : std::string("as parameter arrays.")));
 }
 
 void TArrayExecutor::SetValue(int64_t row, int column, const std::string& text) {
@@ -64,7 +89,7 @@ void TArrayExecutor::SetNull(int column) {
 size_t TArrayExecutor::Room() const {
     const auto sinceCommit = static_cast<size_t>(writtenRows_ - committedRows_);
     const size_t toCommit = static_cast<size_t>(commitCount_) > sinceCommit ? commitCount_ - sinceCommit : 1;
-    return std::min(arrayRows_, toCommit);
+    return std::min(statementRows_ ? statementRows_ : arrayRows_, toCommit);
 }
 
 void TArrayExecutor::ExecuteRow(int64_t row) {
@@ -113,6 +138,8 @@ void TArrayExecutor::Flush() {
 
 void TArrayExecutor::Finish() {
     if (active_) Flush();
+    fullRows_.reset();
+    otherRows_.reset();
     TOneByOneExecutor::Finish();
 }
 
@@ -123,12 +150,42 @@ void TArrayExecutor::Control(const std::string& sql) {
     control_->Execute();
 }
 
+TDBQuery& TArrayExecutor::RowsQuery(size_t rows) {
+    const bool full = rows == statementRows_;
+    std::unique_ptr<TDBQuery>& query = full ? fullRows_ : otherRows_;
+    if (!query || (!full && otherCount_ != rows)) {
+        query = std::make_unique<TDBQuery>(query_->Connection());
+        query->SetSQL(creator_->GetMultiRowInsertSql(rows));
+        query->Prepare();
+        if (!full) otherCount_ = rows;
+    }
+    return *query;
+}
+
+bool TArrayExecutor::RunAsOneStatement() {
+    const size_t rows = array_.Rows();
+    Control(savepointSql_);
+    try {
+        TDBQuery& insert = RowsQuery(rows);
+        ++executions_;
+        insert.ExecuteRowsAsOne(array_, 0, rows);
+    } catch (const DatabaseError& e) {
+        if (e.StopsRun) throw;
+        Control(kRollbackTo);
+        Control(kRelease);
+        return false;
+    }
+    Control(kRelease);
+    return true;
+}
+
 size_t TArrayExecutor::RunIsolating() {
+    const size_t rows = array_.Rows();
+    if (statementRows_ && rows >= 2 && RunAsOneStatement()) return rows;
     // Each pass runs rows [start, end) behind the savepoint. A refused pass
     // of one row rejects that row; a longer one is cut before the row the
     // driver names (or halved) and runs again. Every pass advances start or
     // shrinks end, so the loop ends.
-    const size_t rows = array_.Rows();
     size_t start = 0, end = rows, written = 0;
     while (start < rows) {
         Control(savepointSql_);

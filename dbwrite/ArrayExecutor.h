@@ -10,6 +10,12 @@
 // its neighbours are written. Failures that stop the run (a lost connection,
 // a transaction the database rolled back) undo the open transaction.
 //
+// A driver that takes parameter arrays but runs them one row at a time (see
+// TOdbcRowsForm) gets the rows of an "Append" or "Replace" batch as one
+// multi-row INSERT instead, bound from the same arrays. When the database
+// refuses that statement, it is undone to the savepoint and the batch runs
+// again as an array, which isolates the refused rows as above.
+//
 // Commits keep the one-by-one rhythm: a batch never reaches past the next
 // commit point, and the transaction is committed after every
 // GetCommitCount()-th written row, so the rows counted as committed are the
@@ -37,6 +43,9 @@ public:
     static constexpr size_t kDefaultArrayRows = 1000;
     // A batch is sent once its rows take this many bytes bound as arrays.
     static constexpr size_t kMaxBatchBytes = 16 << 20;
+    // The longest text of a multi-row INSERT (SQLite's own limit is
+    // 1,000,000 bytes).
+    static constexpr size_t kMaxStatementBytes = 512 << 10;
 
     explicit TArrayExecutor(size_t arrayRows = kDefaultArrayRows) : arrayRows_(arrayRows < 1 ? 1 : arrayRows) {}
 
@@ -53,12 +62,24 @@ public:
     // Executions of the row statement since Prepare (one per batch when no
     // row is refused).
     int64_t Executions() const { return executions_; }
+    // Rows a multi-row INSERT carries; 0 when batches go as parameter arrays.
+    size_t StatementRows() const { return statementRows_; }
 
 private:
     // The rows a batch may still take before the next commit point.
     size_t Room() const;
     // Runs the pending rows, isolating refused ones; returns the rows written.
     size_t RunIsolating();
+    // Chooses between parameter arrays and multi-row INSERTs (the
+    // environment variable LOAMWICK_ODBC_ROWS_FORM, "arrays" or "insert",
+    // overrides the driver's choice, to compare).
+    void ChooseRowsForm();
+    // The pending rows as one multi-row INSERT, behind the savepoint; false,
+    // with nothing written, when the database refused the statement.
+    bool RunAsOneStatement();
+    // The multi-row INSERT of rows rows, prepared once: the full batch's
+    // and the last other count's are kept.
+    TDBQuery& RowsQuery(size_t rows);
     void Reject(size_t index, const DatabaseError& error, size_t writtenBefore);
     void Control(const std::string& sql);
     void ClearPending();
@@ -77,6 +98,9 @@ private:
     int64_t executions_ = 0;
     std::string savepointSql_;
     std::unique_ptr<TDBQuery> control_;
+    size_t statementRows_ = 0;
+    std::unique_ptr<TDBQuery> fullRows_, otherRows_;
+    size_t otherCount_ = 0;
 };
 
 }  // namespace lw

@@ -222,6 +222,23 @@ std::string TSqlCreator::GetInsertSql() const {
            "  values (" + Join(valueExpressions_, ",") + ") ";
 }
 
+bool TSqlCreator::WritesByInsert() const {
+    const std::string loadType = table_ ? LowerCase(table_->LoadType) : std::string();
+    return loadType != "update" && loadType != "upsert";
+}
+
+std::string TSqlCreator::GetMultiRowInsertSql(size_t rows) const {
+    const std::string row = "(" + Join(valueExpressions_, ",") + ")";
+    std::string sql = "insert into " + GetTableName() + " (" + Helper().QuoteNameList(table_->SelectedFields) + ") " +
+                      "\r\n" + "  values ";
+    sql.reserve(sql.size() + rows * (row.size() + 1));
+    for (size_t r = 0; r < rows; ++r) {
+        if (r) sql += ',';
+        sql += row;
+    }
+    return sql;
+}
+
 namespace {
 void RequireKeyField(const TTableStruct& table, const std::string& tableName) {
     if (!ContainsName(table.SelectedFields, table.UpdateKey))

@@ -49,6 +49,12 @@ public:
     // UPDATE, "upsert" the dialect's upsert, anything else the INSERT.
     std::string GetWriteSql();
     std::string GetInsertSql() const;
+    // True when GetWriteSql gives the INSERT (every load type but "Update"
+    // and "Upsert").
+    bool WritesByInsert() const;
+    // The INSERT of rows rows in one statement: the VALUES row of
+    // GetInsertSql, with its placeholders, repeated rows times.
+    std::string GetMultiRowInsertSql(size_t rows) const;
     // Raises Error naming the key when the update key is not a written
     // field: such a statement would change every row of the table.
     std::string GetUpdateSql() const;

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -101,11 +102,24 @@ TUserLocale TUserLocale::FromLocaleName(const std::string& name) {
 }
 
 TUserLocale TUserLocale::Current() {
-    {
-        std::lock_guard<std::mutex> lock(OverrideLock());
-        if (Override()) return *Override();
+    std::lock_guard<std::mutex> lock(OverrideLock());
+    if (Override()) return *Override();
+    // Reading the locale data opens and maps files: the environment's locale
+    // is read again only when the variables that select it change, not for
+    // every value parsed.
+    static std::string cachedKey;
+    static std::optional<TUserLocale> cached;
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\0';
     }
-    return FromSystem();
+    if (!cached || key != cachedKey) {
+        cached = FromSystem();
+        cachedKey = std::move(key);
+    }
+    return *cached;
 }
 
 void TUserLocale::SetOverride(const TUserLocale& locale) {
