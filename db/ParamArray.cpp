@@ -102,6 +102,13 @@ TOdbcRowsForm OdbcRowsFormOf(const std::string& driverName) {
     // The SQLite driver prepares the statement again for every row of an
     // array; SQLite takes up to 32766 parameters a statement.
     if (name.find("sqlite3odbc") != std::string::npos) return {true, 32766};
+    // The PostgreSQL driver's parameter arrays cannot run behind the batch
+    // savepoint (the savepoint the driver sets around each statement
+    // releases ours), and one statement of many rows saves the driver's
+    // savepoint and round trip per row. The driver loses its connection on
+    // a statement of some 8,000 parameters, well below the server's limit
+    // of 65,535.
+    if (name.find("psqlodbc") != std::string::npos) return {true, 4000};
     return {};
 }
 

@@ -162,42 +162,43 @@ TDBQuery& TArrayExecutor::RowsQuery(size_t rows) {
     return *query;
 }
 
-bool TArrayExecutor::RunAsOneStatement() {
-    const size_t rows = array_.Rows();
-    Control(savepointSql_);
-    try {
-        TDBQuery& insert = RowsQuery(rows);
-        ++executions_;
-        insert.ExecuteRowsAsOne(array_, 0, rows);
-    } catch (const DatabaseError& e) {
-        if (e.StopsRun) throw;
-        Control(kRollbackTo);
-        Control(kRelease);
-        return false;
-    }
-    Control(kRelease);
-    return true;
-}
-
 size_t TArrayExecutor::RunIsolating() {
+    // Each pass runs rows [start, end) behind the savepoint: as one
+    // multi-row INSERT when batches go that way, else as a parameter array.
+    // A refused pass of one row rejects that row; a refused INSERT runs
+    // again as an array; a longer array is cut before the row the driver
+    // names (or halved) and runs again. Every pass but an INSERT's retry
+    // advances start or shrinks end, so the loop ends.
     const size_t rows = array_.Rows();
-    if (statementRows_ && rows >= 2 && RunAsOneStatement()) return rows;
-    // Each pass runs rows [start, end) behind the savepoint. A refused pass
-    // of one row rejects that row; a longer one is cut before the row the
-    // driver names (or halved) and runs again. Every pass advances start or
-    // shrinks end, so the loop ends.
     size_t start = 0, end = rows, written = 0;
+    bool retryAsArray = false;
     while (start < rows) {
-        Control(savepointSql_);
+        // Without the savepoint only a refused statement is undone, and an
+        // array may have run some of its rows before the refused one.
+        if (!batchSavepoint_ && !statementRows_) end = start + 1;
+        const size_t count = end - start;
+        const bool insert = statementRows_ && count > 1 && !retryAsArray;
+        retryAsArray = false;
+        if (batchSavepoint_) Control(savepointSql_);
         int64_t failedAt = -1;
         try {
             ++executions_;
-            query_->ExecuteArray(array_, start, end - start, failedAt);
+            if (insert)
+                RowsQuery(count).ExecuteRowsAsOne(array_, start, count);
+            else
+                query_->ExecuteArray(array_, start, count, failedAt);
         } catch (const DatabaseError& e) {
             if (e.StopsRun) throw;
-            Control(kRollbackTo);
-            Control(kRelease);
-            const size_t count = end - start;
+            if (batchSavepoint_) {
+                Control(kRollbackTo);
+                Control(kRelease);
+                // A refused INSERT does not tell which row was refused; the
+                // same rows as an array do (the driver marks the row).
+                if (insert) {
+                    retryAsArray = true;
+                    continue;
+                }
+            }
             if (count == 1) {
                 Reject(start, e, static_cast<size_t>(writtenRows_) + written);
                 ++start;
@@ -217,8 +218,8 @@ size_t TArrayExecutor::RunIsolating() {
             }
             continue;
         }
-        Control(kRelease);
-        written += end - start;
+        if (batchSavepoint_) Control(kRelease);
+        written += count;
         start = end;
         end = rows;
     }

@@ -12,9 +12,10 @@
 //
 // A driver that takes parameter arrays but runs them one row at a time (see
 // TOdbcRowsForm) gets the rows of an "Append" or "Replace" batch as one
-// multi-row INSERT instead, bound from the same arrays. When the database
-// refuses that statement, it is undone to the savepoint and the batch runs
-// again as an array, which isolates the refused rows as above.
+// multi-row INSERT instead, bound from the same arrays. A refused statement
+// is undone and its rows run again as an array, which names the refused
+// row, as above (without the batch savepoint, see SetBatchSavepoint: in
+// halves, as smaller INSERTs, until the refused row runs alone).
 //
 // Commits keep the one-by-one rhythm: a batch never reaches past the next
 // commit point, and the transaction is committed after every
@@ -58,6 +59,14 @@ public:
     void SetErrorAllowance(int64_t rows) override { allowance_ = rows; }
     void Flush() override;
 
+    // Off for a driver that wraps every statement in a savepoint of its own,
+    // which a savepoint of ours would clash with (PostgreSQL's ODBC driver
+    // releases ours with its own): the database then undoes a refused
+    // statement alone, so multi-row INSERTs need no batch savepoint, and
+    // parameter arrays, which may have run rows before the refused one, run
+    // one row at a time.
+    void SetBatchSavepoint(bool on) { batchSavepoint_ = on; }
+
     size_t ArrayRows() const { return arrayRows_; }
     // Executions of the row statement since Prepare (one per batch when no
     // row is refused).
@@ -74,9 +83,6 @@ private:
     // environment variable LOAMWICK_ODBC_ROWS_FORM, "arrays" or "insert",
     // overrides the driver's choice, to compare).
     void ChooseRowsForm();
-    // The pending rows as one multi-row INSERT, behind the savepoint; false,
-    // with nothing written, when the database refused the statement.
-    bool RunAsOneStatement();
     // The multi-row INSERT of rows rows, prepared once: the full batch's
     // and the last other count's are kept.
     TDBQuery& RowsQuery(size_t rows);
@@ -98,6 +104,7 @@ private:
     int64_t executions_ = 0;
     std::string savepointSql_;
     std::unique_ptr<TDBQuery> control_;
+    bool batchSavepoint_ = true;
     size_t statementRows_ = 0;
     std::unique_ptr<TDBQuery> fullRows_, otherRows_;
     size_t otherCount_ = 0;

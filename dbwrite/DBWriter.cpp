@@ -123,7 +123,11 @@ void TUniDBWriter::ChooseExecutor() {
 }
 
 std::unique_ptr<TDBWriteExecutor> TUniDBWriter::CreateExecutor() {
-    if (executorName_ == "array") return std::make_unique<TArrayExecutor>(OdbcArrayRows());
+    if (executorName_ == "array") {
+        auto executor = std::make_unique<TArrayExecutor>(OdbcArrayRows());
+        executor->SetBatchSavepoint(!DriverSavepoints());
+        return executor;
+    }
     auto executor = std::make_unique<TOneByOneExecutor>();
     executor->SetRowSavepoint(NeedsRowSavepoint());
     return executor;
@@ -201,18 +205,19 @@ void TDB2Writer::FillMissingColumnTypes() {
 }
 
 void TPostgresWriter::ChooseExecutor() {
-    if (!Connection() || !HasBulkLoad(*Connection()))
-        SetExecutorName("one_by_one");
+    const bool byKey = SameText(TableStruct()->LoadType, "Update") || SameText(TableStruct()->LoadType, "Upsert");
+    if (Connection() && HasBulkLoad(*Connection()))
+        SetExecutorName(byKey ? "pipeline" : "copy");
+    else if (Connection() && Connection()->UsesOdbc() && !byKey && OdbcArrayRows() > 1)
+        SetExecutorName("array");
     else
-        SetExecutorName(SameText(TableStruct()->LoadType, "Update") || SameText(TableStruct()->LoadType, "Upsert")
-                            ? "pipeline"
-                            : "copy");
+        SetExecutorName("one_by_one");
 }
 
 bool TPostgresWriter::NeedsRowSavepoint() const { return !(Connection() && Connection()->UsesOdbc()); }
 
 std::unique_ptr<TDBWriteExecutor> TPostgresWriter::CreateExecutor() {
-    if (ExecutorName() == "one_by_one") return TUniDBWriter::CreateExecutor();
+    if (ExecutorName() == "one_by_one" || ExecutorName() == "array") return TUniDBWriter::CreateExecutor();
     return std::make_unique<TPgBatchExecutor>(ExecutorName() == "copy");
 }
 

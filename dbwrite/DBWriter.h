@@ -100,6 +100,9 @@ protected:
     // savepoint because the database would otherwise abort the whole
     // transaction. DB2 and SQLite undo only the failed statement.
     virtual bool NeedsRowSavepoint() const { return true; }
+    // Whether the driver wraps every statement in a savepoint of its own, so
+    // that the array executor must not set its batch savepoint.
+    virtual bool DriverSavepoints() const { return false; }
 
     // Commits what an unfinished executor wrote, logging (not raising) a failure.
     void FinishLeftover() noexcept;
@@ -157,7 +160,9 @@ private:
 
 // PostgreSQL through libpq: "Append" and "Replace" through COPY, "Update"
 // and "Upsert" through pipelined batches (see TPgBatchExecutor). Through
-// ODBC it writes row by row, each row inside a savepoint.
+// ODBC "Append" and "Replace" go in batches (multi-row INSERTs, see
+// TArrayExecutor) and "Update" and "Upsert" row by row; the driver undoes
+// each refused statement alone.
 class TPostgresWriter : public TUniDBWriter {
     LW_CLASS(TPostgresWriter)
 public:
@@ -170,6 +175,7 @@ protected:
     // Through ODBC the driver undoes a refused statement by itself (its own
     // savepoint around each one); savepoints of the writer would clash with it.
     bool NeedsRowSavepoint() const override;
+    bool DriverSavepoints() const override { return !NeedsRowSavepoint(); }
 };
 
 }  // namespace lw

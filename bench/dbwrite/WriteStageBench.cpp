@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
 
         // The table's fields and types as the destination reads them.
         lw::TTableStruct table;
-        table.SetDBType(dest == "pg" ? "PostgreSQL" : "Sqlite");
+        table.SetDBType(dest == "pg" ? "Postgres" : "Sqlite");
         table.Table = shape.table;
         table.LoadType = "Append";
         {
@@ -188,10 +188,14 @@ int main(int argc, char** argv) {
             for (int c = 0; c < static_cast<int>(row.size()); ++c) writer->SetValue(c, row[c]);
             try {
                 writer->Write();
-            } catch (const lw::DatabaseError&) {
+            } catch (const lw::DatabaseError& e) {
+                if (!refused) std::fprintf(stderr, "refused: %s\n", e.what());
                 ++refused;
             }
-            refused += static_cast<long>(writer->TakeRejectedRows().size());
+            for (const auto& r : writer->TakeRejectedRows()) {
+                if (!refused) std::fprintf(stderr, "refused: %s\n", r.Message.c_str());
+                ++refused;
+            }
         }
         writer->AfterWork();
         refused += static_cast<long>(writer->TakeRejectedRows().size());

@@ -293,8 +293,19 @@ TEST_P(DBWriterTest, UnicodeConnectionBindsWideTexts) {
     EXPECT_EQ(Rows(*connection_, "select name from people"), (std::vector<std::string>{"Zoë Œuvre 東京"}));
 }
 
+// The form in which batches go through the ODBC driver while it lives:
+// "insert" (multi-row INSERTs) or "arrays" (parameter arrays).
+class ScopedRowsForm {
+public:
+    explicit ScopedRowsForm(const char* form) { setenv("LOAMWICK_ODBC_ROWS_FORM", form, 1); }
+    ~ScopedRowsForm() { unsetenv("LOAMWICK_ODBC_ROWS_FORM"); }
+    ScopedRowsForm(const ScopedRowsForm&) = delete;
+    ScopedRowsForm& operator=(const ScopedRowsForm&) = delete;
+};
+
 // Rows refused inside a batch: exactly those rows come back, and every
-// neighbour is written, wherever the refused rows sit among the batches.
+// neighbour is written, wherever the refused rows sit among the batches,
+// whether a batch goes as one multi-row INSERT or as a parameter array.
 TEST_P(DBWriterTest, RefusedRowsAmongBatchesLeaveTheirNeighboursWritten) {
     struct Case {
         const char* name;
@@ -305,9 +316,13 @@ TEST_P(DBWriterTest, RefusedRowsAmongBatchesLeaveTheirNeighboursWritten) {
         {"last row of a batch and first of the next", {1000, 1001}},
         {"second and last row", {2, 2500}},
         {"a run of refused rows", {10, 11, 12, 13}},
+        {"none", {}},
     };
+    for (const char* form : {"insert", "arrays"})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        if (GetParam() == Backend::Native && std::string(form) == "arrays") continue;
+        SCOPED_TRACE(std::string(c.name) + ", " + form);
+        ScopedRowsForm chosen(form);
         Exec(*connection_, "delete from people");
         auto w = NewWriter("Append", "",
                            {{"id", ftInteger}, {"name", ftString}, {"born", ftDate, "date", "yyyy-mm-dd"}});
@@ -323,6 +338,7 @@ TEST_P(DBWriterTest, RefusedRowsAmongBatchesLeaveTheirNeighboursWritten) {
         if (GetParam() == Backend::Odbc) {
             auto* array = dynamic_cast<TArrayExecutor*>(uni.Executor());
             ASSERT_NE(array, nullptr) << uni.ExecutorName();
+            EXPECT_EQ(array->StatementRows(), std::string(form) == "insert" ? 1000u : 0u);
             EXPECT_LT(array->Executions(), 60) << "the rows went in batches";
         }
         w->AfterWork();
@@ -351,17 +367,23 @@ TEST_P(DBWriterTest, RefusedRowsAmongBatchesLeaveTheirNeighboursWritten) {
 // With refused rows among the first thousand, the first commit comes after
 // the thousandth row written, not the thousandth row sent.
 TEST_P(DBWriterTest, RefusedRowsMoveTheCommitToTheThousandthWrittenRow) {
-    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
-    w->BeforeWork();
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 1; i <= 1009; ++i) rows.push_back({i % 100 == 50 ? "1" : std::to_string(i), "n"});
-    EXPECT_EQ(WriteRows(*w, rows).size(), 10u);
-    auto reader = test::OpenSqlite(Backend::Native, file_);
-    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"0"}));
-    WriteRows(*w, {{"1010", "n"}});
-    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
-    w->AfterWork();
-    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
+    for (const char* form : {"insert", "arrays"}) {
+        if (GetParam() == Backend::Native && std::string(form) == "arrays") continue;
+        SCOPED_TRACE(form);
+        ScopedRowsForm chosen(form);
+        Exec(*connection_, "delete from people");
+        auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+        w->BeforeWork();
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 1; i <= 1009; ++i) rows.push_back({i % 100 == 50 ? "1" : std::to_string(i), "n"});
+        EXPECT_EQ(WriteRows(*w, rows).size(), 10u);
+        auto reader = test::OpenSqlite(Backend::Native, file_);
+        EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"0"}));
+        WriteRows(*w, {{"1010", "n"}});
+        EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
+        w->AfterWork();
+        EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1000"}));
+    }
 }
 
 // A column whose values bind as two kinds (whole numbers and fractions of a
