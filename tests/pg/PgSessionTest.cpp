@@ -5,12 +5,14 @@
 // rows the log reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/pg/PgServer.h"
 #include "tests/support/TestSupport.h"
@@ -162,6 +164,42 @@ TEST_F(PgSessionTest, AppendAndUpsertThroughTheOdbcDriver) {
         << Log();
     EXPECT_NE(Log().find("Total Convert Records: 4\n"), std::string::npos) << Log();
     EXPECT_EQ(Log().find(server_.Password()), std::string::npos) << "the password is never logged";
+}
+
+// Many rows through the ODBC driver go in multi-row INSERTs that the driver
+// undoes alone when the server refuses one: the refused rows, wherever they
+// fall among the statements, are exactly the bad rows, and their
+// neighbours are written.
+TEST_F(PgSessionTest, RefusedRowsAmongManyThroughTheOdbcDriverAreExactlyTheBadRows) {
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+    if (!fs::exists(driver)) GTEST_SKIP() << "no PostgreSQL ODBC driver (Debian odbc-postgresql)";
+    withTarget_ = false;
+    const std::vector<int> repeats = {500, 1000, 1001, 2400};  // repeat the key of p1
+    std::string ttl = "@prefix ex: <http://example.org/> .\n";
+    for (int i = 1; i <= 2400; ++i) {
+        const bool repeat = std::find(repeats.begin(), repeats.end(), i) != repeats.end();
+        ttl += "ex:p" + std::to_string(i) + " a ex:Person ; ex:id " + std::to_string(repeat ? 1 : i) +
+               " ; ex:name \"n" + std::to_string(i) + "\" ; ex:born \"" + (i % 5 ? "2020-01-02" : "") +
+               "\" ; ex:score \"" + std::to_string(i % 10) + ".5\" ; ex:member \"" + (i % 2 ? "true" : "false") +
+               "\" .\n";
+    }
+    test::WriteBytes(dir_.File("people.ttl"), ttl);
+    Outcome r = Run(Session("many.rif", "LoadType=0\n" + std::string(kFields)),
+                    " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()) + " odbcdriver=" +
+                        test::Quote(driver));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(server_.Psql("select count(*), count(born), sum(member::int) from person"), "2396|1919|1199\n") << Log();
+    EXPECT_NE(Log().find("Total Convert Records: 2396\n"), std::string::npos) << Log();
+    std::string bad;
+    for (auto& e : fs::directory_iterator(dir_.Path()))
+        if (e.path().filename().string().find("people") == 0 && e.path().extension() != ".ttl")
+            bad = test::ReadBytes(e.path().string());
+    std::vector<std::string> badSubjects;
+    for (size_t at = bad.find("http://example.org/p"); at != std::string::npos;
+         at = bad.find("http://example.org/p", at + 1))
+        badSubjects.push_back(bad.substr(at + 19, bad.find_first_of(",\"\r\n", at) - at - 19));
+    std::sort(badSubjects.begin(), badSubjects.end());
+    EXPECT_EQ(badSubjects, (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"})) << bad;
 }
 
 // ---- faults ----
