@@ -100,8 +100,13 @@ TEST_F(SqlCreatorTest, Db2StatementTexts) {
 TEST_F(SqlCreatorTest, SqliteStatementTexts) {
     TSqlCreator& c = Build("Sqlite", "", "people", {{"id", ftInteger}, {"na\"me", ftString}});
     EXPECT_EQ(c.GetWriteSql(), "insert into \"people\" (\"id\",\"na\"\"me\") \r\n  values (:p_id_0,:p_na_me_0) ");
+    // Many rows in one INSERT repeat the one row's value expressions.
+    EXPECT_TRUE(c.WritesByInsert());
+    EXPECT_EQ(c.GetMultiRowInsertSql(3), "insert into \"people\" (\"id\",\"na\"\"me\") \r\n  values "
+                                         "(:p_id_0,:p_na_me_0),(:p_id_0,:p_na_me_0),(:p_id_0,:p_na_me_0)");
     table_.LoadType = "Upsert";
     table_.UpdateKey = "id";
+    EXPECT_FALSE(c.WritesByInsert());
     EXPECT_EQ(c.GetWriteSql(),
               "INSERT INTO \"people\" (\"id\",\"na\"\"me\")\r\n"
               "VALUES (:p_id_0,:p_na_me_0)\r\n"
