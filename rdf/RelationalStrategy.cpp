@@ -207,9 +207,11 @@ TRelationalStrategy::TGathered& TRelationalStrategy::Current() {
     return *gathered_;
 }
 
-// A Relational row is built in a table of the in-memory database, one
-// column per predicate besides the subject, and SQLite tables hold at most
-// 2000 columns: say so before any row or header is written.
+// A Relational row of a triple table in a file is built in a table of its
+// database, one column per predicate besides the subject, and SQLite tables
+// hold at most 2000 columns; rows served from memory keep the same limit, so
+// a file gives the same rows whatever its size. Say so before any row or
+// header is written.
 void TRelationalStrategy::CheckColumnCount() const {
     const size_t predicates = Columns->size() - 1;
     if (predicates <= kMaxRelationalPredicates) return;
@@ -264,8 +266,10 @@ void TRelationalStrategy::Prepare() {
     TGathered& g = Current();
     Columns->assign(1, "subject");
     for (auto& predicate : g.Columns()) Columns->push_back(std::move(predicate));
-    if (Columns->size() - 1 > kMaxRelationalPredicates) gathered_.reset();  // refused: nothing to serve
-    CheckColumnCount();
+    if (Columns->size() - 1 > kMaxRelationalPredicates) {
+        gathered_.reset();  // refused: nothing to serve
+        CheckColumnCount();
+    }
     preparedCount_ = g.KeptCount();
     preparedColumns_ = *Columns;
     preparedVersion_ = Table->Version();
