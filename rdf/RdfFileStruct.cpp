@@ -54,6 +54,7 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     Format = DetectRdfFormat(fileName);
     Loader = CreateRdfLoader(Format);
     Loader->FileName = fileName;
+    Loader->BaseIri = BaseIri;
     Loader->Prefixes = &Prefixes;
     Loader->ClassTypes = &ClassTypes;
     Loader->Table = Table.get();
