@@ -60,7 +60,8 @@ void TTripleTable::DropHeld() {
     block_ = 0;
     blockUsed_ = 0;
     // Blocks of a record larger than usual go; up to kKeptBlocks of the
-    // usual ones serve the next rows (the chunks of a streamed file).
+    // usual ones serve the next rows (the chunks of a streamed file are far
+    // smaller); the rest go back to the system.
     std::erase_if(blocks_, [](const Block& b) { return b.size != kBlockBytes; });
     if (blocks_.size() > kKeptBlocks) {
         blocks_.resize(kKeptBlocks);

@@ -79,7 +79,7 @@ private:
     static constexpr int kBatchRows = 64;
     static constexpr int kColumns = 5;
     static constexpr size_t kBlockBytes = size_t(1) << 20;
-    static constexpr size_t kKeptBlocks = 64;
+    static constexpr size_t kKeptBlocks = 4;
     void CreateTable();
     // Writes rows [first, first + rows) of the pending ones.
     void WriteRows(size_t first, int rows);
