@@ -150,8 +150,8 @@ void TJsonLdLoader::Open() {
 jsonld::TJsonLdOptions TJsonLdLoader::Options() {
     jsonld::TJsonLdOptions options;
     const jsonld::TLoaderSettings& settings = jsonld::LoaderSettings();
-    options.Base = settings.Base;
-    options.FallbackVocab = (settings.Base.empty() ? jsonld::FileIri(FileName) : settings.Base) + "#";
+    options.Base = BaseIri.empty() ? settings.Base : BaseIri;
+    options.FallbackVocab = (options.Base.empty() ? jsonld::FileIri(FileName) : options.Base) + "#";
     options.KeepNumberText = true;
     options.ListsAsValues = true;
     options.FirstBlankNode = BlankNodeCounter;

@@ -69,14 +69,12 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
-        if (o.command == "--classes") return "unexpected argument \"" + a + "\"";
-        if (o.command == "--nquads") {
-            if (a == "--base" && hasValue) {
-                o.base = args[++i];
-                continue;
-            }
-            return a == "--base" ? "--base needs an IRI" : "unexpected argument \"" + a + "\"";
+        if (a == "--base") {
+            if (!hasValue) return "--base needs an IRI";
+            o.base = args[++i];
+            continue;
         }
+        if (o.command == "--classes" || o.command == "--nquads") return "unexpected argument \"" + a + "\"";
         if (a == "--mode" && hasValue) {
             o.mode = args[++i];
             if (SameText(o.mode, "S-P-O")) {
@@ -212,11 +210,13 @@ const char* RdfCommandUsage() {
            "      list the class types found in the RDF file, one a line\n"
            "  loamwick --count FILE [--mode S-P-O|Relational] [--class CLASS]\n"
            "      print the number of rows an import would produce\n"
-           "  loamwick --nquads FILE [--base IRI]\n"
-           "      write the statements of the RDF file as parsed, as N-Quads; relative\n"
-           "      IRIs resolve against IRI (default: the file's own file:// IRI)\n"
-           "  FILE may be - for standard input (its format is recognised from the\n"
-           "  content) or a named pipe; either is read once, into a temporary file\n";
+           "  loamwick --nquads FILE\n"
+           "      write the statements of the RDF file as parsed, as N-Quads\n"
+           "  Each of these takes --base IRI: relative IRIs resolve against IRI\n"
+           "  (default: the file's own file:// IRI; for standard input, the current\n"
+           "  folder's). FILE may be - for standard input (its format is recognised\n"
+           "  from the content) or a named pipe; either is read once, into a\n"
+           "  temporary file\n";
 }
 
 namespace {
@@ -254,7 +254,15 @@ int RunOnFile(const Options& given, const std::string& file, const std::string& 
     o.file = file;
     if (o.command == "--nquads") return WriteNQuads(o.file, base, out, err);
     try {
-        std::shared_ptr<TRdfFileStruct> fs = TRdfFileStructCache::GetFileStruct(o.file);
+        std::shared_ptr<TRdfFileStruct> fs;
+        if (base.empty()) {
+            fs = TRdfFileStructCache::GetFileStruct(o.file);
+        } else {
+            // Parsed against another base than the file's own: not shared through the cache.
+            fs = std::make_shared<TRdfFileStruct>();
+            fs->BaseIri = base;
+            fs->LoadFromFile(o.file);
+        }
         if (o.command == "--classes") {
             fs->CompleteClassTypes();
             for (const std::string& c : fs->ClassTypes.Items()) out << c << "\n";

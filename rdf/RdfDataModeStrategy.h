@@ -1,4 +1,5 @@
-// A data-mode strategy turns the triple table t_spo into rows with SQL:
+// A data-mode strategy turns the triple table t_spo into rows (with SQL, or
+// from the rows the table still holds in memory):
 // Prepare fills the column list, GetCount counts the rows, Preview(n) copies
 // the first n rows into the preview list, Open runs the row query with the
 // cursor on its first row, Next moves it on, Close ends it. The lists and
@@ -38,7 +39,7 @@ public:
     }
 
     bool HasRow() const { return hasRow_; }
-    void Next() {
+    virtual void Next() {
         if (!heldColumns_.empty())
             hasRow_ = ++heldRow_ < Table->HeldRowCount();
         else
@@ -46,7 +47,7 @@ public:
     }
     // The texts of the current row's fields, in field order (NULL as "").
     // The strings of values are reused from row to row.
-    void GetRowValues(std::vector<std::string>& values) const {
+    virtual void GetRowValues(std::vector<std::string>& values) const {
         if (!heldColumns_.empty()) {
             values.resize(heldColumns_.size());
             for (size_t i = 0; i < heldColumns_.size(); ++i) values[i].assign(Table->HeldValue(heldRow_, heldColumns_[i]));
@@ -56,7 +57,7 @@ public:
         values.resize(n);
         for (int i = 0; i < n; ++i) values[i].assign(Query.ColumnText(i));
     }
-    void GetRowNulls(std::vector<char>& nulls) const {
+    virtual void GetRowNulls(std::vector<char>& nulls) const {
         if (!heldColumns_.empty()) {
             nulls.assign(heldColumns_.size(), 0);  // t_spo holds no NULL
             return;

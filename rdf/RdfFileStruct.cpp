@@ -48,9 +48,13 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     Loader.reset();
     Table->SetOnFile(size > MemoryTableLimit);
     Table->Clear();
+    // A table in memory keeps its rows out of SQL until a query needs
+    // them: the strategies read them in file order as they are.
+    Table->HoldRows(!Table->OnFile());
     Format = DetectRdfFormat(fileName);
     Loader = CreateRdfLoader(Format);
     Loader->FileName = fileName;
+    Loader->BaseIri = BaseIri;
     Loader->Prefixes = &Prefixes;
     Loader->ClassTypes = &ClassTypes;
     Loader->Table = Table.get();
@@ -162,15 +166,17 @@ void TRdfFileStruct::Close() { Strategy->Close(); }
 void TRdfFileStruct::LoadNextChunk() {
     Strategy->Close();
     // The rows of an "S-P-O" chunk stay in memory for the strategy to read
-    // in order; whatever queries the table writes them first.
-    Table->HoldRows(RdfDataMode == kModeSPO);
+    // in order (on a table in a file too); whatever queries the table
+    // writes them first.
+    const bool holding = !Table->OnFile();
+    Table->HoldRows(holding || RdfDataMode == kModeSPO);
     try {
         Loader->LoadNext();
     } catch (...) {
-        Table->HoldRows(false);
+        Table->HoldRows(holding);
         throw;
     }
-    Table->HoldRows(false);
+    Table->HoldRows(holding);
     ++chunk_;
     Strategy->Open();
 }

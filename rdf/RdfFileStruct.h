@@ -43,6 +43,8 @@ public:
     int64_t MemoryTableLimit = kMemoryTableLimit;
     std::string RdfDataMode = kModeSPO;
     std::string RdfClassType;
+    // Relative IRIs resolve against it; empty: the file's own file:// IRI.
+    std::string BaseIri;
     std::unique_ptr<TTripleTable> Table;
     std::unique_ptr<TRdfLoader> Loader;
     bool WholeFile = true;

@@ -22,6 +22,8 @@ class TRdfLoader : public TObject {
     LW_CLASS(TRdfLoader)
 public:
     std::string FileName;
+    // Relative IRIs resolve against it; empty: the file's own file:// IRI.
+    std::string BaseIri;
     TPrefixList* Prefixes = nullptr;
     TClassTypeList* ClassTypes = nullptr;
     TTripleTable* Table = nullptr;

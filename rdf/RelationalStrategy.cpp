@@ -74,7 +74,16 @@ struct TRelationalStrategy::TGathered {
     }
 };
 
-TRelationalStrategy::TRelationalStrategy() = default;
+struct TRelationalStrategy::TServed {
+    static constexpr size_t kNoColumn = SIZE_MAX;
+    const TGathered* Rows = nullptr;        // serving rows from these when set
+    std::vector<size_t> ColumnOf;           // per gathered predicate, its column or kNoColumn
+    std::vector<const TGathered::Cell*> Cells;  // the current row's, by column
+    size_t Subject = 0;                     // the current row's subject
+    int64_t Left = -1;                      // rows still to serve; -1: no limit
+};
+
+TRelationalStrategy::TRelationalStrategy() : served_(std::make_unique<TServed>()) {}
 TRelationalStrategy::~TRelationalStrategy() = default;
 
 namespace {
@@ -121,6 +130,23 @@ private:
 };
 }  // namespace
 
+namespace {
+// Calls visit(rowid, subject, predicate, object) for every triple in file
+// order: from the rows the table holds when none went into t_spo, else
+// from t_spo.
+template <class Visit>
+void ForEachTriple(TTripleTable& table, Visit visit) {
+    if (table.OnlyHeldRows()) {
+        for (size_t r = 0, n = table.HeldRowCount(); r < n; ++r)
+            visit(int64_t(r) + 1, table.HeldValue(r, 0), table.HeldValue(r, 1), table.HeldValue(r, 2));
+        return;
+    }
+    table.Flush();
+    TMemoryStatement scan = table.Db().Prepare("select rowid, subject, predicate, object from t_spo order by rowid");
+    while (scan.Step()) visit(scan.ColumnInt(0), scan.ColumnText(1), scan.ColumnText(2), scan.ColumnText(3));
+}
+}  // namespace
+
 std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
     auto g = std::make_unique<TGathered>();
     g->Version = Table->Version();
@@ -132,11 +158,10 @@ std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
     // members) are found through a map instead of a search of the subject's cells.
     constexpr size_t kSearchedCells = 16;
     std::unordered_map<uint64_t, uint32_t> manyCells;
-    TMemoryStatement scan = Table->Db().Prepare("select rowid, subject, predicate, object from t_spo order by rowid");
-    while (scan.Step()) {
-        const uint32_t si = subjects.Find(scan.ColumnText(1), newSubject);
-        const uint32_t pi = predicates.Find(scan.ColumnText(2), newPredicate);
-        const std::string_view object = scan.ColumnText(3);
+    ForEachTriple(*Table, [&](int64_t rowid, std::string_view subjectText, std::string_view predicateText,
+                              std::string_view object) {
+        const uint32_t si = subjects.Find(subjectText, newSubject);
+        const uint32_t pi = predicates.Find(predicateText, newPredicate);
         TGathered::Subject& subject = g->Subjects[si];
         if (!g->ClassType.empty() && object == g->ClassType) subject.Member = true;
         TGathered::Cell* cell = nullptr;
@@ -150,7 +175,7 @@ std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
         if (!cell) {
             TGathered::Cell c;
             c.Predicate = pi;
-            c.FirstTriple = scan.ColumnInt(0);
+            c.FirstTriple = rowid;
             c.Offset = g->Values.size();
             c.Length = object.size();
             g->Values.append(object);
@@ -170,19 +195,23 @@ std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
             more += ',';
             more.append(object);
         }
-    }
+    });
     return g;
 }
 
-std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::TakeGathered() {
-    std::unique_ptr<TGathered> g = std::move(gathered_);
-    if (g && g->Version == Table->Version() && g->ClassType == RdfClassType) return g;
-    return Gather();
+TRelationalStrategy::TGathered& TRelationalStrategy::Current() {
+    if (!gathered_ || gathered_->Version != Table->Version() || gathered_->ClassType != RdfClassType) {
+        gathered_.reset();  // the old rows go before the new ones are gathered
+        gathered_ = Gather();
+    }
+    return *gathered_;
 }
 
-// A Relational row is built in a table of the in-memory database, one
-// column per predicate besides the subject, and SQLite tables hold at most
-// 2000 columns: say so before any row or header is written.
+// A Relational row of a triple table in a file is built in a table of its
+// database, one column per predicate besides the subject, and SQLite tables
+// hold at most 2000 columns; rows served from memory keep the same limit, so
+// a file gives the same rows whatever its size. Say so before any row or
+// header is written.
 void TRelationalStrategy::CheckColumnCount() const {
     const size_t predicates = Columns->size() - 1;
     if (predicates <= kMaxRelationalPredicates) return;
@@ -217,12 +246,13 @@ int64_t TRelationalStrategy::CountSubjects() {
 
 void TRelationalStrategy::Prepare() {
     Close();
-    Table->Flush();
     if (prepared_ && preparedVersion_ == Table->Version() && preparedClassType_ == RdfClassType) {
         *Columns = preparedColumns_;
         return;
     }
     if (Table->OnFile()) {
+        Table->Flush();
+        gathered_.reset();
         PrepareOnFile();
         CheckColumnCount();
         preparedColumns_ = *Columns;
@@ -232,13 +262,15 @@ void TRelationalStrategy::Prepare() {
         return;
     }
     // One pass in file order gathers the columns, the count and the values
-    // the build that follows uses.
-    gathered_ = Gather();
+    // the rows are served from.
+    TGathered& g = Current();
     Columns->assign(1, "subject");
-    for (auto& predicate : gathered_->Columns()) Columns->push_back(std::move(predicate));
-    if (Columns->size() - 1 > kMaxRelationalPredicates) gathered_.reset();  // refused: nothing to build
-    CheckColumnCount();
-    preparedCount_ = gathered_->KeptCount();
+    for (auto& predicate : g.Columns()) Columns->push_back(std::move(predicate));
+    if (Columns->size() - 1 > kMaxRelationalPredicates) {
+        gathered_.reset();  // refused: nothing to serve
+        CheckColumnCount();
+    }
+    preparedCount_ = g.KeptCount();
     preparedColumns_ = *Columns;
     preparedVersion_ = Table->Version();
     preparedClassType_ = RdfClassType;
@@ -247,8 +279,9 @@ void TRelationalStrategy::Prepare() {
 
 int64_t TRelationalStrategy::GetCount() {
     Close();
-    Table->Flush();
     if (prepared_ && preparedVersion_ == Table->Version() && preparedClassType_ == RdfClassType) return preparedCount_;
+    if (!Table->OnFile()) return Current().KeptCount();
+    Table->Flush();
     return CountSubjects();
 }
 
@@ -324,68 +357,9 @@ void TRelationalStrategy::BuildHelperTables() {
     if (built_ && builtVersion_ == Table->Version() && builtClassType_ == RdfClassType && builtColumns_ == *Columns) {
         return;
     }
-    TMemoryDatabase& db = Table->Db();
-    const size_t width = Columns->size() - 1;  // predicate columns
     std::unordered_map<std::string, size_t> predicateColumn;
     for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
-    if (Table->OnFile()) {
-        gathered_.reset();
-        BuildOnFile(predicateColumn);
-        builtVersion_ = Table->Version();
-        builtClassType_ = RdfClassType;
-        builtColumns_ = *Columns;
-        built_ = true;
-        return;
-    }
-
-    // The triples gathered by Prepare serve once; later builds look again.
-    std::unique_ptr<TGathered> g = TakeGathered();
-    // The column of each gathered predicate; predicates outside the columns
-    // are left out.
-    constexpr size_t kNone = SIZE_MAX;
-    std::vector<size_t> columnOf(g->Predicates.size(), kNone);
-    for (size_t p = 0; p < g->Predicates.size(); ++p) {
-        auto column = predicateColumn.find(g->Predicates[p]);
-        if (column != predicateColumn.end()) columnOf[p] = column->second;
-    }
-
-    TMemoryTransaction tx(db);
-    db.Exec("drop table if exists t_relational");
-    std::string create = "create table t_relational(c0 text", insert = "insert into t_relational values (?";
-    for (size_t i = 1; i <= width; ++i) {
-        create += ",c" + std::to_string(i) + " text";
-        insert += ",?";
-    }
-    db.Exec(create + ")");
-    TMemoryStatement add = db.Prepare(insert + ")");
-    std::vector<const TGathered::Cell*> row(width);
-    std::string joined;
-    for (size_t si = 0; si < g->Subjects.size(); ++si) {
-        const auto& subject = g->Subjects[si];
-        if (!g->Kept(subject)) continue;
-        std::fill(row.begin(), row.end(), nullptr);
-        for (const auto& cell : subject.Cells)
-            if (columnOf[cell.Predicate] != kNone) row[columnOf[cell.Predicate]] = &cell;
-        add.BindStatic(1, g->SubjectNames[si]);
-        for (size_t c = 0; c < width; ++c) {
-            const TGathered::Cell* cell = row[c];
-            if (!cell) {
-                add.BindNull(int(c) + 2);
-                continue;
-            }
-            std::string_view value(g->Values.data() + cell->Offset, cell->Length);
-            if (cell->More < 0) {
-                add.BindStatic(int(c) + 2, value);
-            } else {
-                joined.assign(value);
-                joined += g->More[cell->More];
-                add.Bind(int(c) + 2, joined);
-            }
-        }
-        add.Execute();
-    }
-    add.Finalize();
-    tx.Commit();
+    BuildOnFile(predicateColumn);
     builtVersion_ = Table->Version();
     builtClassType_ = RdfClassType;
     builtColumns_ = *Columns;
@@ -404,15 +378,101 @@ void TRelationalStrategy::PrepareSelect(bool withLimit) {
     Query = Table->Db().Prepare(sql);
 }
 
+void TRelationalStrategy::OpenServed(int64_t rowLimit) {
+    Close();
+    TGathered& g = Current();
+    // The column of each gathered predicate; predicates outside the columns
+    // are left out.
+    const size_t width = Columns->size() - 1;
+    std::unordered_map<std::string_view, size_t> predicateColumn;
+    for (size_t i = 1; i < Columns->size(); ++i) predicateColumn.emplace((*Columns)[i], i - 1);
+    served_->ColumnOf.assign(g.Predicates.size(), TServed::kNoColumn);
+    for (size_t p = 0; p < g.Predicates.size(); ++p) {
+        auto column = predicateColumn.find(g.Predicates[p]);
+        if (column != predicateColumn.end()) served_->ColumnOf[p] = column->second;
+    }
+    served_->Rows = &g;
+    served_->Cells.assign(width, nullptr);
+    served_->Subject = SIZE_MAX;
+    served_->Left = rowLimit;
+    NextServed();
+}
+
+void TRelationalStrategy::NextServed() {
+    const TGathered& g = *served_->Rows;
+    hasRow_ = false;
+    if (served_->Left == 0) return;
+    size_t s = served_->Subject + 1;  // SIZE_MAX + 1: the first subject
+    while (s < g.Subjects.size() && !g.Kept(g.Subjects[s])) ++s;
+    served_->Subject = s;
+    if (s >= g.Subjects.size()) return;
+    if (served_->Left > 0) --served_->Left;
+    std::fill(served_->Cells.begin(), served_->Cells.end(), nullptr);
+    for (const auto& cell : g.Subjects[s].Cells)
+        if (const size_t column = served_->ColumnOf[cell.Predicate]; column != TServed::kNoColumn) served_->Cells[column] = &cell;
+    hasRow_ = true;
+}
+
 void TRelationalStrategy::Preview(int64_t rowLimit) {
-    PrepareSelect(true);
-    Query.BindInt(1, rowLimit);
-    CopyToPreview();
+    if (Table->OnFile()) {
+        PrepareSelect(true);
+        Query.BindInt(1, rowLimit);
+        CopyToPreview();
+        return;
+    }
+    OpenServed(rowLimit < 0 ? 0 : rowLimit);
+    PreviewRows->clear();
+    std::vector<std::string> row;
+    for (; hasRow_; NextServed()) {
+        GetRowValues(row);
+        PreviewRows->push_back(row);
+    }
+    Close();
 }
 
 void TRelationalStrategy::Open() {
-    PrepareSelect(false);
-    OpenQuery();
+    if (Table->OnFile()) {
+        PrepareSelect(false);
+        OpenQuery();
+        return;
+    }
+    OpenServed(-1);
+}
+
+void TRelationalStrategy::Close() {
+    served_->Rows = nullptr;
+    TRdfDataModeStrategy::Close();
+}
+
+void TRelationalStrategy::Next() {
+    if (served_->Rows)
+        NextServed();
+    else
+        TRdfDataModeStrategy::Next();
+}
+
+void TRelationalStrategy::GetRowValues(std::vector<std::string>& values) const {
+    if (!served_->Rows) return TRdfDataModeStrategy::GetRowValues(values);
+    const TGathered& g = *served_->Rows;
+    values.resize(served_->Cells.size() + 1);
+    values[0].assign(g.SubjectNames[served_->Subject]);
+    for (size_t c = 0; c < served_->Cells.size(); ++c) {
+        const TGathered::Cell* cell = served_->Cells[c];
+        std::string& value = values[c + 1];
+        if (!cell) {
+            value.clear();
+            continue;
+        }
+        value.assign(g.Values, cell->Offset, cell->Length);
+        if (cell->More >= 0) value += g.More[cell->More];
+    }
+}
+
+void TRelationalStrategy::GetRowNulls(std::vector<char>& nulls) const {
+    if (!served_->Rows) return TRdfDataModeStrategy::GetRowNulls(nulls);
+    nulls.resize(served_->Cells.size() + 1);
+    nulls[0] = 0;
+    for (size_t c = 0; c < served_->Cells.size(); ++c) nulls[c + 1] = served_->Cells[c] ? 0 : 1;
 }
 
 }  // namespace lw

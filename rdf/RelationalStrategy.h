@@ -4,14 +4,15 @@
 // order. All values of one predicate for one subject, whatever their
 // datatype, language or graph, are joined with "," in file order.
 //
-// The rows are built in one pass over t_spo in file order (TGathered: the
-// subjects, their class membership and their values, kept from Prepare to
-// the build that follows it) into the helper table t_relational (one row
-// per subject, one column per predicate), and the row query selects from
-// it; the work grows linearly with the number of triples. The helper table is kept until the triples, the class type
-// or the columns change. Class types are bound as parameters, never pasted
-// into the SQL. When the triple table lives in a temporary file, the same
-// rows come from SQL passes sorted by subject, in bounded memory.
+// The rows are built in one pass over the triples in file order (TGathered:
+// the subjects, their class membership and their values), taken from the
+// rows the triple table holds in memory, or from t_spo when they went into
+// it; the rows are served from what was gathered, which is kept until the
+// triples or the class type change. The work grows linearly with the number
+// of triples. When the triple table lives in a temporary file, the same rows
+// come from SQL passes sorted by subject into the helper table t_relational
+// (one row per subject, one column per predicate), in bounded memory; class
+// types are bound there as parameters, never pasted into the SQL.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,10 @@ public:
     int64_t GetCount() override;
     void Preview(int64_t rowLimit) override;
     void Open() override;
+    void Close() override;
+    void Next() override;
+    void GetRowValues(std::vector<std::string>& values) const override;
+    void GetRowNulls(std::vector<char>& nulls) const override;
 
     // The column alias of a predicate: its short name with "-" and "." as
     // "_"; group, index and from (any case) become as_group, as_index, as_from.
@@ -42,15 +47,21 @@ public:
 
     // Defined in the source file.
     struct TGathered;
+    struct TServed;
 
     TRelationalStrategy();
     ~TRelationalStrategy() override;
 
 private:
-    // The pass over t_spo in memory; the gathered triples of the current
-    // version and class type when they are still held.
+    // The pass over the triples of a table in memory.
     std::unique_ptr<TGathered> Gather();
-    std::unique_ptr<TGathered> TakeGathered();
+    // The gathered triples of the current version and class type.
+    TGathered& Current();
+    // Serving rows from the gathered triples: the cursor on the first kept
+    // subject (rowLimit rows at most; -1: all).
+    void OpenServed(int64_t rowLimit);
+    void NextServed();
+    // The helper table of a triple table in a temporary file.
     void BuildHelperTables();
     // The ways of a triple table in a temporary file: sorted SQL passes
     // instead of maps of every subject in memory.
@@ -69,8 +80,11 @@ private:
     std::string preparedClassType_;
     std::vector<std::string> preparedColumns_;
     int64_t preparedCount_ = 0;
-    std::unique_ptr<TGathered> gathered_;  // of the last Prepare, until the next build takes it
+    std::unique_ptr<TGathered> gathered_;  // of a table in memory, until the triples or the class type change
     bool prepared_ = false;
+
+    // The cursor over the gathered rows; Rows is set while serving.
+    std::unique_ptr<TServed> served_;
 
     uint64_t builtVersion_ = ~uint64_t(0);
     std::string builtClassType_;

@@ -15,6 +15,8 @@ public:
 
 private:
     std::string ColumnList() const;
+    // The held-row columns of ColumnList, by t_spo's column order.
+    std::vector<int> HeldColumns() const;
 };
 
 }  // namespace lw

@@ -40,10 +40,12 @@ void TStatementLoader::Open() {
     if (format_ == "xml") {
         queue_.next = rows_.get();
         xml_ = std::make_unique<TRdfXmlReader>(queue_);
+        if (!BaseIri.empty()) xml_->SetBase(BaseIri);
         xml_->OpenFile(FileName);
         return;
     }
     text_ = std::make_unique<TN3Reader>(SyntaxOf(format_), *rows_);
+    if (!BaseIri.empty()) text_->SetBase(BaseIri);
     text_->OpenFile(FileName);
 }
 
@@ -51,7 +53,7 @@ bool TStatementLoader::Step(int64_t* statements) {
     if (external_) {
         if (externalDone_) return false;
         int64_t before = rows_->Statements();
-        external_(FileName, {}, *rows_);
+        external_(FileName, BaseIri, *rows_);
         externalDone_ = true;
         *statements += rows_->Statements() - before;
         return false;
@@ -143,18 +145,20 @@ void TStatementLoader::Restart() {
 int64_t TStatementLoader::CountRows() {
     TRowConventions rows(RowStyleFor(format_), nullptr, nullptr, nullptr);
     if (external_) {
-        external_(FileName, {}, rows);
+        external_(FileName, BaseIri, rows);
         rows.Flush();
         return rows.RowsWritten();
     }
     int64_t limit = format_ == "ntriples" || format_ == "nquads" ? kChunkLines : kChunkStatements;
     if (xml_) {
         TRdfXmlReader reader(rows);
+        if (!BaseIri.empty()) reader.SetBase(BaseIri);
         reader.OpenFile(FileName);
         reader.ReadAll();
         return rows.RowsWritten();
     }
     TN3Reader reader(SyntaxOf(format_), rows);
+    if (!BaseIri.empty()) reader.SetBase(BaseIri);
     reader.OpenFile(FileName);
     bool more = true;
     while (more) {
@@ -171,16 +175,18 @@ int64_t TStatementLoader::CountRows() {
 void TStatementLoader::ScanClassTypes() {
     TClassScan scan(RowStyleFor(format_), ClassTypes);
     if (external_) {
-        external_(FileName, {}, scan);
+        external_(FileName, BaseIri, scan);
         return;
     }
     if (xml_) {
         TRdfXmlReader reader(scan);
+        if (!BaseIri.empty()) reader.SetBase(BaseIri);
         reader.OpenFile(FileName);
         reader.ReadAll();
         return;
     }
     TN3Reader reader(SyntaxOf(format_), scan);
+    if (!BaseIri.empty()) reader.SetBase(BaseIri);
     reader.OpenFile(FileName);
     reader.ReadAll();
 }

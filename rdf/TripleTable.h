@@ -4,9 +4,16 @@
 // loaders and strategies add. Rows are appended through a reused prepared
 // statement several rows at a time; Flush (or any read through this class)
 // writes the pending rows, and a load runs inside one transaction.
+//
+// Rows not yet written ("held" rows) sit in blocks of memory, each row one
+// record: the five lengths, then the five texts. A table that holds its
+// rows (HoldRows) keeps them there until something reads t_spo with SQL, so
+// readers that want the rows in file order take them without SQL.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,13 +51,17 @@ public:
     // No row was written to t_spo since it was last emptied: the rows not
     // yet written are all it holds.
     bool OnlyHeldRows() const { return !written_; }
-    size_t HeldRowCount() const { return size_t(pending_); }
+    size_t HeldRowCount() const { return rows_.size(); }
     // A value of a row not yet written, by t_spo's column order (subject,
     // predicate, object, graph_name, object_datatype).
     std::string_view HeldValue(size_t row, int column) const {
-        const size_t at = row * 5 + size_t(column);
-        if (at >= values_.size()) return {};
-        return std::string_view(arena_).substr(values_[at].first, values_[at].second);
+        if (row >= rows_.size() || column < 0 || column >= kColumns) return {};
+        const char* record = rows_[row];
+        uint32_t lengths[kColumns];
+        std::memcpy(lengths, record, sizeof lengths);
+        const char* text = record + sizeof lengths;
+        for (int c = 0; c < column; ++c) text += lengths[c];
+        return std::string_view(text, lengths[column]);
     }
 
     // Moves the table, emptied, into a temporary database file (true) or
@@ -66,16 +77,28 @@ public:
 
 private:
     static constexpr int kBatchRows = 64;
+    static constexpr int kColumns = 5;
+    static constexpr size_t kBlockBytes = size_t(1) << 20;
+    static constexpr size_t kKeptBlocks = 4;
     void CreateTable();
     // Writes rows [first, first + rows) of the pending ones.
-    void WriteRows(int first, int rows);
+    void WriteRows(size_t first, int rows);
+    // Forgets the held rows; their blocks are kept for the next ones.
+    void DropHeld();
+    // Room for a record of this many bytes in the current block.
+    char* Reserve(size_t bytes);
 
     TMemoryDatabase db_;
     TMemoryStatement insertBatch_;
     TMemoryStatement insertOne_;
-    std::string arena_;
-    std::vector<std::pair<size_t, size_t>> values_;  // offset, length into arena_
-    int pending_ = 0;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
+    std::vector<Block> blocks_;
+    size_t block_ = 0;     // the block being filled
+    size_t blockUsed_ = 0;  // bytes of it in use
+    std::vector<const char*> rows_;  // the record of each held row
     bool loading_ = false;
     bool hold_ = false;
     bool written_ = false;  // rows reached t_spo since it was last emptied

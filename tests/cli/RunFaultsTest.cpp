@@ -489,6 +489,9 @@ TEST_F(RunFaultsTest, PipesAndStandardInputAreReadOnceAndDevicesRefused) {
          "subject,a,ex_id,ex_name\r\nhttp://example.org/p0,ex:Person,0," + std::string(100, 'n') + "\r\n", 0},
         // Relative IRIs on standard input resolve against the current folder.
         {"rel.ttl", "--nquads -", "<" + std::string("file://") + fs::canonical(dir_.Path()).string() + "/a> <http://e/p> \"v\" .\n", 0},
+        {"rel.ttl", "--preview - --mode S-P-O",
+         "subject,predicate,object\r\n" + std::string("file://") + fs::canonical(dir_.Path()).string() + "/a,e_p,v\r\n", 0},
+        {"rel.ttl", "--preview - --mode S-P-O --base http://ex.org/x/", "subject,predicate,object\r\nhttp://ex.org/x/a,e_p,v\r\n", 0},
         {"bad.ttl", "--count -", "loamwick: Cannot parse standard input at line 2, column 8: unexpected end of the file\n", 1},
     };
     test::WriteBytes(dir_.File("rel.ttl"), "@prefix e: <http://e/> .\n<a> e:p \"v\" .\n");

@@ -263,7 +263,8 @@ namespace {
 // A file over the memory-table limit keeps its triples in a temporary
 // database file in the cache folder, whose name is gone from the folder
 // while it is open; every mode and class type gives the same rows as the
-// triple table in memory. The fixture has a subject that comes back after
+// triple table in memory, whose rows are read as it holds them, or from
+// t_spo once a query has written them there. The fixture has a subject that comes back after
 // another one, several values of one predicate, a class member that is not
 // first, and a subject outside the class.
 class TemporaryFileTableTest : public RdfTest, public ::testing::WithParamInterface<const char*> {};
@@ -281,8 +282,9 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
     const std::string cache = dir_ + "/cache";
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     const std::string path = Write("scattered.ttl", kScatteredTtl);
-    auto rowsOf = [&](TRdfFileStruct& fs) {
+    auto rowsOf = [&](TRdfFileStruct& fs, bool intoSql = false) {
         fs.LoadFromFile(path);
+        if (intoSql) fs.Table->Flush();
         if (classType == "S-P-O") {
             fs.SetDataMode("S-P-O");
         } else {
@@ -291,6 +293,15 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
         }
         Rows rows = ReadAll(fs);
         rows.insert(rows.begin(), fs.Columns);
+        // Which cells hold no value.
+        Row nulls;
+        std::vector<char> flags;
+        for (fs.Open(); fs.HasNext(); fs.Next()) {
+            fs.GetRowNulls(flags);
+            nulls.emplace_back(flags.begin(), flags.end());
+        }
+        fs.Close();
+        rows.push_back(nulls);
         // (a streamed file's count is an estimate: only the relational one is exact)
         if (fs.RdfDataMode == kModeRelational) rows.push_back({std::to_string(fs.GetRowCount())});
         return rows;
@@ -298,6 +309,11 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
     TRdfFileStruct inMemory;
     const Rows expected = rowsOf(inMemory);
     EXPECT_FALSE(inMemory.Table->OnFile());
+    EXPECT_TRUE(inMemory.Table->OnlyHeldRows()) << "no SQL was needed";
+
+    TRdfFileStruct inSql;
+    EXPECT_EQ(rowsOf(inSql, true), expected);
+    EXPECT_FALSE(inSql.Table->OnlyHeldRows());
 
     TRdfFileStruct onFile;
     onFile.WholeFileLimit = 16;

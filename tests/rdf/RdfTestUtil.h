@@ -57,6 +57,7 @@ protected:
         TRdfFileStruct fs;
         fs.LoadFromFile(path);
         Rows rows;
+        fs.Table->Flush();  // the rows it holds in memory go into t_spo
         auto stmt = fs.Table->Db().Prepare(
             "select subject,predicate,object,object_datatype,graph_name from t_spo order by rowid");
         while (stmt.Step()) {
