@@ -68,8 +68,8 @@ public:
 
     // True when the connection goes through ODBC.
     bool UsesOdbc() const;
-    // The ODBC driver's own name ("sqlite3odbc.so"); empty when the
-    // connection is closed or does not go through ODBC.
+    // The ODBC driver's own name (SQLGetInfo SQL_DRIVER_NAME); empty when
+    // the connection is closed or does not go through ODBC.
     std::string OdbcDriverName();
     // The provider "PostgreSQL" without an ODBC connection text: libpq. The
     // database holds a connection string or URI (the password never kept in
