@@ -152,7 +152,12 @@ std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
     g->Version = Table->Version();
     g->ClassType = RdfClassType;
     TTextNumbers subjects(g->SubjectNames), predicates(g->Predicates);
-    auto newSubject = [&] { g->Subjects.emplace_back(); };
+    // A new subject's cells are reserved as many as the subject before it
+    // came to have: the subjects of a file mostly have the same shape.
+    auto newSubject = [&] {
+        const size_t likely = g->Subjects.empty() ? 0 : g->Subjects.back().Cells.size();
+        g->Subjects.emplace_back().Cells.reserve(likely);
+    };
     auto newPredicate = [] {};
     // The cells of subjects with many predicates (a long list of container
     // members) are found through a map instead of a search of the subject's cells.
