@@ -3,9 +3,10 @@
 namespace lw {
 
 void TSqliteDateFormatParser::AdjustValue() {
-    const std::string value = ValueText();
-    const std::string format = EffectiveFormat();
-    if (value.empty() || format.empty() || UpperCase(format) == "CANNOT DETECT") return;
+    // ValueText() is replaced only at the end, once its text is read.
+    const std::string& value = ValueText();
+    const std::string& format = EffectiveFormat();
+    if (value.empty() || format.empty() || SameText(format, "CANNOT DETECT")) return;
     TDateTime moment = ParseDateTime(value, format);
     // A layout that does not match gives 1900-01-01 00:00:00.
     if (moment == TDateTime{} && value.rfind("1900", 0) != 0 && value.rfind("00:00", 0) != 0) return;

@@ -283,7 +283,7 @@ void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::s
     }
     if (IsDateTimeType(t)) {
         std::string v = Trim(text);
-        if (dateLog) *dateLog += name + "=>" + "\"" + v + "\"    ";
+        if (dateLog) dateLog->append(name).append("=>\"").append(v).append("\"    ");
         if (TSqlCreator::IsNullDateText(v))
             p.SetNull(t);
         else

@@ -290,7 +290,9 @@ bool TSqlCreator::IsNullDateText(const std::string& value) {
 }
 
 std::string TSqlCreator::ToDBDateText(const std::string& fieldName, const std::string& value) {
-    const std::string format = table_->DateFormats.Value(fieldName);
+    static const std::string kNoFormat;
+    const int index = table_->DateFormats.IndexOfName(fieldName);
+    const std::string& format = index < 0 ? kNoFormat : table_->DateFormats.ValueAt(index);
     // A value the database would store as it is (SQLite keeps any text) or
     // misread is refused here, naming the value.
     table_->DateParser().CheckValue(value, format);

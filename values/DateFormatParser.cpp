@@ -58,13 +58,23 @@ bool ReadSerial(std::string_view text, const std::string& separator, double& out
 // Removes one pair of enclosing quotes when no quote of that kind is inside.
 // Quotes are never un-doubled: callers may pass text already escaped for an
 // SQL literal, and un-doubling it would undo the escaping.
-std::string StripEnclosingQuotes(std::string text) {
+std::string_view StripEnclosingQuotes(std::string_view text) {
     for (char q : {'"', '\''}) {
-        if (text.size() >= 2 && text.front() == q && text.back() == q &&
-            text.find(q, 1) == text.size() - 1)
+        if (text.size() >= 2 && text.front() == q && text.back() == q && text.find(q, 1) == text.size() - 1)
             text = text.substr(1, text.size() - 2);
     }
     return text;
+}
+
+// out = the ASCII upper case of text, in out's own storage.
+void AssignUpper(std::string& out, std::string_view text) {
+    out.assign(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+bool IsSerialName(std::string_view name) {
+    return name == "Excel DateTime" || name == "Excel Date" || name == "Excel Time";
 }
 
 }  // namespace
@@ -84,6 +94,8 @@ void TDateFormatParser::Initialize() {
     dbNames_.clear();
     lastFormat_.clear();
     lastResolved_.clear();
+    formatInfos_.clear();
+    parsedEntry_ = nullptr;
     nativeFormats_.clear();
     choices_.clear();
     for (size_t i = 0; i < detector_->Count(); ++i) {
@@ -133,38 +145,66 @@ std::string TDateFormatParser::ResolveFormat(std::string_view format) const {
     return lastResolved_;
 }
 
+const TDateFormatParser::TFormatInfo& TDateFormatParser::FormatInfo(std::string_view format) {
+    auto it = formatInfos_.find(format);
+    if (it != formatInfos_.end()) return it->second;
+    // Formats come from column settings: a handful. Texts without end (a
+    // caller passing each value's own) must not grow the cache without end.
+    if (formatInfos_.size() >= 64) formatInfos_.clear();
+    TFormatInfo info;
+    info.PerRecord = LowerCase(format) == kDetectPerRecord;
+    info.Resolved = ResolveFormat(format);
+    info.Given = detector_->Find(format);
+    info.Entry = detector_->Find(info.Resolved);
+    info.Native = nativeFormats_.count(info.Resolved) != 0;
+    info.Serial = IsSerialName(info.Resolved);
+    return formatInfos_.emplace(std::string(format), std::move(info)).first->second;
+}
+
 std::string TDateFormatParser::NormalizeValue(std::string_view value, std::string_view format) {
     if (value.empty()) return {};
-    value_ = StripEnclosingQuotes(Trim(value));
-    if (value_.empty()) return {};
-    givenFormat_ = std::string(format);
-    if (LowerCase(format) == kDetectPerRecord)
+    const std::string_view stripped = StripEnclosingQuotes(TrimView(value));
+    if (stripped.empty()) return {};
+    value_.assign(stripped);
+    givenFormat_.assign(format);
+    const TFormatInfo& info = FormatInfo(format);
+    bool native = false, serial = false;
+    if (info.PerRecord) {
         effectiveFormat_ = detector_->Detect(value_);
-    else
-        effectiveFormat_ = ResolveFormat(format);
-    if (nativeFormats_.count(effectiveFormat_))
+        native = nativeFormats_.count(effectiveFormat_) != 0;
+        serial = IsSerialName(effectiveFormat_);
+    } else {
+        effectiveFormat_.assign(info.Resolved);
+        native = info.Native;
+        serial = info.Serial;
+    }
+    if (native)
         ConvertNative();
-    else if (effectiveFormat_ == "Excel DateTime" || effectiveFormat_ == "Excel Date" || effectiveFormat_ == "Excel Time")
+    else if (serial)
         ConvertSerial();
     AdjustValue();
     return value_;
 }
 
 void TDateFormatParser::CheckValue(std::string_view value, std::string_view format) {
-    if (LowerCase(format) == kDetectPerRecord) return;
+    const TFormatInfo& info = FormatInfo(format);
+    if (info.PerRecord) return;
     // The format as a layout name and as the layout its DB form stands for:
     // a value written in either is accepted.
-    const TDateFormatEntry* entries[] = {detector_->Find(std::string(format)), detector_->Find(ResolveFormat(format))};
-    const std::string text = TDateFormatDetector::Unwrap(StripEnclosingQuotes(Trim(value)));
-    const std::string upper = UpperCase(text);
+    const TDateFormatEntry* entries[] = {info.Given, info.Entry};
+    const std::string text = TDateFormatDetector::Unwrap(StripEnclosingQuotes(TrimView(value)));
+    AssignUpper(upper_, text);
     bool known = false;
     for (const TDateFormatEntry* entry : entries) {
         if (!entry) continue;
         if (entry->IsSerial || entry->Name == "ISODate") return;
         known = true;
         TRegexMatch& match = detector_->Scratch();
-        if (entry->Regex.Search(upper, match) || entry->RelaxedRegex.Search(upper, match)) {
-            ParseDateTime(value, entry->Name);  // raises for 31 April, hour 25, ...
+        if (entry->Regex.Search(upper_, match) || entry->RelaxedRegex.Search(upper_, match)) {
+            // Raises for 31 April, hour 25, ...; the layout is the one the
+            // entry's name resolves to, as when the name is passed as a format.
+            const TFormatInfo& named = FormatInfo(entry->Name);
+            ParseIn(value, named.Entry, named.PerRecord);
             return;
         }
     }
@@ -186,15 +226,18 @@ void TDateFormatParser::ConvertSerial() {
 }
 
 TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_view format) {
+    const TFormatInfo& info = FormatInfo(format);
+    return ParseIn(value, info.Entry, info.PerRecord);
+}
+
+TDateTime TDateFormatParser::ParseIn(std::string_view value, const TDateFormatEntry* entry, bool perRecord) {
     const std::string text = TDateFormatDetector::Unwrap(value);
-    const TDateFormatEntry* entry = nullptr;
-    if (LowerCase(format) == kDetectPerRecord) {
+    if (perRecord) {
         int index = detector_->DetectIndex(text);
-        if (index >= 0) entry = &detector_->Entry(static_cast<size_t>(index));
-    } else {
-        entry = detector_->Find(ResolveFormat(format));
+        entry = index < 0 ? nullptr : &detector_->Entry(static_cast<size_t>(index));
     }
     if (!entry) return kNoDate;
+    if (entry == parsedEntry_ && text == parsedText_) return parsed_;
     if (entry->Name == "ISODate") {
         // The date inside the wrapper, in whatever layout it is written.
         const std::string upperText = UpperCase(text);
@@ -213,9 +256,9 @@ TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_v
     // Matching runs on the upper-cased text, so that "T", "Z" and month
     // words match in any letter case; parts are read from the text itself
     // (ASCII upper-casing keeps every offset).
-    const std::string upper = UpperCase(text);
+    AssignUpper(upper_, text);
     TRegexMatch& match = detector_->Scratch();
-    if (!entry->Regex.Search(upper, match) && !entry->RelaxedRegex.Search(upper, match)) return kNoDate;
+    if (!entry->Regex.Search(upper_, match) && !entry->RelaxedRegex.Search(upper_, match)) return kNoDate;
 
     TDateTime result;
     int century = -1, year2 = -1, amPm = 0;
@@ -255,6 +298,9 @@ TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_v
         if (amPm == 1 && result.Hour == 12) result.Hour = 0;
     }
     if (!result.IsValid()) InvalidDate(value);
+    parsedEntry_ = entry;
+    parsedText_ = text;
+    parsed_ = result;
     return result;
 }
 

@@ -133,12 +133,35 @@ protected:
     std::set<std::string, TextLess>& NativeFormats() { return nativeFormats_; }
 
 private:
+    // What a format text stands for. A column passes the same format for
+    // every value, so this is worked out once per format text, not per value.
+    struct TFormatInfo {
+        bool PerRecord = false;                  // "detect per record", any letter case
+        std::string Resolved;                    // ResolveFormat of the text
+        const TDateFormatEntry* Given = nullptr;  // the layout the text names itself
+        const TDateFormatEntry* Entry = nullptr;  // the layout of Resolved
+        bool Native = false;                     // Resolved is a native format
+        bool Serial = false;                     // Resolved is a spreadsheet layout
+    };
+    // The cached facts of a format text. The reference stays valid until the
+    // next call (a full cache is emptied when a new text comes).
+    const TFormatInfo& FormatInfo(std::string_view format);
+    // ParseDateTime for the text value unwraps to, in the given layout (null
+    // for none) or, with perRecord, in the layout detected for it.
+    TDateTime ParseIn(std::string_view value, const TDateFormatEntry* entry, bool perRecord);
     void ConvertSerial();
     // The catalogue name for a layout name or DB form, else the text itself.
     std::string ResolveFormat(std::string_view format) const;
 
     std::map<std::string, std::string, TextLess> dbNames_;  // DB form -> catalogue name
     mutable std::string lastFormat_, lastResolved_;          // ResolveFormat's last answer
+    std::map<std::string, TFormatInfo, std::less<>> formatInfos_;
+    // The last successful parse: a value is parsed when it is checked and
+    // again when it is rewritten, in the same layout.
+    const TDateFormatEntry* parsedEntry_ = nullptr;
+    std::string parsedText_;
+    TDateTime parsed_;
+    std::string upper_;  // upper-cased text for matching, reused
     std::set<std::string, TextLess> nativeFormats_;
     std::set<std::string> monthFormats_;
     std::set<std::string> amPmFormats_;

@@ -34,10 +34,36 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 const int64_t kSerialEpoch = DaysFromCivil(1899, 12, 30);
 const int64_t kMaxSerialDay = DaysFromCivil(9999, 12, 31) - kSerialEpoch;
 
-std::string Digits(int value, int width) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    return buffer;
+constexpr int kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Appends value zero-padded to width digits, as "%0*d" writes it.
+void AppendDigits(std::string& out, int value, int width) {
+    if (value < 0 || width < 1 || width > 9 || value >= kPowersOfTen[width]) {
+        // Out of the parts' ranges: the C library's text, sign and all.
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+        out += buffer;
+        return;
+    }
+    const size_t end = out.size() + static_cast<size_t>(width);
+    out.resize(end);
+    for (size_t i = end; i-- > end - static_cast<size_t>(width); value /= 10) out[i] = static_cast<char>('0' + value % 10);
+}
+
+void AppendDate(std::string& out, const TDateTime& t) {
+    AppendDigits(out, t.Year, 4);
+    out += '-';
+    AppendDigits(out, t.Month, 2);
+    out += '-';
+    AppendDigits(out, t.Day, 2);
+}
+
+void AppendTime(std::string& out, const TDateTime& t) {
+    AppendDigits(out, t.Hour, 2);
+    out += ':';
+    AppendDigits(out, t.Minute, 2);
+    out += ':';
+    AppendDigits(out, t.Second, 2);
 }
 }  // namespace
 
@@ -61,17 +87,32 @@ bool TDateTime::IsValid() const {
            Nanosecond >= 0 && Nanosecond <= 999'999'999;
 }
 
-std::string TDateTime::DateText() const { return Digits(Year, 4) + "-" + Digits(Month, 2) + "-" + Digits(Day, 2); }
+std::string TDateTime::DateText() const {
+    std::string text;
+    text.reserve(10);
+    AppendDate(text, *this);
+    return text;
+}
 
 std::string TDateTime::TimeText() const {
-    return Digits(Hour, 2) + ":" + Digits(Minute, 2) + ":" + Digits(Second, 2);
+    std::string text;
+    text.reserve(8);
+    AppendTime(text, *this);
+    return text;
 }
 
 std::string TDateTime::ToText(int fractionDigits) const {
-    std::string text = DateText() + " " + TimeText();
+    std::string text;
+    text.reserve(30);
+    AppendDate(text, *this);
+    text += ' ';
+    AppendTime(text, *this);
     if (fractionDigits > 0) {
         if (fractionDigits > 9) fractionDigits = 9;
-        text += "." + Digits(Nanosecond, 9).substr(0, static_cast<size_t>(fractionDigits));
+        std::string fraction;
+        AppendDigits(fraction, Nanosecond, 9);
+        text += '.';
+        text.append(fraction, 0, static_cast<size_t>(fractionDigits));
     }
     return text;
 }
