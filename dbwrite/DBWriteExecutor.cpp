@@ -15,7 +15,6 @@
 #include "values/BooleanText.h"
 #include "values/NullText.h"
 #include "values/NumberFormatParser.h"
-#include "values/UserLocale.h"
 
 namespace lw {
 
@@ -42,10 +41,9 @@ int64_t ToInteger(const std::string& n) {
     return v;
 }
 
-// The number text of the "DB" form, written with the user's decimal separator.
-double ToFloat(const std::string& n) {
+// The number text of the "DB" form, written with the decimal separator sep.
+double ToFloat(const std::string& n, const std::string& sep) {
     std::string text = n;
-    const std::string& sep = TUserLocale::Current().DecimalSeparator;
     if (!sep.empty() && sep != ".") text = ReplaceAll(text, sep, ".");
     if (!text.empty() && text[0] == '+') text.erase(0, 1);
     double v = 0;
@@ -270,7 +268,7 @@ void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::s
             // A 64-bit integer keeps every digit; as a double it would not.
             p.SetAsLargeInt(ToInteger(n));
         } else {
-            p.SetAsFloat(ToFloat(n));
+            p.SetAsFloat(ToFloat(n, creator.NumberDecimalSeparator()));
         }
         return;
     }

@@ -87,6 +87,9 @@ public:
     // The value as number text for target "SQL" (statement text) or "DB"
     // (typed binding); the column's number kind is detected on first use.
     std::string ParseNumber(int column, const std::string& value, const std::string& target);
+    // The decimal separator of ParseNumber's "DB" texts: the user's, read
+    // when the builder was made.
+    const std::string& NumberDecimalSeparator() const { return numberParser_.DecimalSeparator(); }
 
     bool IsNullIfValue(const std::string& fieldName, const std::string& value) const;
     static bool IsNullDateText(const std::string& value);

@@ -265,7 +265,7 @@ TDateTime TDateFormatParser::ParseIn(std::string_view value, const TDateFormatEn
     for (size_t i = 0; i < entry->Parts.size(); ++i) {
         const int group = static_cast<int>(i) + 1;
         if (!match.Matched(group)) continue;
-        const std::string part = Trim(match.Group(text, group));
+        const std::string_view part = TrimView(match.Group(text, group));
         const bool digits = IsDigits(part);
         switch (entry->Parts[i]) {
             case TDatePart::Century: century = ToInt(part); break;

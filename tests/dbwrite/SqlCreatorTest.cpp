@@ -10,6 +10,7 @@
 #include "dbwrite/SqlCreator.h"
 #include "tests/dbwrite/DbWriteTestUtil.h"
 #include "tests/support/TestSupport.h"
+#include "values/UserLocale.h"
 
 namespace lw {
 namespace {
@@ -236,6 +237,28 @@ TEST_F(SqlCreatorTest, NullDateTexts) {
                           "0000-00-00 00:00:00.0", "00-00-0000", "0/0/0 0:0:0.0"})
         EXPECT_TRUE(TSqlCreator::IsNullDateText(v)) << v;
     for (const char* v : {"NULL", "1900-01-02", " - "}) EXPECT_FALSE(TSqlCreator::IsNullDateText(v)) << v;
+}
+
+// A real is read back with the decimal separator its typed text was written
+// with, even when the locale has changed by the time the row is bound.
+TEST_F(SqlCreatorTest, RealsBindInTheSeparatorOfTheirText) {
+    TUserLocale comma = TUserLocale::English();
+    comma.DecimalSeparator = ",";
+    std::unique_ptr<TSqlCreator> creator;
+    {
+        TScopedUserLocale scoped(comma);
+        creator = std::make_unique<TSqlCreator>();
+    }
+    test::FillStruct(table_, "DB2", "", "T", {{"x", ftFloat}}, "Append", "");
+    creator->SetTableStruct(&table_);
+    creator->Prepare();
+    const std::pair<const char*, double> cases[] = {{"1,5", 1.5}, {"-2,25", -2.25}, {"1.5", 1.5}, {"3", 3.0}};
+    for (const auto& [text, expected] : cases) {
+        TDBParam p("x");
+        BindFieldValue(*creator, 0, ftFloat, text, true, p, nullptr);
+        ASSERT_TRUE(std::holds_alternative<double>(p.GetValue())) << text;
+        EXPECT_DOUBLE_EQ(std::get<double>(p.GetValue()), expected) << text;
+    }
 }
 
 TEST(ReplaceSqlTokenTest, SkipsLiteralsAndLongerNames) {

@@ -316,5 +316,26 @@ TEST(DateTime, SerialsRoundTrip) {
     EXPECT_EQ(TDateTime::FromSerial(0.99999999999).ToText(3), "1899-12-31 00:00:00.000");
 }
 
+// Parts beyond their ranges are written as the C library's "%0*d" writes
+// them: sign kept, no digit cut off.
+TEST(DateTime, TextsOfEveryPartRange) {
+    struct Case {
+        TDateTime moment;
+        int digits;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{2024, 2, 9, 7, 5, 3, 120'000'000}, 0, "2024-02-09 07:05:03"},
+        {{2024, 2, 9, 7, 5, 3, 120'000'000}, 3, "2024-02-09 07:05:03.120"},
+        {{1, 12, 31, 23, 59, 59, 5}, 9, "0001-12-31 23:59:59.000000005"},
+        {{9999, 1, 1, 0, 0, 0, 999'999'999}, 12, "9999-01-01 00:00:00.999999999"},
+        {{12345, 100, -1, 24, 0, -5, -1}, 3, "12345-100--1 24:00:-5.-00"},
+        {{-7, 1, 1, 0, 0, 0, 2'000'000'000}, 9, "-007-01-01 00:00:00.200000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.moment.ToText(c.digits), c.expected) << c.expected;
+    EXPECT_EQ(cases[0].moment.DateText(), "2024-02-09");
+    EXPECT_EQ(cases[0].moment.TimeText(), "07:05:03");
+}
+
 }  // namespace
 }  // namespace lw
