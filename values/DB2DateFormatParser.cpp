@@ -123,7 +123,7 @@ void TDB2DateFormatParser::AdjustValue() {
 
     // One SQL format serves every row of the column, so a value detected on
     // its own is written in that format's layout.
-    if (LowerCase(GivenFormat()) == kDetectPerRecord) {
+    if (SameText(GivenFormat(), kDetectPerRecord)) {
         if (format != TDateFormatDetector::kCannotDetect) value = ParseDateTime(value, kDetectPerRecord).ToText(9);
         return;
     }
