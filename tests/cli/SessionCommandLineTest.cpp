@@ -175,16 +175,9 @@ TEST_P(SessionLoadTypes, RefusedRowsAmongManyAreExactlyTheBadRows) {
     auto lines = LogLines(log_);
     EXPECT_TRUE(Has(lines, "Total Convert Records: 2396")) << test::ReadBytes(log_);
     EXPECT_NE(r.out.find("many.rif: 1 item, 2396 records, 4 errors"), std::string::npos) << r.out;
-    std::string bad;
-    for (auto& e : fs::directory_iterator(dir_.Path()))
-        if (e.path().filename().string().find("people") == 0 && e.path().extension() != ".ttl")
-            bad = test::ReadBytes(e.path().string());
-    std::vector<std::string> badSubjects;
-    for (size_t at = bad.find("http://example.org/p"); at != std::string::npos;
-         at = bad.find("http://example.org/p", at + 1))
-        badSubjects.push_back(bad.substr(at + 19, bad.find_first_of(",\"\r\n", at) - at - 19));
-    std::sort(badSubjects.begin(), badSubjects.end());
-    EXPECT_EQ(badSubjects, (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"})) << bad;
+    const std::string bad = test::BadFileText(dir_.Path(), "people", ".ttl");
+    EXPECT_EQ(test::LocalNamesIn(bad, "http://example.org/p"), (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"}))
+        << bad;
 }
 
 // A folder of files into one table (one writer for every file): a row the

@@ -190,16 +190,9 @@ TEST_F(PgSessionTest, RefusedRowsAmongManyThroughTheOdbcDriverAreExactlyTheBadRo
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(server_.Psql("select count(*), count(born), sum(member::int) from person"), "2396|1919|1199\n") << Log();
     EXPECT_NE(Log().find("Total Convert Records: 2396\n"), std::string::npos) << Log();
-    std::string bad;
-    for (auto& e : fs::directory_iterator(dir_.Path()))
-        if (e.path().filename().string().find("people") == 0 && e.path().extension() != ".ttl")
-            bad = test::ReadBytes(e.path().string());
-    std::vector<std::string> badSubjects;
-    for (size_t at = bad.find("http://example.org/p"); at != std::string::npos;
-         at = bad.find("http://example.org/p", at + 1))
-        badSubjects.push_back(bad.substr(at + 19, bad.find_first_of(",\"\r\n", at) - at - 19));
-    std::sort(badSubjects.begin(), badSubjects.end());
-    EXPECT_EQ(badSubjects, (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"})) << bad;
+    const std::string bad = test::BadFileText(dir_.Path(), "people", ".ttl");
+    EXPECT_EQ(test::LocalNamesIn(bad, "http://example.org/p"), (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"}))
+        << bad;
 }
 
 // ---- faults ----

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,28 @@ inline std::vector<std::string> LogLines(const std::string& file) {
         pos = next + 1;
     }
     return out;
+}
+
+// The text of the bad-row file a run of a source named prefix* wrote into
+// folder: the file there whose name starts so and whose extension is not
+// sourceExtension.
+inline std::string BadFileText(const std::string& folder, const std::string& prefix, const std::string& sourceExtension) {
+    std::string bad;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().find(prefix) == 0 && e.path().extension() != sourceExtension)
+            bad = ReadBytes(e.path().string());
+    return bad;
+}
+
+// The local names (after the last "/") of the IRIs in text that start with
+// iriStart, sorted.
+inline std::vector<std::string> LocalNamesIn(const std::string& text, const std::string& iriStart) {
+    const size_t local = iriStart.rfind('/') + 1;
+    std::vector<std::string> names;
+    for (size_t at = text.find(iriStart); at != std::string::npos; at = text.find(iriStart, at + 1))
+        names.push_back(text.substr(at + local, text.find_first_of(",\"\r\n", at) - at - local));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace lw::test
