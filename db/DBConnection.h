@@ -23,6 +23,10 @@ namespace dbi {
 class TSession;
 }
 
+// Seconds a PostgreSQL logon waits for the server unless the connection
+// text or PGCONNECT_TIMEOUT says otherwise.
+inline constexpr const char* kPostgresConnectTimeout = "30";
+
 class TDBConnection {
 public:
     TDBConnection();
@@ -134,5 +138,15 @@ std::string OdbcValue(const std::string& value);
 // never by searching for the password's text, so a short password does not
 // blank other words and an escaped one is still masked.
 std::string MaskPasswordFields(const std::string& text);
+
+// The text (a PostgreSQL connection text, or a message that may hold one)
+// with every password in it replaced by "***", also where libpq cannot read
+// the text: the value of every key=value field whose key names a password
+// ("password", "sslpassword", a misspelt "pasword", "pwd"; quoted or not,
+// an unbalanced quote masking the rest of the text), the password of a
+// URI's user-info ("postgresql://user:***@host") and of its "password="
+// query parameter, and the token libpq names when a percent-escape in such
+// a password is bad. Masks by field, never by searching for a known text.
+std::string MaskConnectionPasswords(const std::string& text);
 
 }  // namespace lw

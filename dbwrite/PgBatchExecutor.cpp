@@ -103,6 +103,12 @@ bool TPgBatchExecutor::SendsTextAsIs(TFieldType t) {
 
 void TPgBatchExecutor::SetValue(int64_t, int column, const std::string& text) {
     TCell& cell = current_.at(column);
+    try {
+        RefuseNulInText(types_[column], text);
+    } catch (const std::exception& e) {
+        cell = TCell();
+        throw ConversionError("TPgBatchExecutor.SetValue " + fieldNames_.at(column) + "\r\n" + e.what());
+    }
     cell.SourceAt = batchText_.size();
     cell.SourceSize = text.size();
     if (asIs_[column]) {

@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/pg/LoopbackProxy.h"
 #include "tests/pg/PgServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,7 +61,8 @@ protected:
     }
 
     std::string Target(const std::string& extra = "") const {
-        return "\n[TargetDB]\nDBType=PostgreSQL\nDatabase=" + server_.ConnInfo() + "\n" + extra;
+        return "\n[TargetDB]\nDBType=PostgreSQL\nDatabase=" + (connInfo_.empty() ? server_.ConnInfo() : connInfo_) +
+               "\n" + extra;
     }
 
     std::string Session(const std::string& name, const std::string& load, int errors = 50) {
@@ -83,6 +89,7 @@ protected:
     test::PgServer server_;
     std::string log_ = dir_.File("run.log");
     bool withTarget_ = true;  // the session names its database
+    std::string connInfo_;    // the session's connection text when not the server's own
 };
 
 TEST_F(PgSessionTest, AppendWritesTheNeighboursOfRefusedRowsAndCountsWhatIsThere) {
@@ -195,6 +202,41 @@ TEST_F(PgSessionTest, RefusedRowsAmongManyThroughTheOdbcDriverAreExactlyTheBadRo
         << bad;
 }
 
+// PostgreSQL's text types cannot hold U+0000: every route refuses the row
+// that has it (the bad-row file holds it, the log says why) instead of storing the value cut
+// short, and writes its neighbours.
+TEST_F(PgSessionTest, NulInsideATextIsARefusedRowNotACutValue) {
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+    withTarget_ = false;
+    test::WriteBytes(dir_.File("people.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                              "ex:p1 a ex:Person ; ex:id 1 ; ex:name \"nul\\u0000inside\" ; "
+                                              "ex:born \"2000-01-01\" ; ex:score 1 ; ex:member true .\n"
+                                              "ex:p2 a ex:Person ; ex:id 2 ; ex:name \"plain\" ; "
+                                              "ex:born \"2000-01-01\" ; ex:score 1 ; ex:member true .\n");
+    struct Route {
+        const char* name;
+        const char* load;
+        bool odbc;
+    };
+    for (const Route& route : {Route{"copy", "LoadType=0\n", false}, Route{"pipeline", "LoadType=3\nUpdateKey=id\n", false},
+                               Route{"odbc", "LoadType=0\n", true}, Route{"odbc upsert", "LoadType=3\nUpdateKey=id\n", true}}) {
+        SCOPED_TRACE(route.name);
+        if (route.odbc && !fs::exists(driver)) continue;
+        server_.Psql("delete from person");
+        for (auto& e : fs::directory_iterator(dir_.Path()))
+            if (e.path().filename().string().rfind("people", 0) == 0 && e.path().extension() != ".ttl") fs::remove(e.path());
+        std::string logon = " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo());
+        if (route.odbc) logon += " odbcdriver=" + test::Quote(driver);
+        Outcome r = Run(Session("nul.rif", std::string(route.load) + "DestFields=subject;;;|id;;;|name;;;|born;;;|score;;;|member;;;\n"),
+                     logon);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(server_.Psql("select id, name from person order by id"), "2|plain\n") << Log();
+        const std::string bad = test::BadFileText(dir_.Path(), "people", ".ttl");
+        EXPECT_EQ(test::LocalNamesIn(bad, "http://example.org/p"), (std::vector<std::string>{"p1"})) << bad;
+        EXPECT_NE(Log().find("U+0000 (NUL)"), std::string::npos) << Log();
+    }
+}
+
 // ---- faults ----
 
 // Enough triples for many COPY batches; a statement trigger makes every
@@ -302,6 +344,78 @@ TEST_F(PgFaultTest, TableLockedByAnotherSessionFailsAfterTheLockTimeOut) {
                  "pg_backend_pid()");
     holder.get();
     EXPECT_EQ(server_.Psql("select count(*) from spo"), "0\n");
+}
+
+// ---- hangs ----
+
+// Starts the program on a session in the test's folder; its process id.
+pid_t Spawn(const std::string& folder, const std::string& session, const std::string& log) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(99);
+        std::string s = "session=" + session, l = "logfile=" + log;
+        ::execl(LOAMWICK_BINARY, LOAMWICK_BINARY, s.c_str(), l.c_str(), static_cast<char*>(nullptr));
+        ::_exit(98);
+    }
+    return child;
+}
+
+TEST_F(PgSessionTest, LogonToAServerThatNeverAnswersTimesOut) {
+    test::MuteServer mute;
+    withTarget_ = false;
+    auto start = Clock::now();
+    Outcome r = Run(Session("mute.rif", "LoadType=0\n" + std::string(kFields)),
+                    " dbtype=PostgreSQL database=" +
+                        test::Quote("host=127.0.0.1 port=" + std::to_string(mute.Port()) +
+                                    " user=lwtest dbname=postgres connect_timeout=2"));
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_LT(seconds, 15) << r.out;
+    EXPECT_NE(r.out.find("did not answer the logon within 2 seconds"), std::string::npos) << r.out;
+}
+
+TEST_F(PgFaultTest, ConnectionGoingSilentDuringCopyEndsWithinTheStallTimeOut) {
+    test::LoopbackProxy proxy(server_.Port());
+    test::WriteBytes(dir_.File("home/.pgpass"), "127.0.0.1:*:*:lwtest:" + server_.Password() + "\n");
+    connInfo_ = "host=127.0.0.1 port=" + std::to_string(proxy.Port()) + " user=lwtest dbname=postgres";
+    auto run = std::async(std::launch::async, [&] { return Run(BigSession("StallTimeout=3\n")); });
+    ASSERT_TRUE(WaitForRows());
+    proxy.GoSilent();
+    auto silentSince = Clock::now();
+    Outcome r = run.get();
+    double seconds = std::chrono::duration<double>(Clock::now() - silentSince).count();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_LT(seconds, 15) << Log();
+    EXPECT_NE(Log().find("the server sent nothing for 3 seconds (StallTimeout)"), std::string::npos) << Log();
+    // A commit under way when the link went silent may have been made
+    // without its answer arriving; nothing reported is missing.
+    EXPECT_LE(ReportedRows(), std::stoll(server_.Psql("select count(*) from spo"))) << Log();
+}
+
+TEST_F(PgFaultTest, SigtermWhileTheServerWorksCancelsTheStatementAndStops) {
+    // The second COPY batch keeps the server busy for a minute.
+    ASSERT_EQ(server_.Psql("create or replace function slow() returns trigger language plpgsql as $$ begin "
+                           "if (select count(*) from spo) > 50000 then perform pg_sleep(60); end if; "
+                           "return null; end $$"),
+              "");
+    pid_t child = Spawn(dir_.Path(), BigSession(), log_);
+    ASSERT_GT(child, 0);
+    auto until = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < until && server_.Psql("select count(*) from pg_stat_activity where application_name = "
+                                                "'loamwick' and wait_event = 'PgSleep'") != "1\n")
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = Clock::now();
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(seconds, 10) << Log();
+    long long inTable = std::stoll(server_.Psql("select count(*) from spo"));
+    EXPECT_EQ(inTable, 50000);
+    EXPECT_NE(Log().find("Stopped by SIGTERM: " + std::to_string(inTable) + " records committed."), std::string::npos)
+        << Log();
 }
 
 }  // namespace
