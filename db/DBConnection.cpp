@@ -127,7 +127,7 @@ void TDBConnection::Connect() {
             session_ = dbi::OpenPostgresSession(PostgresKeywords(), setup, static_cast<int>(stall));
         } catch (const DatabaseError& e) {
             // libpq quotes parts of a connection text it cannot read.
-            DatabaseError masked(MaskConnectionPasswords(e.what()), e.SqlState, e.NativeCode);
+            DatabaseError masked(MaskConnectionPasswords(e.what(), database_), e.SqlState, e.NativeCode);
             masked.StopsRun = e.StopsRun;
             throw masked;
         }
@@ -294,12 +294,15 @@ std::pair<size_t, size_t> UriPassword(const std::string& text, size_t scheme) {
 
 }  // namespace
 
-std::string MaskConnectionPasswords(const std::string& text) {
+namespace {
+
+// MaskConnectionPasswords without the tokens of libpq's messages; the raw
+// password values found go to secrets.
+std::string MaskFields(const std::string& text, std::vector<std::string>& secrets) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     bool inQuery = false;  // after the "?" of a URI, before a blank
-    std::vector<std::string> secrets;  // raw password values, for the token of a libpq message
     while (i < text.size()) {
         const char c = text[i];
         if (c == ':' && text.compare(i, 3, "://") == 0) {
@@ -341,6 +344,15 @@ std::string MaskConnectionPasswords(const std::string& text) {
         out += "***";
         i = end;
     }
+    return out;
+}
+
+}  // namespace
+
+std::string MaskConnectionPasswords(const std::string& text, const std::string& connectionText) {
+    std::vector<std::string> secrets;
+    MaskFields(connectionText, secrets);
+    std::string out = MaskFields(text, secrets);
     // libpq names the token whose percent-escape is bad: when that token is
     // a password, it is masked too.
     for (const char* lead : {"percent-encoded token: \"", "percent-encoded value: \""}) {

@@ -146,7 +146,9 @@ std::string MaskPasswordFields(const std::string& text);
 // an unbalanced quote masking the rest of the text), the password of a
 // URI's user-info ("postgresql://user:***@host") and of its "password="
 // query parameter, and the token libpq names when a percent-escape in such
-// a password is bad. Masks by field, never by searching for a known text.
-std::string MaskConnectionPasswords(const std::string& text);
+// a password is bad (in text, or in connectionText, the connection text a
+// message of libpq's is about). Masks by field, never by searching for a
+// known text.
+std::string MaskConnectionPasswords(const std::string& text, const std::string& connectionText = {});
 
 }  // namespace lw

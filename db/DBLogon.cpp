@@ -89,7 +89,7 @@ bool TDBLogon::Connect(const std::string& prefix, bool useTunnel) {
         connection_->Connect();
     } catch (const std::exception& e) {
         throw Error(prefix + MaskConnectionPasswords(connection_->Database()) + ". " +
-                    MaskConnectionPasswords(e.what()));
+                    MaskConnectionPasswords(e.what(), connection_->Database()));
     }
     TLog::Global().Debug("Logon: " + options_->Description() + ", " + options_->ConnectionDesc(*connection_));
     options_->AfterConnect(*connection_);

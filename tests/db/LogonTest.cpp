@@ -232,6 +232,11 @@ TEST(MaskConnectionPasswords, EveryPasswordFormIsMasked) {
         {"host=db user=pascal dbname=passages", "host=db user=pascal dbname=passages"},  // no password
     };
     for (const auto& [text, masked] : cases) EXPECT_EQ(MaskConnectionPasswords(text), masked) << text;
+    // libpq's message alone, about a connection text that holds the token.
+    EXPECT_EQ(MaskConnectionPasswords("invalid percent-encoded token: \"s3%zz\"", "postgresql://ann:s3%zz@db/x"),
+              "invalid percent-encoded token: \"***\"");
+    EXPECT_EQ(MaskConnectionPasswords("invalid percent-encoded token: \"d%zz\"", "postgresql://ann:s3@db/d%zz"),
+              "invalid percent-encoded token: \"d%zz\"");
 }
 
 TEST_F(Logon, DB2ConnectionTexts) {

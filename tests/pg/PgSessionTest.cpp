@@ -131,6 +131,36 @@ TEST_F(PgSessionTest, ReplaceUpdateAndUpsert) {
     EXPECT_EQ(server_.Psql("select id, name from person order by id"), "1|Ann O'Brien\n2|none\n5|Eve\n") << Log();
 }
 
+// Connection texts libpq cannot read: the program's messages (output and
+// log) name the text without its password, whatever its form.
+TEST(PgLogonMessages, ThePasswordOfAnUnreadableConnectionTextIsNeverShown) {
+    test::TempDir dir;
+    test::WriteBytes(dir.File("a.nt"), "<http://x/s> <http://x/p> \"v\" .\n");
+    test::WriteBytes(dir.File("s.rif"), "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                        "SourceFile=a.nt\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n");
+    const std::string texts[] = {
+        "host=127.0.0.1 port=1 password=Sekr1t bogus",             // a stray word
+        "host=127.0.0.1 password='Sekr1t dbname=x",                // an unbalanced quote
+        "host=127.0.0.1 pasword=Sekr1t",                           // a misspelt key
+        "postgresql://u:Sek%zzr1t@127.0.0.1/x",                    // a bad percent-escape
+        "postgresql://u:Sekr1t@127.0.0.1/x?bogus=1",               // an unknown URI parameter
+        "postgresql://127.0.0.1/x?password=Sekr1t&bogus=1",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string log = dir.File("run.log");
+        int status = 0;
+        std::string out = test::Capture("cd " + test::Quote(dir.Path()) + " && " + LOAMWICK_BINARY +
+                                            " session=s.rif logfile=run.log dbtype=PostgreSQL database=" +
+                                            test::Quote(text) + " 2>&1",
+                                        &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find("***"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Sek"), std::string::npos) << out;
+        EXPECT_EQ(test::ReadBytes(log).find("Sek"), std::string::npos) << test::ReadBytes(log);
+    }
+}
+
 TEST_F(PgSessionTest, UpsertOnAKeyWithoutAUniqueIndexMerges) {
     ASSERT_EQ(server_.Psql("drop table person; create table person (id integer, name varchar(20), born date, "
                            "score numeric(5,1), member boolean, subject text); "
