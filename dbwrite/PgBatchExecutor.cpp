@@ -353,8 +353,12 @@ size_t TPgBatchExecutor::CopyIsolating() {
     size_t byStatement = 0;  // when set, the rows [good, byStatement) run one statement each
     std::vector<size_t> lines;
     ExecDirect(*connection_, kSavepoint);
-    while (start < rows && !budgetSpent_) {
-        const size_t end = byStatement ? good : std::min(rows, good + slice);
+    while (start < rows) {
+        // Once the budget is used up, only the rows before the refused row
+        // that used it up are still written.
+        const size_t last = budgetSpent_ ? good : rows;
+        if (start >= last) break;
+        const size_t end = byStatement ? good : std::min(last, good + slice);
         if (end > start) {
             const std::string text = CopyText(start, end, lines);
             std::optional<DatabaseError> error;

@@ -267,6 +267,71 @@ TEST_F(PgSessionTest, NulInsideATextIsARefusedRowNotACutValue) {
     }
 }
 
+// Rows the server refuses among many: by the line the server names (a
+// CHECK), or with no line at all (a foreign key, checked when the COPY
+// ends), first, last and side by side. The bad rows are exactly those, the
+// rest is written, on the COPY route and through the temporary table of an
+// "Upsert" without a unique index.
+TEST_F(PgSessionTest, RefusedRowsAmongManyAreExactlyTheBadRowsOnEveryBatchRoute) {
+    withTarget_ = false;
+    const std::vector<int> checked = {0, 1, 2, 700, 701, 1500, 2999}, foreign = {50, 702, 1234};
+    std::string nt;
+    for (int i = 0; i < 3000; ++i) {
+        const bool bad = std::find(checked.begin(), checked.end(), i) != checked.end();
+        const bool missing = std::find(foreign.begin(), foreign.end(), i) != foreign.end();
+        nt += "<http://example.org/r" + std::to_string(i) + "> <http://x/p> \"" + (bad ? "bad " : missing ? "gone " : "value ") +
+              std::to_string(i) + "\" .\n";
+    }
+    test::WriteBytes(dir_.File("rows.nt"), nt);
+    ASSERT_EQ(server_.Psql("create table refs (o text primary key); "
+                           "insert into refs select 'value ' || g from generate_series(0, 2999) g; "
+                           "insert into refs select 'bad ' || g from generate_series(0, 2999) g; "
+                           "create table spo (s text, p text, o text check (o not like 'bad%') references refs)"),
+              "");
+    for (const char* load : {"LoadType=0\n", "LoadType=3\nUpdateKey=o\n"}) {
+        SCOPED_TRACE(load);
+        server_.Psql("truncate spo");
+        for (auto& e : fs::directory_iterator(dir_.Path()))
+            if (e.path().filename().string().rfind("rows", 0) == 0 && e.path().extension() != ".nt") fs::remove(e.path());
+        test::WriteBytes(dir_.File("rows.rif"), "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                                "SourceFile=rows.nt\nRdfDataMode=S-P-O\nDestTable=spo\nErrorsToAllow=0\n" +
+                                                    std::string(load));
+        Outcome r = Run(dir_.File("rows.rif"), " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(server_.Psql("select count(*), count(distinct o) from spo"), "2990|2990\n") << Log();
+        EXPECT_NE(Log().find("Total Convert Records: 2990\n"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("Committed 2990 rows to \"spo\"."), std::string::npos) << Log();
+        EXPECT_EQ(test::LocalNamesIn(test::BadFileText(dir_.Path(), "rows", ".nt"), "http://example.org/r"),
+                  (std::vector<std::string>{"r0", "r1", "r1234", "r1500", "r2", "r2999", "r50", "r700", "r701", "r702"}));
+    }
+}
+
+// ErrorsToAllow=50 stops at the 51st refused row, as a SQLite destination
+// does: the rows before it are written, none after it.
+TEST_F(PgSessionTest, ErrorsToAllowStopsAfterExactlyThatManyErrors) {
+    withTarget_ = false;
+    std::string nt;
+    for (int i = 0; i < 3000; ++i)
+        nt += "<http://example.org/r" + std::to_string(i) + "> <http://x/p> \"" + (i % 10 == 9 ? "bad " : "value ") +
+              std::to_string(i) + "\" .\n";
+    test::WriteBytes(dir_.File("rows.nt"), nt);
+    ASSERT_EQ(server_.Psql("create table spo (s text, p text, o text check (o not like 'bad%'))"), "");
+    const std::string db = dir_.File("dest.db");
+    test::Capture("sqlite3 " + test::Quote(db) + " \"create table spo (s text, p text, o text check (o not like 'bad%'))\"");
+    test::WriteBytes(dir_.File("rows.rif"), "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                            "SourceFile=rows.nt\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n"
+                                            "ErrorsToAllow=50\n");
+    Outcome lite = Run(dir_.File("rows.rif"), " dbtype=SQLite database=" + test::Quote(db));
+    EXPECT_EQ(lite.status, 1) << lite.out;
+    const std::string written = test::Capture("sqlite3 " + test::Quote(db) + " \"select count(*) from spo\"");
+    EXPECT_EQ(written, "459\n");
+    Outcome pg = Run(dir_.File("rows.rif"), " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()));
+    EXPECT_EQ(pg.status, 1) << pg.out;
+    EXPECT_EQ(server_.Psql("select count(*) from spo"), written) << Log();
+    EXPECT_NE(Log().find("Maxinum error count (50) exceeded."), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Total Convert Records: 459\n"), std::string::npos) << Log();
+}
+
 // ---- faults ----
 
 // Enough triples for many COPY batches; a statement trigger makes every
