@@ -371,6 +371,11 @@ std::string MaskConnectionPasswords(const std::string& text, const std::string& 
     return out;
 }
 
+std::string LockTimeoutMessage(const TDBConnection& connection, const std::string& table, const std::string& cause) {
+    return "The table " + table + " stayed locked by another session for longer than the lock time-out of " +
+           connection.Option("LockTimeout", "60") + " seconds: " + cause;
+}
+
 std::string OdbcValue(const std::string& value) {
     bool plain = value.find_first_of(";{}=") == std::string::npos && value == Trim(value);
     if (plain) return value;

@@ -128,6 +128,11 @@ private:
     bool active_ = false;
 };
 
+// The message of a wait for a lock on table (its name as written in SQL)
+// that outlasted the connection's lock time-out (SQLSTATE 55P03), with the
+// database's own words (cause) after it.
+std::string LockTimeoutMessage(const TDBConnection& connection, const std::string& table, const std::string& cause);
+
 // An ODBC connection-text value, wrapped in braces when it holds ";", "{",
 // "}", "=" or blanks at its ends ("}" doubled inside), so that no value can
 // add keywords of its own.

@@ -465,8 +465,7 @@ std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
     std::string table = creator_->GetTableName();
     std::string cause = e.what();
     if (e.SqlState == "55P03") {
-        cause = "The table " + table + " stayed locked by another session for longer than the lock time-out of " +
-                connection_->Option("LockTimeout", "60") + " seconds: " + cause;
+        cause = LockTimeoutMessage(*connection_, table, cause);
     } else if (StartsText("08", e.SqlState) || StartsText("57P", e.SqlState) || !ConnectionAlive(*connection_)) {
         if (!StartsText("The connection to the PostgreSQL server is lost", cause))
             cause = "The connection to the PostgreSQL server is lost: " + cause;

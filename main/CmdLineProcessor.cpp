@@ -343,7 +343,8 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
     }
     if (RefuseLogFileOver(sessionPath, "session file")) return;
     const bool isSession = sessionFactory_ && sessionFactory_->IsSessionFile(sessionPath);
-    if (isSession && RefuseLogFileOverSources(sessionPath)) return;
+    std::exception_ptr loadFailure;
+    if (isSession && RefuseLogFileOverSources(sessionPath, loadFailure)) return;
     Info(sessionPath);
     if (!isSession) {
         Fail("invalid session file: " + sessionPath);
@@ -352,6 +353,8 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
     TConvertSessionCmdHandler handler(*sessionFactory_);
     bool ok = false;
     try {
+        // Loading again would wait again (for a locked table, a server).
+        if (loadFailure) std::rethrow_exception(loadFailure);
         ok = handler.Run(sessionPath, LogFile());
     } catch (...) {
         MarkFailed();
@@ -366,12 +369,14 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
     if (!ok) MarkFailed();
 }
 
-bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(const std::string& sessionPath) {
+bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(const std::string& sessionPath,
+                                                          std::exception_ptr& loadFailure) {
     if (LogFile().empty()) return false;
     std::unique_ptr<TConvertSession> session;
     try {
         session = sessionFactory_->LoadSession(sessionPath);
     } catch (const std::exception&) {
+        loadFailure = std::current_exception();
         return false;  // The run itself reports it.
     }
     for (int i = 0; i < session->ItemCount(); ++i) {

@@ -8,6 +8,7 @@
 // failed or partly failed, 2 for unusable parameters).
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,7 +142,9 @@ protected:
 private:
     bool HasLogonParams() const;
     // The log file refused when it is the source file of one of the session's items.
-    bool RefuseLogFileOverSources(const std::string& sessionPath);
+    // A session that cannot be loaded is not refused here: its failure is
+    // left in loadFailure for the run to report (it is not loaded twice).
+    bool RefuseLogFileOverSources(const std::string& sessionPath, std::exception_ptr& loadFailure);
     bool SessionHasSection(const std::string& section) const;
     bool LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections, const std::string& missingText);
 

@@ -441,6 +441,32 @@ TEST_F(PgFaultTest, TableLockedByAnotherSessionFailsAfterTheLockTimeOut) {
     EXPECT_EQ(server_.Psql("select count(*) from spo"), "0\n");
 }
 
+// A table locked before the run (no reader may look at it): the run waits
+// once for the lock time-out, not once per look at the table, and says why.
+TEST_F(PgFaultTest, TableLockedBeforeTheRunWaitsOnceAndSaysWhy) {
+    auto holder = std::async(std::launch::async, [&] {
+        return server_.Psql("begin; lock table spo in access exclusive mode; select pg_sleep(20); commit;");
+    });
+    auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until &&
+           server_.Psql("select count(*) from pg_locks where relation = 'spo'::regclass and mode = "
+                        "'AccessExclusiveLock' and granted") != "1\n")
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = Clock::now();
+    Outcome r = Run(BigSession("LockTimeout=3\n"));
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_GE(seconds, 3);
+    EXPECT_LT(seconds, 5.9) << "one wait of 3 seconds, not two";
+    EXPECT_NE(r.out.find("The table \"spo\" stayed locked by another session for longer than the lock time-out of 3 "
+                         "seconds"),
+              std::string::npos)
+        << r.out;
+    server_.Psql("select pg_cancel_backend(pid) from pg_stat_activity where query like '%pg_sleep(20)%' and pid <> "
+                 "pg_backend_pid()");
+    holder.get();
+}
+
 // ---- hangs ----
 
 // Starts the program on a session in the test's folder; its process id.
