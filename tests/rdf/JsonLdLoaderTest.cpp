@@ -112,7 +112,7 @@ TEST_F(JsonLdLoaderTest, DownloadedContextsAreCachedAndTheNetworkSwitchIsHonoure
     int fetches = 0;
     jsonld::TLoaderSettings settings;
     settings.CacheFolder = dir_ + "/cache";
-    settings.Fetch = [&](const std::string& url, const std::string& file) {
+    settings.Fetch = [&](const std::string& url, const std::string& file, int64_t) {
         ++fetches;
         EXPECT_EQ(url, "https://ex.org/ctx");
         std::ofstream(file) << R"({"@context": {"@vocab": "http://ex.org/v#"}})";
