@@ -349,8 +349,8 @@ bool TDBConvertCmdLineProcessor::CheckSessionFile(const std::string& sessionPath
         return false;
     }
     if (RefuseLogFileOver(sessionPath, "session file")) return false;
-    Info(sessionPath);
     if (!sessionFactory_ || !sessionFactory_->IsSessionFile(sessionPath)) {
+        Info(sessionPath);
         Fail("invalid session file: " + sessionPath);
         return false;
     }
@@ -374,12 +374,15 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
     try {
         session = sessionFactory_->LoadSession(sessionPath);
     } catch (...) {
+        Info(sessionPath);
         MarkFailed();
         // The logon opened the destination; an empty file it created goes again.
         ForgetCreatedDatabaseFile();
         throw;
     }
+    // Nothing is logged before the log file is known not to be a source file.
     if (RefuseLogFileOverSources(*session)) return;
+    Info(sessionPath);
     TConvertSessionCmdHandler handler(*sessionFactory_);
     bool ok = false;
     try {
