@@ -73,6 +73,17 @@ std::string ChainedTermsContext(int depth) {
     return ctx;
 }
 
+std::string PersonSession(const std::string& path, const std::string& sourceKeys, const std::string& target) {
+    test::WriteBytes(path, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                           "SelectedColumnNames=subject|ex_name\n" + sourceKeys +
+                           "RdfDataMode=Relational\nRdfClassType=ex:Person\nDestTable=person\n"
+                           "DestFields=subject;;;|name;;;\nLoadType=Append\n\n[TargetDB]\n" + target);
+    return path;
+}
+
+constexpr const char* kPeople = "@prefix ex: <http://example.org/> .\n"
+                                "ex:p1 a ex:Person ; ex:name \"Ann\" .\nex:p2 a ex:Person ; ex:name \"Bob\" .\n";
+
 class HostileInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,18 +169,27 @@ TEST_F(HostileInputTest, ContextsOverTheSizeOrTermLimitAreRefusedNamingTheSettin
     EXPECT_TRUE(FilesIn(CacheFolder()).empty()) << "an oversized download is not cached";
 }
 
-TEST_F(HostileInputTest, TricklingContextServerTripsTheStallLimit) {
+TEST_F(HostileInputTest, TricklingServerTripsTheStallLimitForContextsAndSessionSources) {
     Settings("Software\\Kestrova\\Loamwick\\Download", "StallSeconds=1\n");
     test::WriteBytes(dir_.File("www/ctx.jsonld"), R"({"@context": {"name": "http://ex.org/name"}})");
+    test::WriteBytes(dir_.File("www/people.ttl"), kPeople);
     test::FixtureServer server(dir_.File("www"));
+    const std::string stalled = "The server sent less than 1024 bytes in 1 seconds (settings StallBytes and StallSeconds)";
     auto start = Clock::now();
-    Outcome r = Loamwick({"--nquads", Doc("doc.jsonld", "\"" + server.Url("/drip/ctx.jsonld") + "\"")});
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("The server sent less than 1024 bytes in 1 seconds (settings StallBytes and StallSeconds)"),
-              std::string::npos)
-        << r.out;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
+    Outcome context = Loamwick({"--nquads", Doc("doc.jsonld", "\"" + server.Url("/drip/ctx.jsonld") + "\"")});
+    EXPECT_EQ(context.status, 1) << context.out;
+    EXPECT_NE(context.out.find(stalled), std::string::npos) << context.out;
     EXPECT_FALSE(HasPartialDownload(CacheFolder()));
+    std::string session = PersonSession(dir_.File("url.rif"),
+                                        "SourceFile=" + dir_.File("people.ttl") + "\nSourceUrl=" +
+                                            server.Url("/drip/people.ttl") + "\n",
+                                        "DBType=SQLite\nDatabase=" + dir_.File("dest.db") + "\n");
+    Outcome source = Loamwick({"session=" + session});
+    EXPECT_EQ(source.status, 1) << source.out;
+    EXPECT_NE(source.out.find(stalled), std::string::npos) << source.out;
+    EXPECT_FALSE(fs::exists(dir_.File("people.ttl")));
+    EXPECT_FALSE(fs::exists(dir_.File("dest.db"))) << "a session that cannot load leaves no empty database";
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(HostileInputTest, SigtermDuringAContextDownloadLeavesNoPartialFileInTheCache) {
@@ -203,17 +223,6 @@ TEST_F(HostileInputTest, SigtermDuringAContextDownloadLeavesNoPartialFileInTheCa
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << test::ReadBytes(out);
     EXPECT_TRUE(FilesIn(CacheFolder()).empty()) << test::ReadBytes(out);
 }
-
-std::string PersonSession(const std::string& path, const std::string& sourceKeys, const std::string& target) {
-    test::WriteBytes(path, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
-                           "SelectedColumnNames=subject|ex_name\n" + sourceKeys +
-                           "RdfDataMode=Relational\nRdfClassType=ex:Person\nDestTable=person\n"
-                           "DestFields=subject;;;|name;;;\nLoadType=Append\n\n[TargetDB]\n" + target);
-    return path;
-}
-
-constexpr const char* kPeople = "@prefix ex: <http://example.org/> .\n"
-                                "ex:p1 a ex:Person ; ex:name \"Ann\" .\nex:p2 a ex:Person ; ex:name \"Bob\" .\n";
 
 TEST_F(HostileInputTest, SourceUrlSessionDownloadsTheFileOnce) {
     test::WriteBytes(dir_.File("www/people.ttl"), kPeople);
