@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "base/Error.h"
 #include "base/SettingsStore.h"
@@ -133,7 +134,10 @@ void TDBConnection::Connect() {
         }
     } else {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(database_, ec);
         session_ = dbi::OpenSqliteSession(database_);
+        createdFile_ = !existed;
     }
     ++generation_;
 }
