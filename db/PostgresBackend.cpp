@@ -197,7 +197,8 @@ public:
     static constexpr auto kTick = std::chrono::milliseconds(50);
     static constexpr auto kCancelGrace = std::chrono::seconds(5);
 
-    Watchdog(PGconn* conn, int stallSeconds) : conn_(conn), limit_(stallSeconds) {}
+    // The cancel object is made here, on the connection's own thread.
+    Watchdog(PGconn* conn, int stallSeconds) : conn_(conn), limit_(stallSeconds), cancel_(PQgetCancel(conn)) {}
     ~Watchdog() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -221,11 +222,16 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    // Starts (again) the clock of a wait.
-    void Arm() {
+    // Starts (again) the clock of a wait; without stall, only a stop
+    // request ends it (a statement that may rightly run long). A stop
+    // requested before the wait began (the rows written so far being
+    // committed after a Stop) is not one that ends it.
+    void Arm(bool stall = true) {
         std::lock_guard<std::mutex> lock(m_);
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        if (!armed_) stopBefore_ = TRunContext::StopRequested();
         armed_ = true;
+        stall_ = stall && limit_.count() > 0;
         socket_ = PQsocket(conn_);
         deadline_ = std::chrono::steady_clock::now() + limit_;
         cv_.notify_all();
@@ -252,10 +258,9 @@ private:
             cv_.wait_for(lock, kTick);
             if (quit_ || !armed_) continue;
             const auto now = std::chrono::steady_clock::now();
-            if (TRunContext::StopRequested() && !cancelSent_) {
+            if (TRunContext::StopRequested() && !stopBefore_ && !cancelSent_) {
                 cancelSent_ = true;
                 giveUpAt = now + kCancelGrace;
-                cancel_ = PQgetCancel(conn_);
                 if (cancel_)
                     canceller_ = std::thread([this] {
                         char error[256];
@@ -263,7 +268,7 @@ private:
                         cancelDone_ = true;
                     });
             }
-            const bool stalled = limit_.count() > 0 && now >= deadline_;
+            const bool stalled = stall_ && now >= deadline_;
             const bool stopOverdue = cancelSent_ && now >= giveUpAt;
             if ((stalled || stopOverdue) && socket_ >= 0) {
                 if (stalled) silent_ = true;
@@ -278,11 +283,11 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::thread thread_;
-    bool armed_ = false, quit_ = false;
+    bool armed_ = false, quit_ = false, stall_ = false, stopBefore_ = false;
     int socket_ = -1;
     std::chrono::steady_clock::time_point deadline_{};
     std::atomic<bool> silent_{false}, cancelSent_{false}, cancelDone_{false};
-    PGcancel* cancel_ = nullptr;
+    PGcancel* cancel_;
     std::thread canceller_;
 };
 
@@ -290,8 +295,8 @@ class PgSession;
 
 class PgStatement : public TStatement {
 public:
-    PgStatement(const SharedConn& conn, std::string name, int paramCount)
-        : owner_(conn), name_(std::move(name)), paramCount_(paramCount) {}
+    PgStatement(const SharedConn& conn, std::string name, int paramCount, std::weak_ptr<Watchdog> watchdog)
+        : owner_(conn), name_(std::move(name)), paramCount_(paramCount), watchdog_(std::move(watchdog)) {}
     ~PgStatement() override {
         SharedConn conn = owner_.lock();
         if (conn && PQstatus(conn.get()) == CONNECTION_OK && PQtransactionStatus(conn.get()) == PQTRANS_IDLE) {
@@ -313,7 +318,19 @@ public:
             texts.push_back(i < static_cast<int>(params.size()) && params[i] ? ServerText(*params[i]) : std::nullopt);
         std::vector<const char*> values;
         for (const auto& t : texts) values.push_back(t ? t->c_str() : nullptr);
-        result_ = Check(pg, PQexecPrepared(pg, name_.c_str(), paramCount_, values.data(), nullptr, nullptr, 0));
+        {
+            // A stop request cancels the statement (a wait for a lock, a
+            // long catalogue query); its length alone does not.
+            std::shared_ptr<Watchdog> watchdog = watchdog_.lock();
+            if (watchdog) watchdog->Arm(false);
+            struct Disarm {
+                Watchdog* w;
+                ~Disarm() {
+                    if (w) w->Disarm();
+                }
+            } disarm{watchdog.get()};
+            result_ = Check(pg, PQexecPrepared(pg, name_.c_str(), paramCount_, values.data(), nullptr, nullptr, 0));
+        }
         int fields = PQnfields(result_.get());
         for (int i = 0; i < fields; ++i) {
             TColumnInfo c;
@@ -349,6 +366,7 @@ private:
     WeakConn owner_;
     std::string name_;
     int paramCount_;
+    std::weak_ptr<Watchdog> watchdog_;
     ResultPtr result_;
     std::vector<TColumnInfo> columns_;
     int row_ = 0;
@@ -360,7 +378,7 @@ public:
     PgSession(ConnPtr conn, int stallSeconds)
         : conn_(conn.release(), ConnCloser()),
           cancel_(PQgetCancel(conn_.get())),
-          watchdog_(std::make_unique<Watchdog>(conn_.get(), stallSeconds)) {}
+          watchdog_(std::make_shared<Watchdog>(conn_.get(), stallSeconds)) {}
     ~PgSession() override {
         watchdog_.reset();
         if (cancel_) PQfreeCancel(cancel_);
@@ -378,7 +396,7 @@ public:
         std::string sql = ToDollarParams(positionalSql, count);
         std::string name = "lw_s" + std::to_string(++statements_);
         Check(conn_.get(), PQprepare(conn_.get(), name.c_str(), sql.c_str(), 0, nullptr));
-        return std::make_unique<PgStatement>(conn_, name, count);
+        return std::make_unique<PgStatement>(conn_, name, count, watchdog_);
     }
 
     void Begin() override { ExecDirect("BEGIN"); }
@@ -677,7 +695,7 @@ private:
     int statements_ = 0;
     std::map<std::string, std::pair<std::string, int>> prepared_;
     bool copying_ = false;  // a COPY FROM STDIN is open
-    std::unique_ptr<Watchdog> watchdog_;
+    std::shared_ptr<Watchdog> watchdog_;
 };
 
 }  // namespace
