@@ -457,7 +457,13 @@ TEST_F(PgFaultTest, TableLockedBeforeTheRunWaitsOnceAndSaysWhy) {
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_GE(seconds, 3);
-    EXPECT_LT(seconds, 5.9) << "one wait of 3 seconds, not two";
+    // One wait: the server refused the table to this run once.
+    const std::string serverLog = test::ReadBytes(server_.Dir() + "/server.log");
+    size_t waits = 0;
+    for (size_t at = serverLog.find("canceling statement due to lock timeout"); at != std::string::npos;
+         at = serverLog.find("canceling statement due to lock timeout", at + 1))
+        ++waits;
+    EXPECT_EQ(waits, 1u) << serverLog;
     EXPECT_NE(r.out.find("The table \"spo\" stayed locked by another session for longer than the lock time-out of 3 "
                          "seconds"),
               std::string::npos)
