@@ -70,6 +70,22 @@ TEST_F(PreviewCommandTest, ClassesThatDifferOnlyInLetterCaseAreTwoClasses) {
     EXPECT_EQ(out_.str(), "2\n");
 }
 
+// A cell of several values splits back into them: a value holding the
+// separator, a quote or a line break is quoted as in CSV; one value is
+// written as it is.
+TEST_F(PreviewCommandTest, MultiValuedCellsSplitBackIntoTheirValues) {
+    std::string path = Write("m.ttl",
+                             "@prefix e: <http://e.org/> .\n"
+                             "e:a a e:P ; e:n \"x,1\" , \"y\" ; e:q \"say \\\"hi\\\"\" , \"two\\nlines\" , \"\" .\n"
+                             "e:b a e:P ; e:n \"x,1\" ; e:q \"plain\" .\n");
+    ASSERT_EQ(Run({"--preview", path, "--class", "e:P"}), 0) << err_.str();
+    // The CSV of the preview quotes each cell once more.
+    EXPECT_EQ(out_.str(),
+              "subject,a,e_n,e_q\r\n"
+              "http://e.org/a,e:P,\"\"\"x,1\"\",y\",\"\"\"say \"\"\"\"hi\"\"\"\"\"\",\"\"two\nlines\"\",\"\r\n"
+              "http://e.org/b,e:P,\"x,1\",plain\r\n");
+}
+
 TEST_F(PreviewCommandTest, NQuadsWritesTheParsedStatements) {
     std::string path = Write("n.ttl", "@prefix ex: <rel/> .\nex:a ex:p [ ex:q \"x\\ty\"@en ] .\n");
     EXPECT_EQ(Run({"--nquads", path, "--base", "http://ex.org/doc"}), 0) << err_.str();
