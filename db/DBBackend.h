@@ -101,8 +101,10 @@ public:
     virtual std::string DriverName() { return {}; }
 };
 
-// Opens a SQLite database file, creating it when it does not exist.
-std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName);
+// Opens a SQLite database file, creating it when it does not exist. A
+// statement that meets another connection's lock waits up to busyTimeoutMs
+// for it before it fails with "database is locked".
+std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName, int busyTimeoutMs = 60000);
 // Opens an ODBC connection with a full connection text. secret (the password)
 // is replaced by "***" in every error text.
 std::unique_ptr<TSession> OpenOdbcSession(const std::string& connectionText, const std::string& secret);

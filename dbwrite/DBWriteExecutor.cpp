@@ -68,6 +68,8 @@ void ThrowWithStatement(const std::string& sql, const std::exception& e, bool st
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
 void TDBWriteExecutor::ReportCommitted(int64_t rows) {
+    // Inside a unit of work nothing is committed before the unit is.
+    if (query_ && query_->Connection() && query_->Connection()->InUnit()) return;
     const auto now = std::chrono::steady_clock::now();
     if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < std::chrono::seconds(1)) return;
     lastReport_ = now;

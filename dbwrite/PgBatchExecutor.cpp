@@ -285,6 +285,8 @@ std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
         if (!StartsText("The connection to the PostgreSQL server is lost", cause))
             cause = "The connection to the PostgreSQL server is lost: " + cause;
     }
+    if (connection_->InUnit())
+        return cause + "\r\nNothing of this run is committed to " + table + ": it is all-or-nothing.";
     return cause + "\r\n" + std::to_string(committed_) + " rows were committed to " + table +
            " before the failure; the " + std::to_string(PendingRows()) + " rows of the batch in progress were not.";
 }

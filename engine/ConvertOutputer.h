@@ -41,6 +41,9 @@ public:
     // An item ended with an exception (its message already output); the
     // status still holds the rows it wrote before.
     virtual void OnItemFailed(const std::string& /*message*/) {}
+    // An all-or-nothing run was rolled back: none of the rows counted so
+    // far stays in the destination.
+    virtual void OnRolledBack() {}
 
 protected:
     TConvertStatus* status_ = nullptr;

@@ -63,6 +63,11 @@ void TConvertSessionExecutor::ExecuteItems() {
             ItemFailed(e.what(), "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
             if (name.empty()) name = "Item on index: " + std::to_string(i);
             failed_.push_back(name);
+            item.AbandonWork();
+            if (RunRolledBack()) {
+                ++i;
+                break;
+            }
             continue;
         }
         if (session_->IsItemEnabled()) {
@@ -80,8 +85,9 @@ void TConvertSessionExecutor::ExecuteItems() {
                 // commits them), so the total counts them too.
                 total_ += converter_.Status().ConvertedRows;
                 failed_.push_back(name);
-                // A full disk or a lost destination: later items cannot be written either.
-                if (StopsRun(e)) {
+                // A full disk or a lost destination: later items cannot be
+                // written either; an all-or-nothing run rolled back has ended.
+                if (StopsRun(e) || RunRolledBack()) {
                     ++i;
                     break;
                 }
@@ -105,6 +111,10 @@ void TConvertSessionExecutor::ExecuteItems() {
             convertedFiles.push_back(session_->SourceSet().SourceOptions().GetSourceFile());
         }
         BatchItemDone(itemStatus);
+        if (RunRolledBack()) {
+            ++i;
+            break;
+        }
     }
     // A batch whose last item failed or was never reached still finishes its writer.
     try {
@@ -114,6 +124,16 @@ void TConvertSessionExecutor::ExecuteItems() {
         TLog::Global().Error(std::string("In ConvertItem.FinishWork, ") + e.what());
     }
     stopped_ = false;
+    if (RunRolledBack()) {
+        // Nothing of the run stays: no item succeeded and no file is done.
+        total_ = 0;
+        convertedFiles.clear();
+        for (auto& name : succeeded_) failed_.push_back(std::move(name));
+        succeeded_.clear();
+        if (convertOutputer_) convertOutputer_->OnRolledBack();
+        OutputLine("Rolled back: the run is all-or-nothing and did not complete, so " + session_->DestItemName() +
+                   " keeps the rows it had before the run.");
+    }
     if (TRunContext::StopRequested()) {
         // Stopped from outside (a signal): the log keeps what was committed,
         // so a rerun with "Append" knows where this one stood.
@@ -136,6 +156,11 @@ void TConvertSessionExecutor::ExecuteItems() {
     }
     if (batch_) batch_->SetTotalRecords(total_);
     session_->SourceSet().ItemsConverted(convertedFiles);
+}
+
+bool TConvertSessionExecutor::RunRolledBack() {
+    TDataWriter* writer = session_->Item().DataWriter();
+    return writer && writer->RolledBack();
 }
 
 void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::string& where) {

@@ -57,6 +57,9 @@ private:
     void OutputLine(const std::string& text);
     void ItemFailed(const std::string& message, const std::string& where);
     void BatchItemDone(const std::string& status);
+    // The writer of the run took back what it wrote (an all-or-nothing run
+    // that did not complete).
+    bool RunRolledBack();
 
     TGridDataConverter converter_;
     TConvertOutputer* convertOutputer_ = nullptr;

@@ -55,6 +55,17 @@ public:
     // run, the rows that stay in the destination); -1 when the writer does
     // not know, or every row written stays.
     virtual int64_t CommittedRows() const { return -1; }
+    // The writer keeps nothing unless the whole run completes ("Replace", or
+    // a run asked to be all-or-nothing): rows it counts are not durable
+    // before AfterWork.
+    virtual bool AllOrNothing() const { return false; }
+    // The run ends without completing (it failed, was stopped or used up its
+    // error budget): an all-or-nothing writer takes back every row since
+    // BeforeWork and leaves the destination as it was. Nothing for others.
+    virtual void AbandonWork() {}
+    // The rows of the last run were taken back (AbandonWork, or a failed
+    // final commit).
+    virtual bool RolledBack() const { return false; }
     // One-line description of the destination.
     virtual std::string WriterDesc() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }

@@ -33,6 +33,10 @@ bool TIterativeConverter::Execute() {
         EndConvert();
     } catch (...) {
         try {
+            Abandon();
+        } catch (...) {
+        }
+        try {
             Finalize();
         } catch (...) {
         }
@@ -147,9 +151,10 @@ void TGridDataConverter::StartConvert() {
 
 void TGridDataConverter::EndConvert() {
     writer_->SetErrorAllowance(ErrorAllowance());
-    if (!LastOfBatch()) {
+    if (!LastOfBatch() || writer_->AllOrNothing()) {
         // The writer goes on with the next item: the rows it holds are sent
-        // now, so that the rows it refuses count in this item.
+        // now, so that the rows it refuses count in this item. An
+        // all-or-nothing writer learns of its last refusals before it commits.
         try {
             writer_->FlushRows();
             TakeRejectedRows();
@@ -158,7 +163,12 @@ void TGridDataConverter::EndConvert() {
             StopOnFailure(e);
         }
     }
-    if (LastOfBatch()) {
+    if (writer_->AllOrNothing() && item_->WorkStarted() &&
+        (stopped_ || TRunContext::StopRequested() || BudgetExceeded())) {
+        // An incomplete run keeps nothing, whichever item of a batch it stopped in.
+        Step("TGridDataConverter.EndConvert DataWriter.AbandonWork");
+        Abandon();
+    } else if (LastOfBatch()) {
         Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
         item_->SetWorkStarted(false);
         try {
@@ -189,6 +199,11 @@ void TGridDataConverter::StopOnFailure(const std::exception& e) {
     Error stopping(e.what());
     stopping.StopsRun = true;
     throw stopping;
+}
+
+void TGridDataConverter::Abandon() {
+    item_->AbandonWork();
+    if (item_->DataWriter() && item_->DataWriter()->RolledBack()) status_.ConvertedRows = 0;
 }
 
 void TGridDataConverter::Finalize() {

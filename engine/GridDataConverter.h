@@ -35,6 +35,8 @@ protected:
     virtual void Init() = 0;
     virtual void StartConvert();
     virtual void EndConvert() = 0;
+    // The run ends with a failure (called before Finalize).
+    virtual void Abandon() {}
     virtual void Finalize() = 0;
     virtual bool HasNext() = 0;
     virtual void Next() = 0;
@@ -73,6 +75,9 @@ protected:
     void Init() override;
     void StartConvert() override;
     void EndConvert() override;
+    // An all-or-nothing writer takes back what the run wrote: nothing of it
+    // is counted as converted.
+    void Abandon() override;
     void Finalize() override;
     bool HasNext() override { return reader_->HasNext(); }
     void Next() override;
