@@ -93,7 +93,7 @@ public:
     virtual int64_t CopyFinish();
     virtual void CopyCancel() noexcept {}
     virtual size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
-                                std::optional<DatabaseErrorInfo>& error);
+                                std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected = nullptr);
     virtual void ExecDirect(const std::string& sql);
     virtual bool Alive() { return true; }
     // The ODBC driver's own name (SQLGetInfo SQL_DRIVER_NAME); empty for

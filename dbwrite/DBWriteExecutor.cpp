@@ -121,6 +121,8 @@ void TOneByOneExecutor::Prepare() {
     }
     writtenRows_ = 0;
     committedRows_ = 0;
+    countMatches_ = creator_->TableStruct() && LowerCase(creator_->TableStruct()->LoadType) == "update";
+    updatedRows_ = notMatchedRows_ = 0;
     active_ = true;
 }
 
@@ -201,6 +203,7 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     }
     dateLog_.clear();
     ++writtenRows_;
+    CountMatch(query_->RowsAffected());
     if (!useTransaction_) committedRows_ = writtenRows_;
     if (useTransaction_ && (row + 1) % commitCount_ == 0) CommitAndBegin();
 }

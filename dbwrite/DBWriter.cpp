@@ -1,5 +1,6 @@
 #include "dbwrite/DBWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/Error.h"
@@ -113,6 +114,7 @@ void TUniDBWriter::BeforeWork() {
         if (replace || table_->Atomic) Connection()->BeginUnit();
         allOrNothing_ = Connection()->InUnit();
         if (replace) ClearTable();
+        rowsBefore_ = loadType == "upsert" ? TableRows() : -1;
         AfterClearTable();
         ChooseExecutor();
         auto executor = CreateExecutor();
@@ -254,6 +256,37 @@ void TUniDBWriter::AbandonWork() {
         AfterFinish();
     } catch (...) {
     }
+}
+
+int64_t TUniDBWriter::TableRows() {
+    TDBQuery count(Connection());
+    count.SetSQL("select count(*) from " + creator_->GetTableName());
+    count.Open();
+    long long rows = 0;
+    TryStrToInt64(count.Field(0).AsString(), rows);
+    count.Close();
+    return rows;
+}
+
+std::optional<TWriteCounts> TUniDBWriter::WriteCounts() {
+    if (!executor_ || !table_) return std::nullopt;
+    const std::string loadType = LowerCase(table_->LoadType);
+    TWriteCounts counts;
+    if (loadType == "update") {
+        counts.Updated = executor_->UpdatedRows();
+        counts.NotMatched = executor_->NotMatchedRows();
+        return counts;
+    }
+    if (loadType != "upsert" || rowsBefore_ < 0 || rolledBack_) return std::nullopt;
+    try {
+        if (executor_->Active()) executor_->Flush();
+        counts.Inserted = std::max<int64_t>(0, TableRows() - rowsBefore_);
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("Cannot count the rows of " + creator_->GetTableName() + ": " + e.what());
+        return std::nullopt;
+    }
+    counts.Updated = -1;  // the written rows that were not inserted
+    return counts;
 }
 
 void TUniDBWriter::CheckWriteStatement() {

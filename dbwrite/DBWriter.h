@@ -71,6 +71,10 @@ public:
     // Rolls the unit of work back and releases the write lock.
     void AbandonWork() override;
     bool RolledBack() const override { return rolledBack_; }
+    // "Update": the executor's matched and unmatched rows. "Upsert": the rows
+    // the table gained since BeforeWork (counted by the database; the write
+    // lock keeps other upserting runs out) are inserted, the others updated.
+    std::optional<TWriteCounts> WriteCounts() override;
     void SetValue(int index, const std::string& text) override;
     void SetNull(int index) override;
     // Executes the row; the row number counts the rows written successfully.
@@ -147,6 +151,8 @@ private:
     bool allOrNothing_ = false;
     bool rolledBack_ = false;
     bool advisoryLock_ = false;  // the PostgreSQL write lock is held
+    int64_t rowsBefore_ = -1;    // "Upsert": the table's rows at BeforeWork
+    int64_t TableRows();
     std::string lockKey_;        // its two keys, "class, object"
 };
 

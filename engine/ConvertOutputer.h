@@ -54,6 +54,10 @@ protected:
 // convert." when errors were counted.
 std::string LogSummaryLine(const TConvertStatus& status);
 
+// The split of an item's rows: inserted + " inserted, " + updated +
+// " updated, " + not matched + " not matched, " + refused + " refused.".
+std::string RowCountsText(int64_t inserted, int64_t updated, int64_t notMatched, int64_t refused);
+
 class TLogConvertOutputer : public TConvertOutputer {
 public:
     void OnError(TConvertStatus& status) override { Output(status.LastError); }

@@ -66,6 +66,9 @@ private:
     TBatchOutputer* batch_ = nullptr;
     int itemCount_ = 0;
     int64_t total_ = 0;
+    TConvertStatus counts_;  // the run's inserted, updated, not matched and refused rows
+    // Adds the converter's item counts to the run's.
+    void AddCounts();
     bool stopped_ = false;
     std::vector<std::string> failed_;
     std::vector<std::string> succeeded_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct TRejectedRow {
     int64_t Row = 0;                  // 1-based, among the rows written since BeforeWork
     std::vector<std::string> Values;  // as given to SetValue
     std::string Message;              // the database's reason
+};
+
+// What the rows written since BeforeWork did to a table written by key:
+// "Update" rows that matched a row (Updated) or none (NotMatched); "Upsert"
+// rows that added a row (Inserted) or changed one (Updated).
+struct TWriteCounts {
+    int64_t Inserted = 0;
+    int64_t Updated = 0;
+    int64_t NotMatched = 0;
 };
 
 class TDataWriter : public TObject {
@@ -66,6 +76,9 @@ public:
     // The rows of the last run were taken back (AbandonWork, or a failed
     // final commit).
     virtual bool RolledBack() const { return false; }
+    // The split of the written rows for a writer by key ("Update",
+    // "Upsert"); nothing for a writer whose written rows are all inserted.
+    virtual std::optional<TWriteCounts> WriteCounts() { return std::nullopt; }
     // One-line description of the destination.
     virtual std::string WriterDesc() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }

@@ -140,6 +140,7 @@ void TGridDataConverter::StartConvert() {
             item_->SetWorkStarted(true);
         }
         committedBase_ = std::max<int64_t>(0, writer_->CommittedRows());
+        countsBase_ = writer_->WriteCounts();
         Step("TGridDataConverter.StartConvert DataReader.GotoIndex");
         if (!reader_->IsForwardOnly() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
         Step("TGridDataConverter.StartConvert Done");
@@ -189,12 +190,39 @@ void TGridDataConverter::EndConvert() {
     // The bad-row file is complete on disk before the log points to it.
     badFile_->Finish();
     if (badFile_->Written()) RecordError("Please see the Bad File: " + badFile_->FileName() + ".");
+    SetWriteCounts();
     if (!stopped_) status_.FixTotal();
     status_.End();
 }
 
+void TGridDataConverter::SetWriteCounts() {
+    status_.Inserted = status_.ConvertedRows;
+    status_.Updated = status_.NotMatched = 0;
+    if (!writer_ || writer_->RolledBack()) return;
+    std::optional<TWriteCounts> counts;
+    try {
+        counts = writer_->WriteCounts();
+    } catch (const std::exception& e) {
+        Step(std::string("TGridDataConverter.SetWriteCounts: ") + e.what());
+    }
+    if (!counts) return;
+    const TWriteCounts base = countsBase_.value_or(TWriteCounts());
+    if (counts->Updated < 0) {
+        // "Upsert": the rows the table gained are inserted, the rest updated.
+        status_.Inserted = std::min(status_.ConvertedRows, counts->Inserted - base.Inserted);
+        status_.Updated = status_.ConvertedRows - status_.Inserted;
+        return;
+    }
+    // "Update": a row whose key matched nothing changed nothing.
+    status_.Inserted = 0;
+    status_.Updated = std::min(status_.ConvertedRows, counts->Updated - base.Updated);
+    status_.NotMatched = counts->NotMatched - base.NotMatched;
+    status_.ConvertedRows = status_.Updated;
+}
+
 void TGridDataConverter::StopOnFailure(const std::exception& e) {
     if (writer_) UseCommittedCount();
+    SetWriteCounts();
     if (auto* error = dynamic_cast<const Error*>(&e); error && error->StopsRun) throw;
     Error stopping(e.what());
     stopping.StopsRun = true;
@@ -203,7 +231,8 @@ void TGridDataConverter::StopOnFailure(const std::exception& e) {
 
 void TGridDataConverter::Abandon() {
     item_->AbandonWork();
-    if (item_->DataWriter() && item_->DataWriter()->RolledBack()) status_.ConvertedRows = 0;
+    if (item_->DataWriter() && item_->DataWriter()->RolledBack())
+        status_.ConvertedRows = status_.Inserted = status_.Updated = status_.NotMatched = 0;
 }
 
 void TGridDataConverter::Finalize() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "engine/ConvertItem.h"
@@ -95,6 +96,8 @@ private:
     // The converted count becomes the rows the writer committed during this
     // item, when the writer counts them.
     void UseCommittedCount();
+    // Splits the converted rows into inserted, updated and not matched.
+    void SetWriteCounts();
     // Ends the item on a failure after which nothing more can be written
     // (called inside the handler of e): the rows counted become the rows the
     // destination kept, and the error is raised again as one that stops the run.
@@ -108,6 +111,7 @@ private:
     TBadFileCreator* badFile_ = nullptr;
     int columnCount_ = 0;
     int64_t committedBase_ = 0;
+    std::optional<TWriteCounts> countsBase_;  // the writer's counts when the item started
     std::string text_;  // the value being copied, its storage kept from value to value
 };
 
