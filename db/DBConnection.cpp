@@ -1,6 +1,7 @@
 #include "db/DBConnection.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/Error.h"
 #include "base/SettingsStore.h"
@@ -112,7 +113,11 @@ void TDBConnection::Connect() {
         session_ = dbi::OpenPostgresSession(PostgresKeywords(), setup);
     } else {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
-        session_ = dbi::OpenSqliteSession(database_, static_cast<int>(std::min<long long>(LockTimeoutSeconds(), 86400) * 1000));
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(database_, ec);
+        session_ = dbi::OpenSqliteSession(database_,
+                                          static_cast<int>(std::min<long long>(LockTimeoutSeconds(), 86400) * 1000));
+        createdFile_ = !existed;
     }
     ++generation_;
 }
