@@ -316,6 +316,7 @@ void TSqliteDBLogonOption::LoadFromFile(const std::string& fileName, const std::
     TDBLogonOption::LoadFromFile(fileName, section);
     Database = TIniFile(fileName).ReadString(section, "Database", "");
     OdbcDriver = TIniFile(fileName).ReadString(section, "OdbcDriver", "");
+    LockTimeout = Trim(TIniFile(fileName).ReadString(section, "LockTimeout", ""));
     // A relative file name is taken from the session file's folder.
     if (!Database.empty() && Database[0] != '/') {
         std::string dir = ExtractFileDir(fileName);
@@ -327,6 +328,7 @@ void TSqliteDBLogonOption::SaveToFile(const std::string& fileName, const std::st
     TDBLogonOption::SaveToFile(fileName, section);
     TIniFile(fileName).WriteString(section, "Database", Database);
     if (!OdbcDriver.empty()) TIniFile(fileName).WriteString(section, "OdbcDriver", OdbcDriver);
+    if (!LockTimeout.empty()) TIniFile(fileName).WriteString(section, "LockTimeout", LockTimeout);
 }
 
 void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
@@ -334,6 +336,7 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
     if (Database.empty()) Database = ParamValue(params, "db2_server");
     if (Database.empty()) Database = ParamValue(params, "server");
     OdbcDriver = ParamValue(params, "odbcdriver");
+    LockTimeout = Trim(ParamValue(params, "locktimeout"));
     Password.clear();
     std::string unicode = ParamValue(params, "db2_unicode");
     UseUnicode = unicode.empty() ? "False" : LowerCase(unicode);
@@ -342,12 +345,14 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
 std::string TSqliteDBLogonOption::ToParams() const {
     std::string text = " dbtype=\"SQLite\" database=\"" + Database + "\"";
     if (!OdbcDriver.empty()) text += " odbcdriver=\"" + OdbcDriver + "\"";
+    if (!LockTimeout.empty()) text += " locktimeout=\"" + LockTimeout + "\"";
     return text;
 }
 
 void TSqliteDBLogonOption::ReadFromConnection(const TDBConnection& connection) {
     Database = connection.Database();
     UseUnicode = connection.Option("UseUnicode", "False");
+    LockTimeout = connection.Option("LockTimeout");
 }
 
 void TSqliteDBLogonOption::ApplyToConnection(TDBConnection& connection) const {
@@ -358,6 +363,7 @@ void TSqliteDBLogonOption::ApplyToConnection(TDBConnection& connection) const {
     connection.SetUsername("");
     connection.SetPassword("");
     connection.SetOption("UseUnicode", UseUnicode);
+    connection.SetOption("LockTimeout", LockTimeout);
     connection.SetOption("ConnectionString",
                          OdbcDriver.empty() ? "" : "DRIVER=" + OdbcValue(OdbcDriver) + ";Database=" + OdbcValue(Database) + ";");
 }

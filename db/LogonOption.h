@@ -117,6 +117,10 @@ public:
     // set, the database file is reached through ODBC with this driver
     // instead of the native library. Key "OdbcDriver", parameter "odbcdriver".
     std::string OdbcDriver;
+    // Seconds a run waits for another program's lock on the file before it
+    // fails; empty for the default (60). Key "LockTimeout", parameter
+    // "locktimeout".
+    std::string LockTimeout;
 
     bool Validate() override;
     void LoadFromRegistry(const std::string& entry) override;

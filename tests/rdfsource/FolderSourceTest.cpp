@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/Error.h"
+#include "base/Log.h"
 #include "base/Paths.h"
 #include "rdf/source/ClassInit.h"
 #include "rdf/source/FolderChoiceOptions.h"
@@ -107,28 +108,33 @@ TEST_F(FolderSource, SessionKeysAndTheOldExtKey) {
     EXPECT_EQ(source.OfferedTableName, "b");
 }
 
-TEST_F(FolderSource, MovesOnlyTheGivenFilesAndNeverOverwrites) {
+// Regression: a converted file whose name was taken in the done folder
+// stayed in the data folder, to be read again the next night.
+TEST_F(FolderSource, MovesOnlyTheGivenFilesAndNeverOverwritesTakingAFreeName) {
     Put("a.ttl", "a");
     Put("b.ttl", "b");
     Put("c.ttl", "c");
     std::string target = dir.File("done");
     std::filesystem::create_directories(target);
     WriteBytes(target + "/c.ttl", "older c");
+    WriteBytes(target + "/c.1.ttl", "older c 1");
     TFolderChoiceOptions o;
     o.MoveFiles = true;
     o.MoveToFolder = target;
-    try {
-        o.MoveConvertedFiles({data + "/a.ttl", data + "/c.ttl"});
-        ADD_FAILURE() << "a file that was not moved must be reported";
-    } catch (const IoError& e) {
-        EXPECT_EQ(std::string(e.what()), "Files not moved to \"" + target + "\":\n" + data + "/c.ttl: \"" + target +
-                                             "/c.ttl\" already exists");
-    }
+    TMemoryLogAppender log;
+    ScopedAppender attach(TLog::GetLogger("cmdline"), log);
+    o.MoveConvertedFiles({data + "/a.ttl", data + "/c.ttl"});
     EXPECT_EQ(ReadBytes(target + "/a.ttl"), "a");
     EXPECT_FALSE(FileExists(data + "/a.ttl"));
     EXPECT_TRUE(FileExists(data + "/b.ttl"));
     EXPECT_EQ(ReadBytes(target + "/c.ttl"), "older c");
-    EXPECT_TRUE(FileExists(data + "/c.ttl"));
+    EXPECT_EQ(ReadBytes(target + "/c.1.ttl"), "older c 1");
+    EXPECT_EQ(ReadBytes(target + "/c.2.ttl"), "c");
+    EXPECT_FALSE(FileExists(data + "/c.ttl"));
+    EXPECT_NE(log.GetText().find(data + "/c.ttl is moved to \"" + target + "/c.2.ttl\": \"" + target +
+                                 "/c.ttl\" is there already."),
+              std::string::npos)
+        << log.GetText();
     o.MoveFiles = false;
     o.MoveConvertedFiles({data + "/b.ttl"});
     EXPECT_TRUE(FileExists(data + "/b.ttl"));

@@ -51,7 +51,9 @@ TEST_F(SessionRun, OneToOneOldLayoutWithABadRow) {
         "From File: " + shop,
         "To File: " + dir.File("out.csv"),
         "2 records    Elapsed: 00:00:00.  1 rows can not convert.",
+        "Rows: 2 inserted, 0 updated, 0 not matched, 1 refused.",
         "Total Convert Records: 2",
+        "Total: 3 rows: 2 inserted, 0 updated, 0 not matched, 1 refused.",
         "End Convert"};
     EXPECT_EQ(LogLines(log), expected);
 }
@@ -76,20 +78,24 @@ TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
         "From File: " + dir.File("folder/a.nt"),
         "To File: " + dir.File("out.csv"),
         "2 records    Elapsed: 00:00:00",
+        "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",
         "Convert Failed",
         "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
-        "Cannot parse \"" + broken + "\" at line 2, column 1: the subject must be an IRI or a blank node, not \"t\"",
+        "b-not-ntriples.nt: Cannot parse \"" + broken +
+            "\" at line 2, column 1: the subject must be an IRI or a blank node, not \"t\"",
         "From File: " + dir.File("folder/c.nt"),
         "To File: " + dir.File("out.csv"),
         "1 records    Elapsed: 00:00:00",
+        "Rows: 1 inserted, 0 updated, 0 not matched, 0 refused.",
         "Total Convert Records: 3",
+        "Total: 3 rows: 3 inserted, 0 updated, 0 not matched, 0 refused.",
         "End Convert",
         "Total 3 files",
         "Converted 3 files",
         "Succeeded 2 files",
         "Failed (partly) 1 files",
         "Failed (partly) files:",
-        "Item on index: 1"};
+        "b-not-ntriples.nt"};
     EXPECT_EQ(LogLines(log), expected);
     EXPECT_TRUE(FileExists(dir.File("done/a.nt")));
     EXPECT_TRUE(FileExists(dir.File("done/c.nt")));
@@ -114,8 +120,8 @@ TEST_F(SessionRun, SavedRelationalSessionRunsAfterLoading) {
     EXPECT_EQ(ReadBytes(dir.File("people.csv")),
               "\"subject\",\"foaf_name\"\r\n\"http://example.org/alice\",\"Alice\"\r\n\"http://example.org/bob\",\"Bob\"\r\n");
     auto lines = LogLines(log);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4], "Total Convert Records: 2");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[5], "Total Convert Records: 2");
     EXPECT_EQ(session->SourceSet().SourceOptions().SourceDesc(),
               people + " DataMode: Relational ClassType: foaf:Person");
 }
