@@ -199,7 +199,12 @@ void ReportSkipped(const TRdfFileStruct& fs, const std::string& file, std::ostre
 
 void SelectMode(TRdfFileStruct& fs, const Options& o) {
     fs.SetDataMode(o.mode);
-    if (o.mode == kModeRelational) fs.SetRdfClassType(o.classType);
+    if (o.mode != kModeRelational) return;
+    fs.SetRdfClassType(o.classType);
+    // A class the file lacks would give a header and no rows, and exit 0.
+    fs.CompleteClassTypes();
+    const std::string unknown = UnknownClassTypeMessage(fs.ClassTypes, o.classType, o.file);
+    if (!unknown.empty()) throw Error(unknown);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ void TRdfReader::Open() {
     FileStruct->SetDataMode(RdfDataMode);
     if (FileStruct->RdfDataMode == kModeRelational) {
         FileStruct->SetRdfClassType(RdfClassType);
+        // A class the file lacks would import nothing, and seem to succeed.
+        FileStruct->CompleteClassTypes();
+        const std::string unknown = UnknownClassTypeMessage(FileStruct->ClassTypes, RdfClassType, FileName());
+        if (!unknown.empty()) throw Error(unknown);
         columnNames_ = FileStruct->ColumnCaptions;
     } else {
         columnNames_ = FileStruct->Columns;
