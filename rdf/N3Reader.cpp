@@ -478,6 +478,9 @@ struct TN3Reader::Impl {
     TRdfQuad quad;
     TRdfSkipHandler onSkip;
 
+    // True while something other than blanks and comments remains.
+    bool HasMore();
+
     // ---- characters ----------------------------------------------------
     int Peek(size_t ahead = 0) { return in.Peek(ahead); }
     void Advance() { in.Advance(); }
@@ -939,6 +942,9 @@ struct TN3Reader::Impl {
     bool ReadStatement(bool* isTriples) {
         if (!onSkip) return ReadOneStatement(isTriples);
         for (;;) {
+            // Text skipped for a fault before the statement's start (a bad
+            // byte in a comment) is taken from here.
+            in.Mark();
             try {
                 return ReadOneStatement(isTriples);
             } catch (const ParseError& e) {
@@ -953,9 +959,9 @@ struct TN3Reader::Impl {
                 } else {
                     in.SkipToStatementEnd(skipped.Text);
                 }
-                while (!skipped.Text.empty() && (skipped.Text.back() == '\n' || skipped.Text.back() == '\r')) {
-                    skipped.Text.pop_back();
-                }
+                const size_t first = skipped.Text.find_first_not_of(" \t\r\n");
+                const size_t last = skipped.Text.find_last_not_of(" \t\r\n");
+                skipped.Text = first == std::string::npos ? std::string() : skipped.Text.substr(first, last - first + 1);
                 depth = 0;
                 graph.Clear();
                 onSkip(skipped);
@@ -1443,20 +1449,30 @@ void TN3Reader::ReadAll() {
 }
 
 bool TN3Reader::HasMore() {
-    if (impl_->lineBased) {
+    try {
+        return impl_->HasMore();
+    } catch (const ParseError& e) {
+        // A bad byte between statements: the next read passes it over.
+        if (impl_->onSkip && e.File == impl_->in.Name()) return true;
+        throw;
+    }
+}
+
+bool TN3Reader::Impl::HasMore() {
+    if (lineBased) {
         for (;;) {
-            int c = impl_->Peek();
+            int c = Peek();
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                impl_->Advance();
+                Advance();
             } else if (c == '#') {
-                impl_->SkipComment();
+                SkipComment();
             } else {
                 return c >= 0;
             }
         }
     }
-    impl_->SkipWs();
-    return impl_->Peek() >= 0;
+    SkipWs();
+    return Peek() >= 0;
 }
 
 void TN3Reader::Restart() {

@@ -268,6 +268,9 @@ struct TInputStream::Impl {
             rawEnd -= rawStart;
             rawStart = 0;
         }
+        // A decoder that cannot go on with a whole buffer gets a larger one
+        // (a read into no room would look like the end of the file).
+        if (rawEnd == raw.size()) raw.resize(raw.size() * 2);
         for (;;) {
             ssize_t n = ::read(fd, raw.data() + rawEnd, raw.size() - rawEnd);
             if (n < 0 && errno == EINTR) continue;

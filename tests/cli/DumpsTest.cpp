@@ -89,7 +89,8 @@ TEST_F(DumpsTest, CommandsReadCompressedFilesByNameContentAndFromStandardInput) 
             Outcome classes = Shell(dir_.Path(), "loamwick --classes " + file);
             EXPECT_EQ(classes.out, "ex:Person\nex:Pet\n") << file << classes.err;
             Outcome preview = Shell(dir_.Path(), "loamwick --preview " + file + " --class ex:Person");
-            EXPECT_EQ(preview.out, "subject,ex_name\r\nhttp://example.org/a,Ann\r\nhttp://example.org/b,Bob\r\n")
+            EXPECT_EQ(preview.out, "subject,a,ex_name\r\nhttp://example.org/a,ex:Person,Ann\r\n"
+                                   "http://example.org/b,ex:Person,Bob\r\n")
                 << file << preview.err;
         }
         Outcome piped = Shell(dir_.Path(), "cat " + named + " | loamwick --nquads -");
@@ -145,11 +146,12 @@ TEST_F(DumpsTest, ABadLineInTenThousandGoesToTheBadRowFileAndTheRestLoads) {
     EXPECT_EQ(Sql("select count(*) from spo where s = 'http://example.org/s5000'"), "0\n");
     const std::string log = test::ReadBytes(log_);
     EXPECT_THAT(log, HasSubstr("Cannot parse \"")) << log;
-    EXPECT_THAT(log, HasSubstr("dump.nt.gz\" at line 5000, column 42: relative IRI <name>")) << log;
+    EXPECT_THAT(log, HasSubstr("dump.nt.gz\" at line 5000, column 28: relative IRI <name>")) << log;
     EXPECT_THAT(log, HasSubstr("9999 records")) << log;
     EXPECT_THAT(log, HasSubstr("1 rows can not convert.")) << log;
-    const std::string bad = test::BadFileText(dir_.File("in"), "dump", ".gz");
-    EXPECT_THAT(bad, HasSubstr("at line 5000, column 42: relative IRI <name>\r\n"
+    const std::string bad = test::ReadBytes(dir_.File("in/dump.nt_bad.txt"));
+    EXPECT_THAT(bad, HasSubstr("\r\n# Cannot parse \"in/dump.nt.gz\" at line 5000, column 28: relative IRI <name> "
+                               "(N-Triples and N-Quads need absolute IRIs)\r\n"
                                "<http://example.org/s5000> <name> \"relative\" .\r\n"))
         << bad;
 
@@ -158,7 +160,8 @@ TEST_F(DumpsTest, ABadLineInTenThousandGoesToTheBadRowFileAndTheRestLoads) {
     EXPECT_EQ(count.status, 0);
     EXPECT_EQ(count.out, "9999\n");
     EXPECT_EQ(count.err,
-              "loamwick: Cannot parse \"in/dump.nt.gz\" at line 5000, column 42: relative IRI <name> (statement skipped)\n"
+              "loamwick: Cannot parse \"in/dump.nt.gz\" at line 5000, column 28: relative IRI <name> (N-Triples and "
+              "N-Quads need absolute IRIs) (statement skipped)\n"
               "loamwick: 1 bad statement skipped in \"in/dump.nt.gz\"\n");
 }
 

@@ -27,7 +27,7 @@ std::string Quote(const std::string& s) {
     return out + "'";
 }
 
-Outcome Run(const std::string& cwd, const std::string& command) {
+Outcome RunIn(const std::string& cwd, const std::string& command) {
     Outcome o;
     FILE* p = ::popen(("cd " + Quote(cwd) + " && " + command + " 2>&1").c_str(), "r");
     char buf[4096];
@@ -47,14 +47,14 @@ protected:
                                                   "ex:r a ex:Pet ; ex:name \"Rex\" .\n");
         Sql("create table person (subject text, name text, born date)");
     }
-    std::string Sql(const std::string& sql) { return Run(dir_.Path(), "sqlite3 " + Quote(db_) + " " + Quote(sql)).out; }
+    std::string Sql(const std::string& sql) { return RunIn(dir_.Path(), "sqlite3 " + Quote(db_) + " " + Quote(sql)).out; }
     Outcome RunSession(const std::string& classType, const std::string& bornFormat) {
         test::WriteBytes(dir_.File("s.rif"),
                          "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=people.ttl\n"
                          "SelectedColumnNames=subject|ex_name|ex_born\nRdfDataMode=Relational\nRdfClassType=" +
                              classType + "\nDestTable=person\nLoadType=0\nDestFields=subject;;;|name;;;|born;;" +
                              bornFormat + ";\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ + "\n");
-        return Run(dir_.Path(), kProgram + " session=s.rif logfile=" + Quote(log_));
+        return RunIn(dir_.Path(), kProgram + " session=s.rif logfile=" + Quote(log_));
     }
     test::TempDir dir_;
     std::string db_ = dir_.File("dest.db");
@@ -65,7 +65,7 @@ TEST_F(NoSilentSuccessTest, AClassTheFileLacksFailsNamingItAndTheFilesClasses) {
     const std::string expected =
         "RdfClassType: \"ex:Persn\" not exists. The classes of \"people.ttl\": ex:Person, ex:Pet.";
     for (const char* command : {"--preview", "--count"}) {
-        Outcome r = Run(dir_.Path(), kProgram + " " + command + " people.ttl --class ex:Persn");
+        Outcome r = RunIn(dir_.Path(), kProgram + " " + command + " people.ttl --class ex:Persn");
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_EQ(r.out, "loamwick: " + expected + "\n") << command;
     }

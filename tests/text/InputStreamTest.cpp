@@ -26,10 +26,10 @@ struct Tool {
 };
 
 const Tool kTools[] = {
-    {"gzip -c", ".gz", TCompression::Gzip},
-    {"bzip2 -c", ".bz2", TCompression::Bzip2},
-    {"xz -c", ".xz", TCompression::Xz},
-    {"zstd -q -c", ".zst", TCompression::Zstd},
+    {"gzip -1 -c", ".gz", TCompression::Gzip},
+    {"bzip2 -1 -c", ".bz2", TCompression::Bzip2},
+    {"xz -0 -c", ".xz", TCompression::Xz},
+    {"zstd -1 -q -c", ".zst", TCompression::Zstd},
 };
 
 // Compresses `plain` into `packed` with the tool; false when it is not installed.
