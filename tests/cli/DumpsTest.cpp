@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/rdfsource/ServerFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {
@@ -127,6 +128,23 @@ TEST_F(DumpsTest, FolderOfCompressedDumpsAndACompressedSessionSource) {
     EXPECT_EQ(r.status, 0) << r.out << test::ReadBytes(log_);
     EXPECT_EQ(Sql("select s, o from spo order by s"),
               "http://example.org/s0|n0\nhttp://example.org/s1|n1\nhttp://example.org/s2|n2\n");
+}
+
+// A compressed dump downloaded by a session (SourceUrl) is read as it came.
+TEST_F(DumpsTest, DownloadedCompressedDumpLoads) {
+    fs::create_directories(dir_.File("www"));
+    test::WriteBytes(dir_.File("www/people.nt"), Triple(1) + Triple(2));
+    ASSERT_EQ(Shell(dir_.Path(), "xz www/people.nt").status, 0);
+    test::FixtureServer server(dir_.File("www"));
+    Sql("create table spo (s text, p text, o text)");
+    test::WriteBytes(dir_.File("url.rif"),
+                     "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=" +
+                         dir_.File("people.nt.xz") + "\nSourceUrl=" + server.Url("/files/people.nt.xz") +
+                         "\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ +
+                         "\n");
+    Outcome r = Shell(dir_.Path(), "loamwick session=url.rif logfile=" + log_);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << test::ReadBytes(log_);
+    EXPECT_EQ(Sql("select s, o from spo order by s"), "http://example.org/s1|n1\nhttp://example.org/s2|n2\n");
 }
 
 // One bad line in 10,000: the other 9,999 load, the bad line is in the
