@@ -170,6 +170,12 @@ void TTableDestOptions::AfterLoad() {
     // A logon may have changed the destination's database type since the
     // options were made: the structure follows it (and so its date parser).
     s.SetDBObjectFactory(dbObjects_);
+    // A format no parser knows would let every value through as raw text.
+    for (const auto& [column, format] : DateFormats.Items()) {
+        if (!s.DateParser().IsKnownFormat(format)) {
+            throw Error("DestFields: the column \"" + column + "\" has the unknown date format \"" + format + "\".");
+        }
+    }
     s.Clear();
     if (Trim(table_.Table).empty()) return;
     s.Schema = table_.Schema;

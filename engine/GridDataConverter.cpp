@@ -23,7 +23,7 @@ bool TIterativeConverter::Execute() {
             stepName_ = "ConvertOneRecord";
             ConvertOneRecord();
             stepName_ = "DoAfterConvertOneRecord";
-            status_.ConvertedRows = std::max<int64_t>(0, CurrentIndex() - status_.ErrorCount);
+            status_.ConvertedRows = std::max<int64_t>(0, CurrentIndex() - (status_.ErrorCount - skippedInput_));
             status_.Fire(status_.OnProgress);
             TRunContext::ProcessPendingEvents();
             stepName_ = "Next";
@@ -48,6 +48,7 @@ bool TIterativeConverter::Execute() {
 
 void TIterativeConverter::StartConvert() {
     stopped_ = false;
+    skippedInput_ = 0;
     loggedErrors_ = 0;
     CalcTotalRows();
     status_.Start();
@@ -150,7 +151,25 @@ void TGridDataConverter::StartConvert() {
     }
 }
 
+bool TGridDataConverter::HasNext() {
+    const bool more = reader_->HasNext();
+    // Asked after the reader: at its end every bad statement has been met.
+    TakeSkippedInput();
+    return more;
+}
+
+void TGridDataConverter::TakeSkippedInput() {
+    for (const TSkippedInput& input : reader_->TakeSkippedInput()) {
+        ++status_.ErrorCount;
+        ++skippedInput_;
+        badFile_->WriteText("# " + input.Message);
+        badFile_->WriteText(input.Text);
+        RecordFailure("Read Data Error, at: " + input.Position, input.Message);
+    }
+}
+
 void TGridDataConverter::EndConvert() {
+    TakeSkippedInput();
     writer_->SetErrorAllowance(ErrorAllowance());
     if (!LastOfBatch() || writer_->AllOrNothing()) {
         // The writer goes on with the next item: the rows it holds are sent

@@ -63,6 +63,9 @@ protected:
     int loggedErrors_ = 0;
     bool recordDebug_ = false;
     int64_t rounds_ = 0;
+    // Failed records that are not rows of the reader (input it passed over):
+    // counted as errors, never subtracted from the rows read.
+    int64_t skippedInput_ = 0;
     std::string stepName_;
 };
 
@@ -80,7 +83,7 @@ protected:
     // is counted as converted.
     void Abandon() override;
     void Finalize() override;
-    bool HasNext() override { return reader_->HasNext(); }
+    bool HasNext() override;
     void Next() override;
     void ConvertOneRecord() override;
     bool IsForwardOnly() override { return reader_->IsForwardOnly(); }
@@ -89,6 +92,9 @@ protected:
 
 private:
     void ReadError(const std::string& message);
+    // Counts the input the reader passed over as failed records and copies
+    // each to the bad-row file, as "# " + the reader's message, then its text.
+    void TakeSkippedInput();
     void SetValueError(int index, const std::string& text, const std::string& message);
     void WriteError(const std::string& message);
     // Counts and copies the rows the writer refused after their Write.

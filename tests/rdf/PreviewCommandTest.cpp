@@ -101,9 +101,18 @@ TEST_F(PreviewCommandTest, NQuadsWritesTheParsedStatements) {
 }
 
 TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {
+    // A bad line of a dump is named on stderr and passed over: the rows are
+    // those an import loads, and the command succeeds.
     std::string bad = Write("bad.nt", "<http://a> <http://b> \"c\" .\n<http://a> <http://b> .\n");
-    EXPECT_EQ(Run({"--preview", bad}), 1);
-    EXPECT_THAT(err_.str(), HasSubstr("Cannot parse \"" + bad + "\" at line 2"));
+    EXPECT_EQ(Run({"--preview", bad}), 0);
+    EXPECT_EQ(out_.str(), "subject,predicate,object\r\nhttp://a,b,c\r\n");
+    EXPECT_EQ(err_.str(), "loamwick: Cannot parse \"" + bad +
+                              "\" at line 2, column 23: the object must be an IRI, a blank node or a literal, not \".\""
+                              " (statement skipped)\nloamwick: 1 bad statement skipped in \"" + bad + "\"\n");
+    // RDF/XML cannot go on after an error.
+    std::string badXml = Write("bad.rdf", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n<oops\n");
+    EXPECT_EQ(Run({"--count", badXml}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("Cannot parse \"" + badXml + "\" at line "));
     EXPECT_EQ(Run({"--count", dir_ + "/missing.ttl"}), 1);
     EXPECT_THAT(err_.str(), HasSubstr(dir_ + "/missing.ttl"));
     EXPECT_EQ(Run({"--classes", Write("x.trig", "")}), 1);

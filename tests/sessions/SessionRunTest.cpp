@@ -58,7 +58,7 @@ TEST_F(SessionRun, OneToOneOldLayoutWithABadRow) {
     EXPECT_EQ(LogLines(log), expected);
 }
 
-TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
+TEST_F(SessionRun, NToOneFolderWithABadLineMovesOnlyTheFilesWithoutFaults) {
     CopyFixture(dir, "a.nt", "folder/a.nt");
     std::string broken = CopyFixture(dir, "b-not-ntriples.nt", "folder/b-not-ntriples.nt");
     CopyFixture(dir, "c.nt", "folder/c.nt");
@@ -68,10 +68,12 @@ TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
                         dir.File("folder") + "\nExt=nt\nMoveFiles=1\nMoveToFolder=" + dir.File("done") +
                         "\nRdfDataMode=S-P-O\nDestFile=" + dir.File("out.csv") + "\nErrorsToAllow=0\n");
     ASSERT_TRUE(Run(rin));
+    // The bad line of b is passed over (into b's bad-row file); its good line loads.
     EXPECT_EQ(ReadBytes(dir.File("out.csv")),
               "\"subject\",\"predicate\",\"object\"\r\n"
               "\"http://example.org/a1\",\"name\",\"A one\"\r\n"
               "\"http://example.org/a2\",\"name\",\"A two\"\r\n"
+              "\"http://example.org/b1\",\"name\",\"B one\"\r\n"
               "\"http://example.org/c1\",\"name\",\"C one\"\r\n");
     std::vector<std::string> expected = {
         "Start Convert",
@@ -79,23 +81,26 @@ TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
         "To File: " + dir.File("out.csv"),
         "2 records    Elapsed: 00:00:00",
         "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",
-        "Convert Failed",
-        "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
-        "b-not-ntriples.nt: Cannot parse \"" + broken +
+        "Read Data Error, at: b-not-ntriples.nt line 2\r\nCannot parse \"" + broken +
             "\" at line 2, column 1: the subject must be an IRI or a blank node, not \"t\"",
+        "On record index 2, Please see the Bad File: " + dir.File("folder/b-not-ntriples_bad.txt") + ".",
+        "From File: " + broken,
+        "To File: " + dir.File("out.csv"),
+        "1 records    Elapsed: 00:00:00.  1 rows can not convert.",
+        "Rows: 1 inserted, 0 updated, 0 not matched, 1 refused.",
         "From File: " + dir.File("folder/c.nt"),
         "To File: " + dir.File("out.csv"),
         "1 records    Elapsed: 00:00:00",
         "Rows: 1 inserted, 0 updated, 0 not matched, 0 refused.",
-        "Total Convert Records: 3",
-        "Total: 3 rows: 3 inserted, 0 updated, 0 not matched, 0 refused.",
+        "Total Convert Records: 4",
+        "Total: 5 rows: 4 inserted, 0 updated, 0 not matched, 1 refused.",
         "End Convert",
         "Total 3 files",
         "Converted 3 files",
         "Succeeded 2 files",
         "Failed (partly) 1 files",
         "Failed (partly) files:",
-        "b-not-ntriples.nt"};
+        broken + " DataMode: S-P-O"};
     EXPECT_EQ(LogLines(log), expected);
     EXPECT_TRUE(FileExists(dir.File("done/a.nt")));
     EXPECT_TRUE(FileExists(dir.File("done/c.nt")));
