@@ -132,9 +132,15 @@ TEST_F(Logon, DB2OptionsInASessionFile) {
     EXPECT_EQ(ini.ReadSection("TargetDB"),
               (std::vector<std::string>{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH", "DBType",
                                         "Hostname", "Port", "Username", "Database", "Protocol"}));
-    EXPECT_EQ(ini.ReadString("TargetDB", "Password"), EncryptPassword("pa;ss"));  // whatever SavePassword says
+    // A session file keeps the password only when the user asked it saved.
+    EXPECT_EQ(ini.ReadString("TargetDB", "Password"), "");
     EXPECT_EQ(ini.ReadString("TargetDB", "DBType"), "DB2");
     TDB2DBLogonOption back;
+    back.LoadFromFile(file, "TargetDB");
+    EXPECT_EQ(back.Password, "");
+    o.SavePassword = true;
+    o.SaveToFile(file, "TargetDB");
+    EXPECT_EQ(TIniFile(file).ReadString("TargetDB", "Password"), EncryptPassword("pa;ss"));
     back.LoadFromFile(file, "TargetDB");
     EXPECT_EQ(back.Password, "pa;ss");
     EXPECT_EQ(back.Database, "SAMPLE");

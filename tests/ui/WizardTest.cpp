@@ -5,6 +5,7 @@
 // pages' checks with their messages; reopening saved sessions; the step
 // lists; closing with and without the save question; and the contract of
 // the controller / view / package layer (binding by name, suspended events).
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "base/IniFile.h"
 #include "base/Log.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/SqlForm.h"
@@ -113,8 +115,16 @@ protected:
         text.replace(at, 10 + table.size(), "DestTable=" + fresh);
         std::string copy = dir.File("replay" + fs::path(session).extension().string());
         Write(copy, text);
-        auto r = test::RunLoamwick("session=" + copy + " dbtype=SQLite database=" + db + " logfile=" + dir.File("replay.log"));
+        // Nothing but the session and the log: the logon comes from the file.
+        auto r = test::RunLoamwick("session=" + copy + " logfile=" + dir.File("replay.log"));
         EXPECT_EQ(r.status, 0) << r.out << Read(dir.File("replay.log"));
+    }
+    // The destination logon every save writes: the database file, no password.
+    void ExpectTargetLogon(const std::string& session) {
+        TIniFile ini(session);
+        EXPECT_EQ(ini.ReadString("TargetDB", "DBType"), "SQLite");
+        EXPECT_EQ(ini.ReadString("TargetDB", "Database"), db);
+        EXPECT_EQ(ini.ReadString("TargetDB", "Password", "?"), "");
     }
     std::string CreateSqlOf(const std::string& table) {
         auto rows = host->Rows("select sql from sqlite_master where name = '" + table + "'");
@@ -204,6 +214,7 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     std::string saved = Read(rif);
     EXPECT_NE(saved.find("RdfClassType=foaf:Person"), std::string::npos) << saved;
     EXPECT_NE(saved.find(";" + chosen), std::string::npos) << saved;
+    ExpectTargetLogon(rif);
     std::string ddl = CreateSqlOf("people");
     ASSERT_FALSE(ddl.empty());
     size_t name = ddl.find("people");
@@ -219,7 +230,8 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
           "<http://example.org/b1> <http://example.org/name> \"B one\" .\n"
           "<http://example.org/b2> <http://example.org/name> \"B two\" .\n");
     Write(dir.File("in/skip.txt"), "not rdf");
-    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200), "
+               "filename varchar(50))");
     TImportWizard wizard(*host, "RdfSetToTable", "File");
     wizard.show();
     EXPECT_EQ(wizard.StepKeys(), (QStringList{"Open Source", "Source Config", "Target", "Summary", "Convert"}));
@@ -232,6 +244,8 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     EXPECT_EQ(prompter.Messages.back(), "No *.ttl file in this folder.");
     ASSERT_EQ(wizard.CurrentStep(), 0);
     Get<QLineEdit>(&wizard, "edtFilter")->setText("*.nt");
+    Get<QCheckBox>(&wizard, "chkFileNameAsColumn")->setChecked(true);
+    Get<QCheckBox>(&wizard, "chkWithoutExt")->setChecked(true);
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 1) << prompter.Messages.back();
     EXPECT_EQ(Get<QListWidget>(&wizard, "lstFiles")->count(), 2);
@@ -242,14 +256,16 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
     table->setCurrentIndex(table->findText("spo"));
     auto* grid = Get<QTableWidget>(&wizard, "grdFields");
-    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(2, 2))->currentText(), "object");
+    EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(3, 2))->currentText(), "filename");
     Click(&wizard, "btnNext");
     Click(&wizard, "btnNext");
     test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
     ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
     auto rows = host->Rows("select * from spo order by 1");
     ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "http://example.org/a1|name|A one|a");
     // The files bar counted both files.
     test::WaitUntil([&] { return Get<QLabel>(&wizard, "lblBatchPercent")->text() == "100 %"; }, 5000);
     auto* files = Get<QProgressBar>(&wizard, "pbBatch");
@@ -260,7 +276,11 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     std::string rin = dir.File("folder.rin");
     SaveAs(wizard, rin);
     ASSERT_TRUE(fs::exists(rin));
-    host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200))");
+    ExpectTargetLogon(rin);
+    EXPECT_EQ(TIniFile(rin).ReadString("Load", "FileNameAsColumn"), "1");
+    EXPECT_EQ(TIniFile(rin).ReadString("Load", "WithoutExt"), "1");
+    host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200), "
+               "filename varchar(50))");
     Replay(rin, "spo", "spo2");
     EXPECT_EQ(host->Rows("select * from spo2 order by 1"), rows);
 
@@ -272,6 +292,69 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     EXPECT_TRUE(reopened.SourceLoaded());
     EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "spo");
     EXPECT_EQ(static_cast<QComboBox*>(Get<QTableWidget>(&reopened, "grdFields")->cellWidget(2, 2))->currentText(), "object");
+    EXPECT_TRUE(Get<QCheckBox>(&reopened, "chkFileNameAsColumn")->isChecked());
+    EXPECT_TRUE(Get<QCheckBox>(&reopened, "chkWithoutExt")->isChecked());
+}
+
+// A file without rdf:type, 1 To 1: in S-P-O mode, and in Relational mode
+// over every subject ("(all subjects)", the first class offered). Each run
+// is saved with "Save Session" and replayed alone into a fresh table.
+TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
+    std::string nt = dir.File("readings.nt");
+    Write(nt,
+          "<http://example.org/r1> <http://example.org/value> \"12.5\" .\n"
+          "<http://example.org/r1> <http://example.org/unit> \"C\" .\n"
+          "<http://example.org/r2> <http://example.org/value> \"13.0\" .\n");
+    host->Exec("create table spo1 (subject varchar(200), predicate varchar(200), object varchar(200))");
+    host->Exec("create table spo1_replay (subject varchar(200), predicate varchar(200), object varchar(200))");
+    host->Exec("create table rel1 (subject varchar(200), value varchar(20), unit varchar(20))");
+    host->Exec("create table rel1_replay (subject varchar(200), value varchar(20), unit varchar(20))");
+    struct Case {
+        bool relational;
+        const char* table;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {false, "spo1",
+         {"http://example.org/r1|unit|C", "http://example.org/r1|value|12.5", "http://example.org/r2|value|13.0"}},
+        {true, "rel1", {"http://example.org/r1|12.5|C", "http://example.org/r2|13.0|<null>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        TImportWizard wizard(*host, "RdfToTable", "File");
+        wizard.show();
+        auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+        file->setText(QString::fromStdString(nt));
+        emit file->editingFinished();
+        test::WaitUntil([&] { return wizard.SourceLoaded(); });
+        ASSERT_TRUE(wizard.SourceLoaded());
+        auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
+        if (c.relational) {
+            Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
+            ASSERT_GE(classes->count(), 1);
+            EXPECT_EQ(classes->itemText(0), "(all subjects)");
+            EXPECT_EQ(classes->currentIndex(), 0);
+            EXPECT_EQ(Get<QTableView>(&wizard, "grdData")->model()->rowCount(), 2);
+        }
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 1) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        table->setCurrentIndex(table->findText(c.table));
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+        Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir.File("wizard.log")));
+        Click(&wizard, "btnNext");
+        test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+        ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+        auto rows = host->Rows(std::string("select * from ") + c.table + " order by 1, 2");
+        EXPECT_EQ(rows, c.rows);
+
+        std::string rif = dir.File(std::string(c.table) + ".rif");
+        SaveAs(wizard, rif);
+        ASSERT_TRUE(fs::exists(rif));
+        ExpectTargetLogon(rif);
+        Replay(rif, c.table, std::string(c.table) + "_replay");
+        EXPECT_EQ(host->Rows(std::string("select * from ") + c.table + "_replay order by 1, 2"), rows);
+    }
 }
 
 TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {

@@ -26,6 +26,9 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 constexpr int kForever = 24 * 3600 * 1000;
+// The first class offered in "Relational" mode: every subject, typed or not
+// (the class type is then empty, as the command line takes it).
+const QString kAllSubjects = "(all subjects)";
 
 // Shows the busy cursor for a scope.
 struct TBusyCursor {
@@ -137,7 +140,10 @@ TRdfSourceView::~TRdfSourceView() {
 
 QString TRdfSourceView::FileName() const { return p_.edtDataFile ? p_.edtDataFile->text().trimmed() : parsedFile_; }
 QString TRdfSourceView::DataMode() const { return p_.rbRelational->isChecked() ? Q(kModeRelational) : Q(kModeSPO); }
-QString TRdfSourceView::ClassType() const { return p_.cbbRdfClassType->currentText(); }
+QString TRdfSourceView::ClassType() const {
+    return p_.cbbRdfClassType->currentIndex() < 0 ? QString() : p_.cbbRdfClassType->currentData().toString();
+}
+bool TRdfSourceView::HasClassType() const { return p_.cbbRdfClassType->currentIndex() >= 0; }
 bool TRdfSourceView::IsParsing() const { return parser_->IsRunning(); }
 bool TRdfSourceView::IsLoaded() const { return fileStruct_ && !parser_->IsRunning(); }
 
@@ -203,7 +209,8 @@ void TRdfSourceView::Parsed(std::shared_ptr<TRdfFileStruct> fs, const QString& e
     {
         TSuspendEvents suspend(this);
         p_.cbbRdfClassType->clear();
-        for (const auto& c : fileStruct_->ClassTypes.Items()) p_.cbbRdfClassType->addItem(Q(c));
+        p_.cbbRdfClassType->addItem(kAllSubjects, QString(""));
+        for (const auto& c : fileStruct_->ClassTypes.Items()) p_.cbbRdfClassType->addItem(Q(c), Q(c));
         p_.rbSPO->setChecked(true);
         p_.rgDataViewAs->setEnabled(fileStruct_->WholeFile);
     }
@@ -224,8 +231,9 @@ void TRdfSourceView::ApplyDataMode() {
         p_.cbbRdfClassType->setVisible(relational);
         if (relational) {
             if (p_.cbbRdfClassType->currentIndex() < 0 && p_.cbbRdfClassType->count() > 0) {
+                // The file's first class when it has one, else every subject.
                 TSuspendEvents suspend(this);
-                p_.cbbRdfClassType->setCurrentIndex(0);
+                p_.cbbRdfClassType->setCurrentIndex(p_.cbbRdfClassType->count() > 1 ? 1 : 0);
             }
             ApplyClassType();
             return;
@@ -239,7 +247,7 @@ void TRdfSourceView::ApplyDataMode() {
 
 void TRdfSourceView::ApplyClassType() {
     previewModel_->Clear();
-    if (!fileStruct_ || ClassType().isEmpty()) return;
+    if (!fileStruct_ || !HasClassType()) return;
     try {
         TBusyCursor busy;
         fileStruct_->SetRdfClassType(S(ClassType()));
@@ -265,8 +273,9 @@ bool TRdfSourceView::SelectDataMode(const QString& mode) {
 }
 
 bool TRdfSourceView::SelectClassType(const QString& classType) {
-    int at = p_.cbbRdfClassType->findText(classType);
-    if (classType.isEmpty() || at < 0) {
+    // The empty class type is "(all subjects)".
+    int at = p_.cbbRdfClassType->findData(classType.isNull() ? QString("") : classType);
+    if (at < 0) {
         Warn(S("RdfClassType: \"" + classType + "\" not exists."), p_.cbbRdfClassType);
         return false;
     }
@@ -321,7 +330,7 @@ bool TRdfSourceController::Validate() {
     // A name typed without leaving the edit has not been read yet.
     if (view->ParsedFile() != view->FileName() && !view->IsParsing()) view->SetFile(view->FileName());
     if (!view->WaitLoaded()) return false;
-    if (view->DataMode() == Q(kModeRelational) && view->ClassType().isEmpty()) {
+    if (view->DataMode() == Q(kModeRelational) && !view->HasClassType()) {
         auto* package = static_cast<TRdfSourceUIPackage*>(Package());
         Prompter().ShowMessage("RdfClassType: \"\" not exists.");
         package->cbbRdfClassType->setFocus();

@@ -70,7 +70,10 @@ public:
 
     QString FileName() const;
     QString DataMode() const;
+    // The chosen class; empty for "(all subjects)".
     QString ClassType() const;
+    // Whether a class (or "(all subjects)") is chosen.
+    bool HasClassType() const;
     bool IsLoaded() const;
     bool IsParsing() const;
     const QString& ParsedFile() const { return parsedFile_; }
