@@ -345,6 +345,25 @@ public:
     bool open = false;
 };
 
+TEST_F(Logon, ADB2SessionWithoutASavedPasswordTakesTheGivenOne) {
+    std::string file = home.Path("env.rif");
+    TDB2DBLogonOption o = SampleDB2();
+    struct Case {
+        bool savePassword;
+        std::string expected;
+    } cases[] = {{false, "from-env"}, {true, "pa;ss"}};
+    for (const auto& c : cases) {
+        o.SavePassword = c.savePassword;
+        o.SaveToFile(file, "TargetDB");
+        TDBLogon logon("DB2");
+        // The SQLite ODBC driver stands in for the DB2 server.
+        logon.Connection().SetOption("ConnectionString",
+                                     std::string("DRIVER=") + test::kSqliteOdbcDriver + ";Database=" + home.Path("t.db"));
+        ASSERT_TRUE(logon.LogonFromFile(file, "TargetDB", "from-env"));
+        EXPECT_EQ(logon.LogonOption().Password, c.expected) << c.savePassword;
+    }
+}
+
 TEST_F(Logon, SessionWithSSHOpensTheTunnelBeforeConnecting) {
     std::string file = home.Path("ssh.rif");
     TDB2DBLogonOption o = SampleDB2();
@@ -352,6 +371,7 @@ TEST_F(Logon, SessionWithSSHOpensTheTunnelBeforeConnecting) {
     o.SSH().SSHHost = "jump.example";
     o.SSH().SSHUserName = "me";
     o.SSH().SSHPassword = "sshsecret";
+    o.SSH().SSHSavePassword = true;  // else the session file keeps no SSH password
     o.SaveToFile(file, "TargetDB");
 
     TDBLogon logon("DB2");

@@ -7,6 +7,7 @@
 // the controller / view / package layer (binding by name, suspended events).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "dbwrite/DestFactories.h"
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "engine/ConvertSession.h"
+#include "rdf/RdfFileStruct.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
@@ -355,6 +357,48 @@ TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
         Replay(rif, c.table, std::string(c.table) + "_replay");
         EXPECT_EQ(host->Rows(std::string("select * from ") + c.table + "_replay order by 1, 2"), rows);
     }
+}
+
+// A file over the whole-file limit: "Data View As" stays usable, the class
+// list holds a class that appears only near the end (read on the worker),
+// and its Relational rows come from the whole file.
+TEST_F(Wizard, ABigFileOffersTheClassesOfTheWholeFileAndRelationalRows) {
+    std::string text;
+    const std::string comment = "#" + std::string(999, 'x') + "\n";
+    while (text.size() <= size_t(TRdfFileStruct::kWholeFileLimit)) text += comment;
+    for (int i = 0; i < 2500; ++i)
+        text += "<http://ex.org/s" + std::to_string(i) + "> <http://ex.org/p> \"" + std::to_string(i) + "\" .\n";
+    text += "<http://ex.org/late> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://ex.org/Late> .\n"
+            "<http://ex.org/late> <http://ex.org/p> \"last\" .\n";
+    std::string nt = dir.File("big.nt");
+    Write(nt, text);
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+    file->setText(QString::fromStdString(nt));
+    emit file->editingFinished();
+    test::WaitUntil([&] { return wizard.SourceLoaded(); }, 60000);
+    ASSERT_TRUE(wizard.SourceLoaded());
+    EXPECT_TRUE(Get<QGroupBox>(&wizard, "rgDataViewAs")->isEnabled());
+    auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
+    ASSERT_EQ(classes->count(), 2);
+    EXPECT_EQ(classes->itemText(0), "(all subjects)");
+    EXPECT_EQ(classes->itemText(1), "http://ex.org/Late");
+
+    Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
+    EXPECT_EQ(classes->currentIndex(), 1);
+    auto* grid = Get<QTableView>(&wizard, "grdData");
+    test::WaitUntil([&] { return grid->model()->rowCount() == 1; }, 60000);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "http://ex.org/late");
+    EXPECT_TRUE(classes->isEnabled());
+    EXPECT_FALSE(Get<QProgressBar>(&wizard, "pbReadFile")->isVisible());
+    // Every subject of the whole file, and the page moves on.
+    classes->setCurrentIndex(0);
+    test::WaitUntil([&] { return grid->model()->rowCount() > 0 && classes->isEnabled(); }, 60000);
+    EXPECT_EQ(grid->model()->rowCount(), 20);
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(wizard.CurrentStep(), 1) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
 }
 
 TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {

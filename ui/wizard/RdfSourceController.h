@@ -61,6 +61,8 @@ public:
     bool WaitLoaded();
     void ApplyDataMode();
     void ApplyClassType();
+    // ApplyClassType for a file too big to have been read whole: on the worker.
+    void ApplyClassTypeInBackground();
     void ShowPreview();
     // False (with "DataMode: ..." / "RdfClassType: ... not exists.") when
     // the value is not offered.
