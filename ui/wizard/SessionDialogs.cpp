@@ -15,6 +15,7 @@
 #include "db/DBObjectFactory.h"
 #include "sessions/DesktopHost.h"
 #include "sessions/LogonBatchOptions.h"
+#include "ui/TaskListDlg.h"
 
 namespace lw {
 namespace {
@@ -121,9 +122,11 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     auto* buttons = new QHBoxLayout;
     auto* create = Button("Create", "btnCreate", this);
     create->setDefault(true);
+    auto* schedule = Button("Create && Schedule Task", "btnCreateAndSchedule", this);
     auto* close = Button("Close", "btnClose", this);
     buttons->addStretch(1);
     buttons->addWidget(create);
+    buttons->addWidget(schedule);
     buttons->addWidget(close);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -133,6 +136,7 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     });
     connect(session_, &QLineEdit::textChanged, this, &TBatchFileDlg::SessionChanged);
     connect(create, &QPushButton::clicked, this, &TBatchFileDlg::CreateBatchFile);
+    connect(schedule, &QPushButton::clicked, this, &TBatchFileDlg::CreateAndSchedule);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     SessionChanged();
 }
@@ -173,7 +177,17 @@ bool TBatchFileDlg::CreateBatchFile() {
         return false;
     }
     crontab_->setPlainText(Q(options.CrontabLine()));
-    result_->setText("Created " + Q(options.BatchFile) + "\nAdd the line above with \"crontab -e\" to run it daily.");
+    result_->setText("Created " + Q(options.BatchFile) +
+                     "\n\"Create & Schedule Task\" adds the line above to your crontab (or add it with \"crontab -e\").");
+    return true;
+}
+
+bool TBatchFileDlg::CreateAndSchedule() {
+    if (!CreateBatchFile()) return false;
+    TTaskListDlg tasks(this, batchFile_->text().trimmed());
+    tasks.ScheduleBatchFile();
+    tasks.exec();
+    accept();
     return true;
 }
 
