@@ -667,6 +667,37 @@ TEST_F(Wizard, CancelOnTheTargetPageEndsWithoutAQuestion) {
     EXPECT_TRUE(prompter.Questions.empty()) << prompter.Questions.front();
 }
 
+// A run that fails outright (the table went away after it was chosen)
+// says so on the convert page and in the log, never "Errors: 0".
+TEST_F(Wizard, AFailedRunReportsTheFailureOnThePageAndInTheLog) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("spo"));
+    Click(&wizard, "btnNext");
+    std::string log = dir.File("failed.log");
+    Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(log));
+    host->Exec("drop table spo");
+    Click(&wizard, "btnNext");
+    test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+    EXPECT_FALSE(wizard.LastRunOk());
+    std::string errors = Get<QLabel>(&wizard, "lblErrors")->text().toStdString();
+    std::string notify = Get<QLabel>(&wizard, "lblNotify")->text().toStdString();
+    std::string output = Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+    std::string logText = Read(log);
+    EXPECT_EQ(errors, "Errors: 0, failed") << output;
+    EXPECT_EQ(notify, "Error, please see log.    no such table: spo") << output;
+    const std::string summary = "Convert Failed: " + ttl + " DataMode: S-P-O (no such table: spo)";
+    EXPECT_NE(output.find(summary), std::string::npos) << output;
+    EXPECT_NE(logText.find(summary), std::string::npos) << logText;
+}
+
 TEST_F(Wizard, AfterARunViewShowsTheTableAndCloseAsksToSaveTheChangedSession) {
     std::string ttl = dir.File("people.ttl");
     Write(ttl, kPeople);
