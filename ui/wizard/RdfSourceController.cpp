@@ -167,6 +167,8 @@ bool TRdfSourceView::IsLoaded() const { return fileStruct_ && !parser_->IsRunnin
 
 void TRdfSourceView::ClearPage() {
     TSuspendEvents suspend(this);
+    // A class scan of a big file stops at once; a parse ends on its own.
+    parser_->Cancel();
     if (parser_->IsRunning()) parser_->WaitFinished(kForever);
     p_.rbSPO->setChecked(true);
     p_.cbbRdfClassType->clear();
@@ -203,8 +205,9 @@ void TRdfSourceView::LoadFile() {
     std::string file = S(name);
     auto conn = std::make_shared<QMetaObject::Connection>();
     *conn = QObject::connect(parser_, &TTaskRunner::finished, p_.grdData,
-                             [this, conn, result, name](bool ok, const QString& error, bool) {
+                             [this, conn, result, name](bool ok, const QString& error, bool cancelled) {
                                  QObject::disconnect(*conn);
+                                 if (cancelled) return;  // another file was chosen meanwhile
                                  if (!ok || !result->first) {
                                      parseError_ = error;
                                      p_.edtFileData->setPlainText(error);

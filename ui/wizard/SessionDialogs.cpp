@@ -103,13 +103,20 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     layout->addLayout(form);
     // Where the script's logon finds its password, by the database type.
     const std::string dbType = LowerCase(host_.DestFactory().GetDBType());
-    const QString where = dbType == "sqlite"
-                              ? "An SQLite database file needs no password."
-                              : dbType == "postgresql"
-                                    ? "The password is not written into the batch file: the script's logon reads "
-                                      "PGPASSWORD or ~/.pgpass, as libpq does."
-                                    : "The password is not written into the batch file: set LOAMWICK_DB2_PASSWORD "
-                                      "in the environment the script runs in, or use a password-less logon.";
+    bool savedPassword = false;
+    try {
+        savedPassword = host_.DestFactory().GetDBLogon()->LogonOption().SavePassword;
+    } catch (const std::exception&) {
+    }
+    const QString where =
+        dbType == "sqlite"       ? "An SQLite database file needs no password."
+        : dbType == "postgresql" ? "No password is written into the session or the batch file: the script's logon "
+                                   "reads PGPASSWORD or ~/.pgpass, as libpq does."
+        : savedPassword          ? "The session file keeps the enciphered password (\"Save Password\" was ticked at "
+                                   "logon); the batch file holds none."
+                                 : "No password is written into the session or the batch file: set "
+                                   "LOAMWICK_DB2_PASSWORD in the environment the script runs in, or use a "
+                                   "password-less logon.";
     auto* note = new QLabel(where, this);
     note->setObjectName("lblPasswordNote");
     note->setWordWrap(true);
