@@ -356,6 +356,14 @@ TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
         ExpectTargetLogon(rif);
         Replay(rif, c.table, std::string(c.table) + "_replay");
         EXPECT_EQ(host->Rows(std::string("select * from ") + c.table + "_replay order by 1, 2"), rows);
+        if (c.relational) {
+            // Reopened, the session shows "(all subjects)" again.
+            TImportWizard reopened(*host, "RdfToTable", "File");
+            reopened.OpenSession(QString::fromStdString(rif));
+            EXPECT_EQ(reopened.CurrentStep(), 2);
+            EXPECT_TRUE(Get<QRadioButton>(&reopened, "rbRelational")->isChecked());
+            EXPECT_EQ(Get<QComboBox>(&reopened, "cbbRdfClassType")->currentText(), "(all subjects)");
+        }
     }
 }
 
