@@ -138,7 +138,10 @@ void TDBLogonOption::SaveToFile(const std::string& fileName, const std::string& 
     TIniFile ini(fileName);
     ini.WriteBool(section, "SavePassword", SavePassword);
     ini.WriteBool(section, "PasswordEncrypted", true);
-    ini.WriteString(section, "Password", Password.empty() ? "" : EncryptPassword(Password));
+    // A session file is read by whoever can read the file: the password goes
+    // in only when the user asked for it to be saved.
+    ini.WriteString(section, "Password",
+                    SessionFileKeepsPassword() && !Password.empty() ? EncryptPassword(Password) : "");
     ini.WriteBool(section, "UseUnicode", SameText(UseUnicode, "True"));
     ini.WriteBool(section, "UseSSH", UseSSH);
     ini.WriteString(section, "DBType", DBType());
@@ -149,7 +152,8 @@ void TDBLogonOption::SaveToFile(const std::string& fileName, const std::string& 
         ini.WriteString(section, "SSHUserName", s.SSHUserName);
         ini.WriteBool(section, "SSHSavePassword", s.SSHSavePassword);
         ini.WriteBool(section, "SSHPasswordEncrypted", true);
-        ini.WriteString(section, "SSHPassword", s.SSHPassword.empty() ? "" : EncryptPassword(s.SSHPassword));
+        ini.WriteString(section, "SSHPassword",
+                        s.SSHSavePassword && !s.SSHPassword.empty() ? EncryptPassword(s.SSHPassword) : "");
     }
 }
 

@@ -301,8 +301,9 @@ bool TDBConvertCmdLineProcessor::LogonSide(TDBObjectFactory* factory, const std:
                                            const std::string& missingText) {
     TDBLogon& logon = *factory->GetDBLogon();
     if (HasLogonParams()) return logon.LogonFromParams(LogonParams());
+    const char* secret = std::getenv(kPasswordEnvironment);
     for (const auto& section : sections)
-        if (SessionHasSection(section)) return logon.LogonFromFile(sessionPath_, section);
+        if (SessionHasSection(section)) return logon.LogonFromFile(sessionPath_, section, secret ? secret : "");
     Fail(missingText);
     return false;
 }

@@ -84,9 +84,9 @@ void TRdfFileStruct::SetDataMode(const std::string& mode) {
     }
 }
 
-void TRdfFileStruct::CompleteClassTypes() {
+void TRdfFileStruct::CompleteClassTypes(const std::function<void(int64_t)>& progress) {
     if (tableWhole_ || classesComplete_ || !Loader) return;
-    if (auto* loader = dynamic_cast<TStatementLoader*>(Loader.get())) loader->ScanClassTypes();
+    if (auto* loader = dynamic_cast<TStatementLoader*>(Loader.get())) loader->ScanClassTypes(progress);
     classesComplete_ = true;
 }
 

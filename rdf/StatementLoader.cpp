@@ -15,11 +15,17 @@ namespace {
 // Collects the class types only (the full pass over a streamed file).
 class TClassScan : public TRdfSink {
 public:
-    TClassScan(TRowStyle style, TClassTypeList* classes) : rows_(style, nullptr, classes, nullptr) {}
-    void Statement(const TRdfQuad& quad) override { rows_.NoteClass(quad); }
+    TClassScan(TRowStyle style, TClassTypeList* classes, const std::function<void(int64_t)>& progress)
+        : rows_(style, nullptr, classes, nullptr), progress_(progress) {}
+    void Statement(const TRdfQuad& quad) override {
+        rows_.NoteClass(quad);
+        if (progress_ && ++count_ % 16384 == 0) progress_(count_);
+    }
 
 private:
     TRowConventions rows_;
+    const std::function<void(int64_t)>& progress_;
+    int64_t count_ = 0;
 };
 TRdfSyntax SyntaxOf(const std::string& format) {
     return format == "ntriples" ? TRdfSyntax::NTriples
@@ -184,8 +190,8 @@ int64_t TStatementLoader::CountRows() {
     return rows.RowsWritten();
 }
 
-void TStatementLoader::ScanClassTypes() {
-    TClassScan scan(RowStyleFor(format_), ClassTypes);
+void TStatementLoader::ScanClassTypes(const std::function<void(int64_t)>& progress) {
+    TClassScan scan(RowStyleFor(format_), ClassTypes, progress);
     if (external_) {
         external_(FileName, BaseIri, scan);
         return;

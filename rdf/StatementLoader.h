@@ -18,6 +18,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "rdf/N3Reader.h"
@@ -41,7 +42,9 @@ public:
     void Restart() override;
 
     // The whole file's class types (a full pass when the file streams).
-    void ScanClassTypes();
+    // progress, when given, gets the statements read so far now and then;
+    // an exception it throws ends the pass.
+    void ScanClassTypes(const std::function<void(int64_t)>& progress = {});
     // The number of rows a streamed load gives, from a pass that writes no table.
     int64_t CountRows();
 

@@ -31,6 +31,8 @@ void TFolderChoiceOptions::SaveToFile(TIniFile& file, const std::string& section
     file.WriteString(section, "Filter", Filter);
     file.WriteBool(section, "MoveFiles", MoveFiles);
     file.WriteString(section, "MoveToFolder", MoveToFolder);
+    file.WriteBool(section, "FileNameAsColumn", FileNameAsColumn);
+    file.WriteBool(section, "WithoutExt", WithoutExt);
 }
 
 void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
@@ -43,14 +45,16 @@ void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string&
     }
     MoveFiles = file.ReadBool(section, "MoveFiles", false);
     MoveToFolder = ResolveBeside(file.ReadString(section, "MoveToFolder"), file.FileName(), true);
-    FileNameAsColumn = false;
-    WithoutExt = false;
+    // Absent in older sessions: no file-name column, as they ran then.
+    FileNameAsColumn = file.ReadBool(section, "FileNameAsColumn", false);
+    WithoutExt = FileNameAsColumn && file.ReadBool(section, "WithoutExt", false);
     Refresh();
 }
 
 bool TFolderChoiceOptions::IsEqual(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
-    return o && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive;
+    return o && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive &&
+           FileNameAsColumn == o->FileNameAsColumn && WithoutExt == o->WithoutExt;
 }
 
 void TFolderChoiceOptions::Refresh() {

@@ -15,12 +15,14 @@ namespace lw {
 class TFolderChoiceOptions : public TSourceSetChoiceOptions {
     LW_CLASS(TFolderChoiceOptions)
 public:
-    // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder".
+    // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder",
+    // "FileNameAsColumn", "WithoutExt".
     void SaveToFile(TIniFile& file, const std::string& section) override;
-    // The five keys ("Ext" when "Filter" is empty: "*." + value, or "*.*"
-    // for an empty value or "all"), then Refresh.
+    // The seven keys ("Ext" when "Filter" is empty: "*." + value, or "*.*"
+    // for an empty value or "all"; the two file-name switches false when
+    // missing), then Refresh.
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
-    // Folder, filter and subfolder switch.
+    // Folder, filter, subfolder and file-name column switches.
     bool IsEqual(const TDataConvertModel& other) const override;
     // Scans the data folder; an empty data folder has no items.
     void Refresh() override;

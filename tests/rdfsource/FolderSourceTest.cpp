@@ -96,11 +96,28 @@ TEST_F(FolderSource, SessionKeysAndTheOldExtKey) {
         TIniFile ini(saved);
         o.SaveToFile(ini, "Load");
     }
-    EXPECT_EQ(ReadBytes(saved), "[Load]\nDataFolder=" + data + "\nRecursive=1\nFilter=*.ttl\nMoveFiles=0\nMoveToFolder=\n");
+    EXPECT_EQ(ReadBytes(saved), "[Load]\nDataFolder=" + data +
+                                    "\nRecursive=1\nFilter=*.ttl\nMoveFiles=0\nMoveToFolder=\nFileNameAsColumn=0\nWithoutExt=0\n");
 
     TRdfSourceOptions source;
     o.FileNameAsColumn = true;
     o.WithoutExt = true;
+    // The file-name switches survive a save and a load; a session without
+    // them (older files) reads both as false.
+    {
+        TIniFile ini(saved);
+        o.SaveToFile(ini, "Load");
+    }
+    TFolderChoiceOptions back;
+    back.LoadFromFile(TIniFile(saved), "Load");
+    EXPECT_TRUE(back.FileNameAsColumn);
+    EXPECT_TRUE(back.WithoutExt);
+    EXPECT_TRUE(back.IsEqual(o));
+    back.FileNameAsColumn = false;
+    EXPECT_FALSE(back.IsEqual(o));
+    back.LoadFromFile(TIniFile(file), "Load");
+    EXPECT_FALSE(back.FileNameAsColumn);
+    EXPECT_FALSE(back.WithoutExt);
     o.SelectItem(source, 1);
     EXPECT_EQ(source.SourceFile, data + "/sub/b.ttl");
     EXPECT_TRUE(source.AddFileNameColumn);

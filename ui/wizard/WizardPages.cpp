@@ -133,6 +133,10 @@ TWizardDlg* SourcePage(bool nTo1) {
     modeRow->addWidget(classType);
     modeRow->addStretch(1);
     layout->addLayout(modeRow);
+    auto* reading = Named(new QProgressBar, "pbReadFile");
+    reading->setTextVisible(true);
+    reading->hide();
+    layout->addWidget(reading);
     auto* excerpt = Named(new QPlainTextEdit, "edtFileData");
     excerpt->setReadOnly(true);
     excerpt->setLineWrapMode(QPlainTextEdit::NoWrap);
