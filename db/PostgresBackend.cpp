@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -468,15 +469,16 @@ public:
     }
 
     size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
-                        std::optional<DatabaseErrorInfo>& error) override {
-        return Watched([&] { return RunBatch(positionalSql, rows, failedRow, error); });
+                        std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected) override {
+        return Watched([&] { return RunBatch(positionalSql, rows, failedRow, error, affected); });
     }
 
     size_t RunBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
-                    std::optional<DatabaseErrorInfo>& error) {
+                    std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected) {
         PGconn* c = conn_.get();
         error.reset();
         failedRow = 0;
+        if (affected) affected->clear();
         auto& [name, count] = Prepared(positionalSql);
         if (PQenterPipelineMode(c) != 1) Raise(ResultError(c, nullptr));
         struct PipelineExit {
@@ -503,6 +505,7 @@ public:
                     failedRow = i;
                 } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
                     if (!error) done = i + 1;
+                    if (!error && affected) affected->push_back(std::atoll(PQcmdTuples(r.get())));
                 }
                 if (PQstatus(c) == CONNECTION_BAD) Raise(ResultError(c, r.get()));
             }

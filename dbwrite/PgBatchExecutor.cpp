@@ -85,6 +85,8 @@ void TPgBatchExecutor::Prepare() {
     copyOpen_ = false;
     rejected_.clear();
     committed_ = 0;
+    countMatches_ = !copy_ && LowerCase(table.LoadType) == "update";
+    updatedRows_ = notMatchedRows_ = 0;
     broken_ = false;
     active_ = true;
 }
@@ -424,7 +426,11 @@ std::optional<DatabaseError> TPgBatchExecutor::RunSlice(const std::vector<size_t
         rows.push_back(std::move(values));
     }
     std::optional<DatabaseError> error;
-    ExecuteBatch(*connection_, rowSql_, rows, failed, error);
+    std::vector<int64_t> affected;
+    ExecuteBatch(*connection_, rowSql_, rows, failed, error, countMatches_ ? &affected : nullptr);
+    // A pass that failed is rolled back: only a whole pass counts.
+    if (!error)
+        for (int64_t n : affected) CountMatch(n);
     return error;
 }
 
@@ -470,6 +476,8 @@ std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
         if (!StartsText("The connection to the PostgreSQL server is lost", cause))
             cause = "The connection to the PostgreSQL server is lost: " + cause;
     }
+    if (connection_->InUnit())
+        return cause + "\r\nNothing of this run is committed to " + table + ": it is all-or-nothing.";
     return cause + "\r\n" + std::to_string(committed_) + " rows were committed to " + table +
            " before the failure; the " + std::to_string(PendingRows()) + " rows of the batch in progress were not.";
 }
