@@ -91,6 +91,10 @@ QMdiSubWindow* TMDIPager::AddChild(QWidget* content, const QString& caption) {
         return nullptr;
     }
     child->setAttribute(Qt::WA_DeleteOnClose);
+    // The Window menu's commands carry the keys; the child's own system menu
+    // keeping them too would make every such key ambiguous and do nothing.
+    if (child->systemMenu())
+        for (QAction* a : child->systemMenu()->actions()) a->setShortcuts({});
     child->setWindowTitle(caption);
     auto identity = reinterpret_cast<quintptr>(child);
     connect(child, &QObject::destroyed, this, [this, identity] { ChildClosed(identity); });

@@ -253,10 +253,13 @@ void TDBLogonForm::BuildControls() {
     auto* buttons = new QDialogButtonBox;
     connect_ = buttons->addButton("&Connect", QDialogButtonBox::AcceptRole);
     connect_->setObjectName("btnConnect");
-    connect_->setDefault(true);
     help_ = buttons->addButton(QDialogButtonBox::Help);
     help_->setObjectName("btnHelp");
     layout->addWidget(buttons);
+    // Connect is the only button Enter presses, wherever the focus was
+    // before; it becomes the default once the box is inside the dialog.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    connect_->setDefault(true);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // One label column across the forms, so the fields line up.

@@ -1,5 +1,7 @@
 #include "ui/SqlForm.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractButton>
@@ -7,6 +9,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -575,12 +579,42 @@ void TSqlForm::ShowCellText(const QModelIndex& index) {
         memo->setObjectName("TextMemo");
         memo->setReadOnly(true);
         layout->addWidget(memo);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        layout->addWidget(buttons);
         dialog->resize(560, 380);
         textViewer_ = dialog;
     }
     textViewer_->findChild<QPlainTextEdit*>("TextMemo")->setPlainText(model_->CellText(index.row(), index.column()));
     textViewer_->show();
     textViewer_->raise();
+}
+
+void TSqlForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    YieldKeysToWindow();
+}
+
+void TSqlForm::YieldKeysToWindow() {
+    QList<QKeySequence> windowKeys, formKeys;
+    for (QAction* a : window()->findChildren<QAction*>()) {
+        auto* owner = qobject_cast<QWidget*>(a->parent());
+        (owner && (owner == this || isAncestorOf(owner)) ? formKeys : windowKeys) << a->shortcuts();
+    }
+    // The form's own commands step back where the window has the same key
+    // (Ctrl+O of the main window opens a file in a new SQL window).
+    for (QAction* a : actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        keys.removeIf([&](const QKeySequence& k) { return windowKeys.contains(k); });
+        if (keys != a->shortcuts()) a->setShortcuts(keys);
+    }
+    const QList<QKeySequence> taken = windowKeys + formKeys;
+    auto clashes = [&](int key) { return key != 0 && taken.contains(QKeySequence(QKeyCombination::fromCombined(key))); };
+    for (QsciCommand* command : editor_->standardCommands()->commands()) {
+        if (clashes(command->key())) command->setKey(0);
+        if (clashes(command->alternateKey())) command->setAlternateKey(0);
+    }
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {

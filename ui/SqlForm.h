@@ -66,9 +66,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
+    // The commands of the window around the form win over the editor's key
+    // bindings and over the form's own shortcuts on the same keys.
+    void YieldKeysToWindow();
     void StartWorker();
     void OpenSqlFile();
     void SaveSql();

@@ -5,18 +5,22 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "base/SettingsStore.h"
 #include "sessions/SqlMruList.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/SqlForm.h"
+#include "ui/SqlMessageForm.h"
 #include "ui/SqlResultModel.h"
 
 namespace lw {
@@ -246,6 +250,50 @@ TEST(SqlForm, SavesLoadsAndRemembersSqlFiles) {
     EXPECT_EQ(other.findChild<QsciScintilla*>("SqlEditor")->wrapMode(), QsciScintilla::WrapWord);
     other.findChild<QAction*>("btnClear")->trigger();
     EXPECT_TRUE(other.findChild<QsciScintilla*>("SqlEditor")->text().isEmpty());
+}
+
+TEST(SqlDialogs, EscapeAndEnterCloseThemFromTheirReadOnlyTextAndEachHasAClose) {
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        TSqlMessageForm message;
+        message.SetSql("select 1");
+        message.show();
+        auto* editor = message.findChild<QsciScintilla*>("SqlEditor");
+        ASSERT_NE(message.findChild<QPushButton*>("btnClose"), nullptr);
+        editor->setFocus();
+        QTest::keyClick(editor, key);
+        EXPECT_FALSE(message.isVisible()) << key;
+        EXPECT_EQ(editor->text(), "select 1");
+    }
+
+    test::TempHome home;
+    TRecordingPrompter prompter;
+    TTestHost host(Backend::Native, home.Path("v.db"));
+    host.Exec("create table notes (body text);insert into notes values ('long text')");
+    TSqlForm form(host);
+    form.show();
+    QSignalSpy done(&form, &TSqlForm::runFinished);
+    form.SetTextAndRun("select body from notes");
+    ASSERT_TRUE(WaitFor([&] { return done.count() > 0; }));
+    auto* grid = form.findChild<QTableView*>("ResultGrid");
+    ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 1; }));
+    emit grid->clicked(grid->model()->index(0, 0));
+    auto* viewer = form.findChild<QDialog*>("TextViewer");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    ASSERT_NE(viewer->findChild<QPushButton*>("btnClose"), nullptr);
+    QTest::keyClick(viewer->findChild<QPlainTextEdit*>("TextMemo"), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+
+    // An SQL window inside a dialog (the convert page's View) closes on Escape
+    // from its editor too.
+    QDialog view;
+    auto* inner = new TSqlForm(host, &view);
+    (new QVBoxLayout(&view))->addWidget(inner);
+    view.show();
+    auto* innerEditor = inner->findChild<QsciScintilla*>("SqlEditor");
+    innerEditor->setFocus();
+    QTest::keyClick(innerEditor, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
 }
 
 }  // namespace
