@@ -28,6 +28,7 @@
 #include "db/LogonOption.h"
 #include "sessions/AppSettings.h"
 #include "ui/ComponentLookup.h"
+#include "ui/Geometry.h"
 #include "ui/Manual.h"
 #include "ui/TaskRunner.h"
 
@@ -73,7 +74,14 @@ TDBLogonForm::TDBLogonForm(QWidget* parent) : QDialog(parent), runner_(new TTask
 TDBLogonForm::~TDBLogonForm() = default;
 
 void TDBLogonForm::BuildControls() {
-    auto* layout = new QVBoxLayout(this);
+    // The fields scroll when the screen is too small for them; the state
+    // line and the buttons stay in sight below.
+    auto* outer = new QVBoxLayout(this);
+    fields_ = new TFittingScrollArea;
+    fields_->setObjectName("scrFields");
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QFormLayout;
     dbType_ = new QComboBox;
     dbType_->setObjectName("cbbDBType");
@@ -246,21 +254,23 @@ void TDBLogonForm::BuildControls() {
     sshSavePassword_->setObjectName("chkSSHSavePassword");
     sshForm->addRow(QString(), sshSavePassword_);
     layout->addWidget(ssh_);
+    layout->addStretch(1);
+    fields_->setWidget(content);
+    outer->addWidget(fields_, 1);
 
     status_ = new QLabel("Not Connected.");
     status_->setObjectName("lblConnect");
-    layout->addWidget(status_);
+    outer->addWidget(status_);
     auto* buttons = new QDialogButtonBox;
     connect_ = buttons->addButton("&Connect", QDialogButtonBox::AcceptRole);
     connect_->setObjectName("btnConnect");
     help_ = buttons->addButton(QDialogButtonBox::Help);
     help_->setObjectName("btnHelp");
-    layout->addWidget(buttons);
+    outer->addWidget(buttons);
     // Connect is the only button Enter presses, wherever the focus was
     // before; it becomes the default once the box is inside the dialog.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect_->setDefault(true);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // One label column across the forms, so the fields line up.
     int labelWidth = 0;
@@ -342,7 +352,9 @@ void TDBLogonForm::InitControls() {
     }
     filling_ = false;
     ProtocolChanged();
+    fields_->updateGeometry();
     adjustSize();
+    if (isVisible()) FitOnScreen(this);
     // The keyboard starts where typing is still needed.
     QWidget* first = connect_;
     if (page == db2Page_) {
