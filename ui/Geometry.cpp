@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMainWindow>
 #include <QObject>
 #include <QWidget>
@@ -86,6 +87,15 @@ QSize TFittingScrollArea::minimumSizeHint() const {
     if (!widget()) return QScrollArea::minimumSizeHint();
     const int bar = verticalScrollBar()->sizeHint().width();
     return {widget()->minimumSizeHint().width() + bar + 2 * frameWidth(), 4 * fontMetrics().height()};
+}
+
+void SizeToContent(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return window->adjustSize();
+    window->ensurePolished();
+    if (window->layout()) window->layout()->activate();
+    const QSize room = screen->availableGeometry().size().shrunkBy(FrameMargins(window));
+    window->resize(window->sizeHint().expandedTo(window->minimumSizeHint()).boundedTo(room));
 }
 
 void KeepWindowsOnScreen() {

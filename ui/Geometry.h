@@ -20,6 +20,9 @@ void SaveGeometry(const QWidget* window);
 // allows) and the window moves so that its frame, title bar included, lies
 // inside. Maximized and full-screen windows are left alone.
 void FitOnScreen(QWidget* window);
+// Sizes a window to what its content asks for, within the available screen
+// (QWidget::adjustSize stops at two thirds of the screen).
+void SizeToContent(QWidget* window);
 // From now on every window and dialog of the program is fitted to its
 // screen as it is shown (restored sizes included).
 void KeepWindowsOnScreen();

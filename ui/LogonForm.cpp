@@ -232,7 +232,10 @@ void TDBLogonForm::BuildControls() {
 
     savePassword_ = new QCheckBox("&Save Password");
     savePassword_->setObjectName("chkSavePassword");
-    layout->addWidget(savePassword_);
+    // Under the fields, not under the labels.
+    auto* checks = new QFormLayout;
+    checks->addRow(new QLabel, savePassword_);
+    layout->addLayout(checks);
 
     ssh_ = new QGroupBox("Use SS&H Tunnel");
     ssh_->setObjectName("grpSSH");
@@ -275,7 +278,7 @@ void TDBLogonForm::BuildControls() {
     // One label column across the forms, so the fields line up.
     int labelWidth = 0;
     QList<QLabel*> labels;
-    for (QFormLayout* f : {top, db2, lite, pg, other}) {
+    for (QFormLayout* f : {top, db2, lite, pg, other, checks}) {
         for (int row = 0; row < f->rowCount(); ++row) {
             if (auto* item = f->itemAt(row, QFormLayout::LabelRole))
                 if (auto* label = qobject_cast<QLabel*>(item->widget())) {
@@ -353,7 +356,7 @@ void TDBLogonForm::InitControls() {
     filling_ = false;
     ProtocolChanged();
     fields_->updateGeometry();
-    adjustSize();
+    SizeToContent(this);
     if (isVisible()) FitOnScreen(this);
     // The keyboard starts where typing is still needed.
     QWidget* first = connect_;
