@@ -387,7 +387,9 @@ void TSqlForm::Run() {
     // Comments before the first statement do not make a select a script.
     const QString kind =
         QString::fromStdString(TDBScript::WithoutLeadingComments(runText.toStdString())).trimmed().toLower();
-    const bool isQuery = kind.startsWith("select") || kind.startsWith("pragma");
+    // One statement runs on its own and shows a grid when it returns rows;
+    // several run as a script.
+    const bool isQuery = TDBScript::SplitStatements(runText.toStdString()).size() == 1;
 
     StartWorker();
     ++run_;
@@ -397,7 +399,7 @@ void TSqlForm::Run() {
     timer_.start();
     worker_->CancelToken() = false;
     if (isQuery) {
-        const bool count = !kind.startsWith("pragma") && !kind.contains(" pivot");
+        const bool count = (kind.startsWith("select") || kind.startsWith("with")) && !kind.contains(" pivot");
         QMetaObject::invokeMethod(worker_, "RunQuery", Qt::QueuedConnection, Q_ARG(int, run_), Q_ARG(QString, runText),
                                   Q_ARG(bool, count), Q_ARG(int, TSqlResultModel::kBatch));
     } else {

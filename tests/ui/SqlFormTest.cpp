@@ -109,10 +109,36 @@ TEST_P(SqlFormOn, ClassifiesTheTextAndRunsOnlyTheSelection) {
     EXPECT_TRUE(ShowsGrid());
     EXPECT_EQ(form->ResultModel().rowCount(), 2);
 
-    RunAndWait("with x as (select 1 as a) select * from x");
+    // The statement, not its first word, decides: whatever returns rows shows a grid.
+    for (const char* query : {"with x as (select 1 as a) select * from x", "values (1), (2)",
+                              "explain select * from people", "pragma table_info(people)"}) {
+        SCOPED_TRACE(query);
+        // The SQLite ODBC driver itself runs a bare VALUES as returning no rows.
+        if (GetParam() == Backend::Odbc && QString(query).startsWith("values")) continue;
+        RunAndWait(query);
+        EXPECT_TRUE(ShowsGrid());
+        EXPECT_GT(form->ResultModel().rowCount(), 0);
+    }
+    RunAndWait("update people set name = name where id = 1");
     EXPECT_FALSE(ShowsGrid());
-    EXPECT_TRUE(info->toPlainText().startsWith("0 Affected\n")) << info->toPlainText().toStdString();
+    EXPECT_TRUE(info->toPlainText().startsWith("1 Affected\n")) << info->toPlainText().toStdString();
     EXPECT_TRUE(info->toPlainText().endsWith(" seconds. "));
+
+    // A failing query names where it starts, as a failing script does.
+    RunAndWait("\n  select nosuch from people");
+    EXPECT_FALSE(ShowsGrid());
+    EXPECT_TRUE(info->toPlainText().contains("The failing statement starts at line 2, column 3."))
+        << info->toPlainText().toStdString();
+
+    // NULL reads apart from an empty text; both copy as they are.
+    RunAndWait("select null, '' ");
+    ASSERT_TRUE(ShowsGrid());
+    auto& model = form->ResultModel();
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "NULL");
+    EXPECT_TRUE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "");
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.CellText(0, 0), "");
 
     form->SetSqlText("delete from people where id = 1;\ndelete from people where id = 2;");
     editor->setSelection(0, 0, 0, 31);
@@ -220,7 +246,10 @@ TEST_P(SqlFormOn, StopEndsALongScriptWithinASecond) {
     form->Stop();
     ASSERT_TRUE(WaitFor([&] { return done.count() > 1; }, 5000));
     EXPECT_LT(t.elapsed(), 1000);
-    EXPECT_TRUE(info->toPlainText().contains("interrupt")) << info->toPlainText().toStdString();
+    // The user's Stop is no failure: it says so and nothing else.
+    EXPECT_TRUE(info->toPlainText().contains("Stopped.")) << info->toPlainText().toStdString();
+    EXPECT_FALSE(info->toPlainText().contains("interrupt")) << info->toPlainText().toStdString();
+    EXPECT_FALSE(info->toPlainText().contains("failing statement")) << info->toPlainText().toStdString();
     RunAndWait("select count(*) from big");
     EXPECT_EQ(form->ResultModel().CellText(0, 0), "200000");
 }
