@@ -192,6 +192,9 @@ TDBConvertFormManager::TDBConvertFormManager(TDesktopHost& host, TMDIPager& page
 
 QWidget* TDBConvertFormManager::NewSqlWindow(const QString& caption) {
     auto* form = new TSqlWindow(host_, nullptr);
+    // The main window's object browser follows the DDL run here.
+    QObject::connect(form, &TSqlForm::objectsChanged, &parentWindow_,
+                     [this] { QMetaObject::invokeMethod(&parentWindow_, "RefreshBrowser"); });
     if (!pager_.AddChild(form, caption)) return nullptr;
     return form;
 }

@@ -385,15 +385,23 @@ void TMainForm::OpenSqlFile() {
     forms_->OpenSqlFileWindow(dlg.selectedFiles().first());
 }
 
+void TMainForm::RefreshBrowser() {
+    if (IsLoggedOn()) static_cast<TObjectBrowser*>(objectView_)->RefreshObjects();
+}
+
 void TMainForm::Import1To1() {
     QString origin;
-    if (selectConvertType_->Execute(origin)) RunWizard(host_, this, {"RdfToTable", origin, {}, {}});
+    if (selectConvertType_->Execute(origin)) {
+        RunWizard(host_, this, {"RdfToTable", origin, {}, {}});
+        RefreshBrowser();
+    }
     raise();
     activateWindow();
 }
 
 void TMainForm::ImportNTo1() {
     RunWizard(host_, this, {"RdfSetToTable", {}, {}, {}});
+    RefreshBrowser();
     raise();
     activateWindow();
 }
@@ -416,6 +424,7 @@ void TMainForm::Open1To1Session(const QString& chosen) {
     if (file.isEmpty()) return;
     TMruList(kLoamwickKey + "\\1To1SessionList").Add(QFileInfo(file).absoluteFilePath().toStdString());
     RunWizard(host_, this, {"RdfToTable", {}, file, {}});
+    RefreshBrowser();
 }
 
 void TMainForm::OpenNTo1Session(const QString& chosen) {
@@ -423,6 +432,7 @@ void TMainForm::OpenNTo1Session(const QString& chosen) {
     if (file.isEmpty()) return;
     TMruList(kLoamwickKey + "\\NTo1SessionList").Add(QFileInfo(file).absoluteFilePath().toStdString());
     RunWizard(host_, this, {"RdfSetToTable", {}, file, {}});
+    RefreshBrowser();
 }
 
 void TMainForm::ShowDatabaseInformation() {
@@ -463,7 +473,10 @@ void TMainForm::OpenDroppedFiles(const QStringList& files) {
         } else if (suffix == "rin") {
             if (EnsureLoggedOn()) OpenNTo1Session(file);
         } else if (IsRdfFile(suffix)) {
-            if (EnsureLoggedOn()) RunWizard(host_, this, {"RdfToTable", "File", {}, file});
+            if (EnsureLoggedOn()) {
+                RunWizard(host_, this, {"RdfToTable", "File", {}, file});
+                RefreshBrowser();
+            }
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -65,6 +66,16 @@ QAction* AddTool(QToolBar* bar, const QString& name, const QString& caption, con
     a->setStatusTip(hint);
     if (auto* b = bar->widgetForAction(a)) b->setObjectName(name + "Button");
     return a;
+}
+
+// Whether a text has a statement that creates, drops, alters or renames
+// database objects.
+bool ChangesObjects(const QString& text) {
+    static const QRegularExpression ddl("^(create|drop|alter|rename|truncate)\\b",
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (const auto& statement : TDBScript::SplitStatements(text.toStdString()))
+        if (ddl.match(QString::fromStdString(TDBScript::WithoutLeadingComments(statement.Sql))).hasMatch()) return true;
+    return false;
 }
 
 // Line and column (both from 0) of a character offset in a text.
@@ -517,6 +528,7 @@ void TSqlForm::OnFinished(int run, bool query, qint64 affected, bool stopped) {
             AppendInfo(ElapsedSeconds() + " seconds. ", error);
         }
     }
+    if (ChangesObjects(runText_)) emit objectsChanged();
     emit runFinished();
 }
 

@@ -63,6 +63,8 @@ public:
 signals:
     void runFinished();
     void fileNameChanged(const QString& fileName);
+    // A run created, dropped, altered or renamed database objects.
+    void objectsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "../support/TestSupport.h"
@@ -26,6 +27,7 @@
 #include "ui/FormManager.h"
 #include "ui/LogonForm.h"
 #include "ui/MainForm.h"
+#include "ui/SqlForm.h"
 #include "ui/StartTaskDlg.h"
 
 namespace lw {
@@ -313,6 +315,27 @@ TEST_F(MainFormTabs, ApplicationShortcutsWinOverTheSqlEditorAndLeaveItsTextAlone
     QTest::keySequence(editor, QKeySequence("Ctrl+Shift+L"));
     EXPECT_EQ(editor->text(), text);
     EXPECT_EQ(logoff.count(), 1);
+}
+
+TEST_F(MainFormTabs, TheObjectBrowserFollowsDdlRunInAnSqlWindow) {
+    auto* tree = form->findChild<QTreeWidget*>("ObjectTree");
+    ASSERT_NE(tree, nullptr);
+    auto hasTable = [tree](const QString& name) {
+        return !tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    };
+    auto run = [this](const QString& sql) {
+        auto* sqlForm = static_cast<TSqlForm*>(form->FormManager().NewQueryWindow());
+        QSignalSpy done(sqlForm, &TSqlForm::runFinished);
+        sqlForm->SetTextAndRun(sql);
+        ASSERT_TRUE(uitest::WaitFor([&] { return done.count() > 0; }));
+    };
+    ASSERT_FALSE(hasTable("fresh"));
+    run("-- a new table\ncreate table fresh (a integer)");
+    WaitUntil([&] { return hasTable("fresh"); });
+    EXPECT_TRUE(hasTable("fresh"));
+    run("insert into fresh values (1);\ndrop table fresh;");
+    WaitUntil([&] { return !hasTable("fresh"); });
+    EXPECT_FALSE(hasTable("fresh"));
 }
 
 TEST(MainFormMenu, EveryMenuItemHasItsOwnMnemonic) {
