@@ -19,7 +19,8 @@ void TSession::CopyStart(const std::string&) { NoBulk(); }
 void TSession::CopySend(std::string_view) { NoBulk(); }
 int64_t TSession::CopyFinish() { NoBulk(); }
 
-size_t TSession::ExecuteBatch(const std::string&, const std::vector<TRow>&, size_t&, std::optional<DatabaseErrorInfo>&) {
+size_t TSession::ExecuteBatch(const std::string&, const std::vector<TRow>&, size_t&, std::optional<DatabaseErrorInfo>&,
+                              std::vector<int64_t>*) {
     NoBulk();
 }
 
@@ -53,9 +54,9 @@ void CopyCancel(TDBConnection& connection) noexcept {
 }
 
 size_t ExecuteBatch(TDBConnection& connection, const std::string& sql, const std::vector<TTextRow>& rows,
-                    size_t& failedRow, std::optional<DatabaseError>& error) {
+                    size_t& failedRow, std::optional<DatabaseError>& error, std::vector<int64_t>* affected) {
     std::optional<dbi::DatabaseErrorInfo> info;
-    size_t done = connection.Session().ExecuteBatch(ParseSqlParams(sql).Positional, rows, failedRow, info);
+    size_t done = connection.Session().ExecuteBatch(ParseSqlParams(sql).Positional, rows, failedRow, info, affected);
     error.reset();
     if (info) error.emplace(info->Message, info->SqlState, info->NativeCode);
     return done;

@@ -48,8 +48,9 @@ void CopyCancel(TDBConnection& connection) noexcept;
 // transaction the server then needs a rollback (to a savepoint); outside
 // one the batch is a transaction of its own, void as a whole.
 // A broken connection raises.
+// With affected given, it receives the rows each statement that ran changed.
 size_t ExecuteBatch(TDBConnection& connection, const std::string& sql, const std::vector<TTextRow>& rows,
-                    size_t& failedRow, std::optional<DatabaseError>& error);
+                    size_t& failedRow, std::optional<DatabaseError>& error, std::vector<int64_t>* affected = nullptr);
 
 // Runs a statement text as it is, without preparing it (SAVEPOINT, SET ...).
 void ExecDirect(TDBConnection& connection, const std::string& sql);

@@ -93,7 +93,7 @@ public:
     virtual int64_t CopyFinish();
     virtual void CopyCancel() noexcept {}
     virtual size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
-                                std::optional<DatabaseErrorInfo>& error);
+                                std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected = nullptr);
     virtual void ExecDirect(const std::string& sql);
     virtual bool Alive() { return true; }
     // The ODBC driver's own name (SQLGetInfo SQL_DRIVER_NAME); empty for
@@ -101,8 +101,10 @@ public:
     virtual std::string DriverName() { return {}; }
 };
 
-// Opens a SQLite database file, creating it when it does not exist.
-std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName);
+// Opens a SQLite database file, creating it when it does not exist. A
+// statement that meets another connection's lock waits up to busyTimeoutMs
+// for it before it fails with "database is locked".
+std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName, int busyTimeoutMs = 60000);
 // Opens an ODBC connection with a full connection text. secret (the password)
 // is replaced by "***" in every error text.
 std::unique_ptr<TSession> OpenOdbcSession(const std::string& connectionText, const std::string& secret);

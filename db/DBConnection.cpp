@@ -1,5 +1,6 @@
 #include "db/DBConnection.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/Error.h"
@@ -114,21 +115,30 @@ void TDBConnection::Connect() {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
         std::error_code ec;
         const bool existed = std::filesystem::exists(database_, ec);
-        session_ = dbi::OpenSqliteSession(database_);
+        session_ = dbi::OpenSqliteSession(database_,
+                                          static_cast<int>(std::min<long long>(LockTimeoutSeconds(), 86400) * 1000));
         createdFile_ = !existed;
     }
     ++generation_;
 }
 
+long long TDBConnection::LockTimeoutSeconds() const {
+    long long seconds = 0;
+    if (TryStrToInt64(Trim(Option("LockTimeout")), seconds) && seconds >= 0) return seconds;
+    return kDefaultLockTimeoutSeconds;
+}
+
 void TDBConnection::Disconnect() noexcept {
     if (!session_) return;
-    if (inTransaction_) {
+    if (inTransaction_ || unitOpen_) {
         try {
             session_->Rollback();
         } catch (...) {
         }
         inTransaction_ = false;
     }
+    unitOpen_ = false;
+    unitLost_ = false;
     session_.reset();
 }
 
@@ -137,14 +147,32 @@ dbi::TSession& TDBConnection::Session() {
     return *session_;
 }
 
+namespace {
+constexpr const char* kUnitSavepoint = "SAVEPOINT lw_unit";
+constexpr const char* kUnitRelease = "RELEASE SAVEPOINT lw_unit";
+constexpr const char* kUnitRollbackTo = "ROLLBACK TO SAVEPOINT lw_unit";
+}  // namespace
+
+void TDBConnection::RunControl(const char* sql) { Session().Prepare(sql)->Execute({}); }
+
 void TDBConnection::StartTransaction() {
     if (inTransaction_) throw DatabaseError("A transaction is already active.");
+    if (unitOpen_) {
+        if (!UsesOdbc()) RunControl(kUnitSavepoint);
+        inTransaction_ = true;
+        return;
+    }
     Session().Begin();
     inTransaction_ = true;
 }
 
 void TDBConnection::Commit() {
     if (!inTransaction_) throw DatabaseError("No transaction is active.");
+    if (unitOpen_) {
+        if (!UsesOdbc()) RunControl(kUnitRelease);
+        inTransaction_ = false;
+        return;
+    }
     Session().Commit();
     inTransaction_ = false;
 }
@@ -152,6 +180,55 @@ void TDBConnection::Commit() {
 void TDBConnection::Rollback() {
     if (!inTransaction_) throw DatabaseError("No transaction is active.");
     inTransaction_ = false;
+    if (unitOpen_) {
+        if (UsesOdbc()) {
+            // No savepoint to go back to: the whole unit goes, and what
+            // follows still runs in a transaction that CommitUnit refuses.
+            unitLost_ = true;
+            Session().Rollback();
+            Session().Begin();
+            return;
+        }
+        RunControl(kUnitRollbackTo);
+        RunControl(kUnitRelease);
+        return;
+    }
+    Session().Rollback();
+}
+
+void TDBConnection::BeginUnit() {
+    if (inTransaction_ || unitOpen_) throw DatabaseError("A transaction is already active.");
+    Session().Begin();
+    unitOpen_ = true;
+    unitLost_ = false;
+}
+
+void TDBConnection::CommitUnit() {
+    if (!unitOpen_) throw DatabaseError("No unit of work is open.");
+    if (inTransaction_) Commit();
+    unitOpen_ = false;
+    if (unitLost_) {
+        unitLost_ = false;
+        Session().Rollback();
+        throw DatabaseError("The unit of work was rolled back when a statement in it failed; nothing of it is committed.");
+    }
+    try {
+        Session().Commit();
+    } catch (...) {
+        // A commit that failed may leave the transaction open: nothing of it stays.
+        try {
+            Session().Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TDBConnection::RollbackUnit() {
+    if (!unitOpen_) return;
+    inTransaction_ = false;
+    unitOpen_ = false;
+    unitLost_ = false;
     Session().Rollback();
 }
 

@@ -61,10 +61,30 @@ public:
     uint64_t Generation() const { return generation_; }
 
     // Transactions: one at a time. Commit and Rollback without one raise.
+    // Inside a unit of work they are steps of it (see BeginUnit).
     void StartTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+
+    // A unit of work: one database transaction around a whole run, so that
+    // nothing of the run is kept unless all of it is. While it is open, the
+    // transactions above are its steps: on SQLite and PostgreSQL savepoints
+    // (Commit keeps the step's work inside the unit, Rollback takes back the
+    // step alone); through ODBC they are not marked at all, and a Rollback
+    // takes back the whole unit, which CommitUnit then refuses to commit.
+    void BeginUnit();
+    // Commits the unit (and a step still open). Raises when a step's
+    // Rollback took the unit back, or when the commit fails.
+    void CommitUnit();
+    // Takes back everything since BeginUnit; nothing when no unit is open.
+    void RollbackUnit();
+    bool InUnit() const { return unitOpen_; }
+
+    // The option "LockTimeout": the seconds a statement waits for a lock
+    // another session holds before it fails (default 60).
+    static constexpr long long kDefaultLockTimeoutSeconds = 60;
+    long long LockTimeoutSeconds() const;
 
     // True when the connection goes through ODBC.
     bool UsesOdbc() const;
@@ -94,6 +114,7 @@ public:
 
 private:
     std::string OdbcConnectionText(bool maskPassword) const;
+    void RunControl(const char* sql);
     std::vector<std::pair<std::string, std::string>> PostgresKeywords() const;
 
     std::string providerName_;
@@ -107,6 +128,8 @@ private:
     std::unique_ptr<dbi::TSession> session_;
     uint64_t generation_ = 0;
     bool inTransaction_ = false;
+    bool unitOpen_ = false;
+    bool unitLost_ = false;
     bool createdFile_ = false;
 };
 

@@ -39,11 +39,13 @@ void TDBLogon::SetTunnel(std::unique_ptr<TSSHTunnel> tunnel) {
     tunnel_ = std::move(tunnel);
 }
 
-bool TDBLogon::LogonFromFile(const std::string& fileName, const std::string& section) {
+bool TDBLogon::LogonFromFile(const std::string& fileName, const std::string& section,
+                             const std::string& db2PasswordWhenNone) {
     // Reading errors (a corrupt enciphered password) are raised as they are.
     std::string type = Trim(TIniFile(fileName).ReadString(section, "DBType", ""));
     SetDBType(type.empty() ? "DB2" : type);
     options_->LoadFromFile(fileName, section);
+    if (options_->Password.empty() && options_->DBType() == "DB2") options_->Password = db2PasswordWhenNone;
     // Naming a driver loads a library: a session file names only known ones.
     if (std::string refusal = SessionOdbcDriverRefusal(options_->OdbcDriverChoice()); !refusal.empty())
         throw Error(refusal);

@@ -38,7 +38,9 @@ public:
     // opens the tunnel when asked, connects. Failures raise
     // "Can not via ini login database <database>. " + the reason (with
     // "At SSH connect: " before a tunnel failure). Returns Connected.
-    bool LogonFromFile(const std::string& fileName, const std::string& section);
+    // A DB2 section without a saved password takes db2PasswordWhenNone.
+    bool LogonFromFile(const std::string& fileName, const std::string& section,
+                       const std::string& db2PasswordWhenNone = {});
     // The same from "name=value" parameters, without a tunnel; failures raise
     // "Can not via cmd login database <database>. " + the reason.
     bool LogonFromParams(const std::vector<std::string>& params);

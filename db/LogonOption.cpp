@@ -138,7 +138,10 @@ void TDBLogonOption::SaveToFile(const std::string& fileName, const std::string& 
     TIniFile ini(fileName);
     ini.WriteBool(section, "SavePassword", SavePassword);
     ini.WriteBool(section, "PasswordEncrypted", true);
-    ini.WriteString(section, "Password", Password.empty() ? "" : EncryptPassword(Password));
+    // A session file is read by whoever can read the file: the password goes
+    // in only when the user asked for it to be saved.
+    ini.WriteString(section, "Password",
+                    SessionFileKeepsPassword() && !Password.empty() ? EncryptPassword(Password) : "");
     ini.WriteBool(section, "UseUnicode", SameText(UseUnicode, "True"));
     ini.WriteBool(section, "UseSSH", UseSSH);
     ini.WriteString(section, "DBType", DBType());
@@ -149,7 +152,8 @@ void TDBLogonOption::SaveToFile(const std::string& fileName, const std::string& 
         ini.WriteString(section, "SSHUserName", s.SSHUserName);
         ini.WriteBool(section, "SSHSavePassword", s.SSHSavePassword);
         ini.WriteBool(section, "SSHPasswordEncrypted", true);
-        ini.WriteString(section, "SSHPassword", s.SSHPassword.empty() ? "" : EncryptPassword(s.SSHPassword));
+        ini.WriteString(section, "SSHPassword",
+                        s.SSHSavePassword && !s.SSHPassword.empty() ? EncryptPassword(s.SSHPassword) : "");
     }
 }
 
@@ -316,6 +320,7 @@ void TSqliteDBLogonOption::LoadFromFile(const std::string& fileName, const std::
     TDBLogonOption::LoadFromFile(fileName, section);
     Database = TIniFile(fileName).ReadString(section, "Database", "");
     OdbcDriver = TIniFile(fileName).ReadString(section, "OdbcDriver", "");
+    LockTimeout = Trim(TIniFile(fileName).ReadString(section, "LockTimeout", ""));
     // A relative file name is taken from the session file's folder.
     if (!Database.empty() && Database[0] != '/') {
         std::string dir = ExtractFileDir(fileName);
@@ -327,6 +332,7 @@ void TSqliteDBLogonOption::SaveToFile(const std::string& fileName, const std::st
     TDBLogonOption::SaveToFile(fileName, section);
     TIniFile(fileName).WriteString(section, "Database", Database);
     if (!OdbcDriver.empty()) TIniFile(fileName).WriteString(section, "OdbcDriver", OdbcDriver);
+    if (!LockTimeout.empty()) TIniFile(fileName).WriteString(section, "LockTimeout", LockTimeout);
 }
 
 void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
@@ -334,6 +340,7 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
     if (Database.empty()) Database = ParamValue(params, "db2_server");
     if (Database.empty()) Database = ParamValue(params, "server");
     OdbcDriver = ParamValue(params, "odbcdriver");
+    LockTimeout = Trim(ParamValue(params, "locktimeout"));
     Password.clear();
     std::string unicode = ParamValue(params, "db2_unicode");
     UseUnicode = unicode.empty() ? "False" : LowerCase(unicode);
@@ -342,12 +349,14 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
 std::string TSqliteDBLogonOption::ToParams() const {
     std::string text = " dbtype=\"SQLite\" database=\"" + Database + "\"";
     if (!OdbcDriver.empty()) text += " odbcdriver=\"" + OdbcDriver + "\"";
+    if (!LockTimeout.empty()) text += " locktimeout=\"" + LockTimeout + "\"";
     return text;
 }
 
 void TSqliteDBLogonOption::ReadFromConnection(const TDBConnection& connection) {
     Database = connection.Database();
     UseUnicode = connection.Option("UseUnicode", "False");
+    LockTimeout = connection.Option("LockTimeout");
 }
 
 void TSqliteDBLogonOption::ApplyToConnection(TDBConnection& connection) const {
@@ -358,6 +367,7 @@ void TSqliteDBLogonOption::ApplyToConnection(TDBConnection& connection) const {
     connection.SetUsername("");
     connection.SetPassword("");
     connection.SetOption("UseUnicode", UseUnicode);
+    connection.SetOption("LockTimeout", LockTimeout);
     connection.SetOption("ConnectionString",
                          OdbcDriver.empty() ? "" : "DRIVER=" + OdbcValue(OdbcDriver) + ";Database=" + OdbcValue(Database) + ";");
 }

@@ -79,6 +79,9 @@ public:
 
 protected:
     std::string EntryKey(const std::string& entry) const;
+    // Whether SaveToFile writes the (enciphered) password into the session
+    // section: only when the user ticked "Save Password".
+    virtual bool SessionFileKeepsPassword() const { return SavePassword; }
 
 private:
     std::unique_ptr<TSSHConnectionOption> ssh_;
@@ -117,6 +120,10 @@ public:
     // set, the database file is reached through ODBC with this driver
     // instead of the native library. Key "OdbcDriver", parameter "odbcdriver".
     std::string OdbcDriver;
+    // Seconds a run waits for another program's lock on the file before it
+    // fails; empty for the default (60). Key "LockTimeout", parameter
+    // "locktimeout".
+    std::string LockTimeout;
 
     bool Validate() override;
     void LoadFromRegistry(const std::string& entry) override;
@@ -182,6 +189,10 @@ public:
     // and password, which the connection adds).
     std::string OdbcDriverChoice() const override { return OdbcDriver; }
     std::string OdbcConnectionText() const;
+
+protected:
+    // Never: a batch run takes the password from PGPASSWORD or ~/.pgpass.
+    bool SessionFileKeepsPassword() const override { return false; }
 
 private:
     // Moves a password out of Database into Password.

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -329,10 +330,11 @@ public:
     }
 
     size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
-                        std::optional<DatabaseErrorInfo>& error) override {
+                        std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected) override {
         PGconn* c = conn_.get();
         error.reset();
         failedRow = 0;
+        if (affected) affected->clear();
         auto& [name, count] = Prepared(positionalSql);
         if (PQenterPipelineMode(c) != 1) Raise(ResultError(c, nullptr));
         struct PipelineExit {
@@ -358,6 +360,7 @@ public:
                     failedRow = i;
                 } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
                     if (!error) done = i + 1;
+                    if (!error && affected) affected->push_back(std::atoll(PQcmdTuples(r.get())));
                 }
                 if (PQstatus(c) == CONNECTION_BAD) Raise(ResultError(c, r.get()));
             }

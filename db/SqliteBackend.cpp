@@ -211,7 +211,10 @@ public:
         return std::make_unique<SqliteStatement>(db_.get(), std::move(stmt));
     }
 
-    void Begin() override { Exec("BEGIN"); }
+    // A transaction of this program writes: it takes the file's write lock
+    // at once (waiting up to the busy time-out), so that a later statement
+    // of it never meets another writer's lock with nothing to wait for.
+    void Begin() override { Exec("BEGIN IMMEDIATE"); }
     void Commit() override { Exec("COMMIT"); }
     void Rollback() override { Exec("ROLLBACK"); }
 
@@ -316,7 +319,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName) {
+std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName, int busyTimeoutMs) {
     sqlite3* raw = nullptr;
     // SQLite's own per-call lock stays: the desktop program may reach one
     // connection from its window and from a worker thread.
@@ -326,7 +329,7 @@ std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName) {
         std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         throw DatabaseError("Can not open the SQLite database \"" + fileName + "\": " + msg, "", rc);
     }
-    sqlite3_busy_timeout(db.get(), 5000);
+    sqlite3_busy_timeout(db.get(), busyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
     return std::make_unique<SqliteSession>(std::move(db));
 }

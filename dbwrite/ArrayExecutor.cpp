@@ -219,6 +219,12 @@ size_t TArrayExecutor::RunIsolating() {
             continue;
         }
         if (batchSavepoint_) Control(kRelease);
+        if (countMatches_) {
+            // The rows an array changed in all; a key matches one row at most.
+            const int64_t changed = std::min<int64_t>(query_->RowsAffected(), static_cast<int64_t>(count));
+            updatedRows_ += std::max<int64_t>(0, changed);
+            notMatchedRows_ += static_cast<int64_t>(count) - std::max<int64_t>(0, changed);
+        }
         written += count;
         start = end;
         end = rows;

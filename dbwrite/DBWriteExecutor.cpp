@@ -68,6 +68,8 @@ void ThrowWithStatement(const std::string& sql, const std::exception& e, bool st
 TDBWriteExecutor::~TDBWriteExecutor() = default;
 
 void TDBWriteExecutor::ReportCommitted(int64_t rows) {
+    // Inside a unit of work nothing is committed before the unit is.
+    if (query_ && query_->Connection() && query_->Connection()->InUnit()) return;
     const auto now = std::chrono::steady_clock::now();
     if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < std::chrono::seconds(1)) return;
     lastReport_ = now;
@@ -119,6 +121,8 @@ void TOneByOneExecutor::Prepare() {
     }
     writtenRows_ = 0;
     committedRows_ = 0;
+    countMatches_ = creator_->TableStruct() && LowerCase(creator_->TableStruct()->LoadType) == "update";
+    updatedRows_ = notMatchedRows_ = 0;
     active_ = true;
 }
 
@@ -199,6 +203,7 @@ void TOneByOneExecutor::ExecuteRow(int64_t row) {
     }
     dateLog_.clear();
     ++writtenRows_;
+    CountMatch(query_->RowsAffected());
     if (!useTransaction_) committedRows_ = writtenRows_;
     if (useTransaction_ && (row + 1) % commitCount_ == 0) CommitAndBegin();
 }

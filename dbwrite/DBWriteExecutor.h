@@ -50,6 +50,10 @@ public:
     virtual void Flush() {}
     // Rows written and committed (for good) since Prepare.
     virtual int64_t CommittedRows() const { return committedRows_; }
+    // For "Update": the written rows whose key matched a row of the table
+    // (it was updated) and those whose key matched none, since Prepare.
+    int64_t UpdatedRows() const { return updatedRows_; }
+    int64_t NotMatchedRows() const { return notMatchedRows_; }
 
     const std::string& FailedRowsText() const { return failedRowsText_; }
     int CommitCount() const { return commitCount_; }
@@ -70,6 +74,17 @@ protected:
     bool active_ = false;
     int64_t writtenRows_ = 0;
     int64_t committedRows_ = 0;
+    bool countMatches_ = false;  // "Update": UpdatedRows and NotMatchedRows are counted
+    int64_t updatedRows_ = 0;
+    int64_t notMatchedRows_ = 0;
+    // Counts one written row of an "Update" by the rows its statement changed.
+    void CountMatch(int64_t affected) {
+        if (!countMatches_) return;
+        if (affected > 0)
+            ++updatedRows_;
+        else
+            ++notMatchedRows_;
+    }
     std::chrono::steady_clock::time_point lastReport_{};
 };
 

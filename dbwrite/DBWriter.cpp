@@ -1,5 +1,6 @@
 #include "dbwrite/DBWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/Error.h"
@@ -44,6 +45,12 @@ TDBConnection* TUniDBWriter::Connection() const { return query_->Connection(); }
 
 void TUniDBWriter::FinishLeftover() noexcept {
     if (!executor_) return;
+    if (allOrNothing_ && (rolledBack_ || (Connection() && Connection()->InUnit()))) {
+        // An all-or-nothing run that did not reach its end keeps nothing.
+        RollBackRun();
+        executor_.reset();
+        return;
+    }
     try {
         if (executor_->Active() && !executor_->Broken()) {
             executor_->Finish();
@@ -57,17 +64,30 @@ void TUniDBWriter::FinishLeftover() noexcept {
     } catch (const std::exception& e) {
         TLog::Global().Error("Cannot commit the rows written to the table: " + std::string(e.what()));
     }
+    ReleaseWriteLock();
     executor_.reset();
 }
 
+namespace {
+// The first key of the write lock's advisory lock: "LWWR".
+constexpr const char* kWriteLockClass = "1280792402";
+
+bool SqliteBusy(const std::exception& e) {
+    auto* db = dynamic_cast<const DatabaseError*>(&e);
+    return db && db->SqlState.empty() && (db->NativeCode & 0xff) == 5;  // SQLITE_BUSY
+}
+}  // namespace
+
 void TUniDBWriter::ClearTable() {
     TDBQuery clear(Connection());
-    try {
-        clear.SetSQL(creator_->GetTruncateSql());
-        clear.Execute();
-        return;
-    } catch (const std::exception&) {
-        // Not every database truncates (or lets this user): delete instead.
+    if (!Connection()->InUnit()) {
+        try {
+            clear.SetSQL(creator_->GetTruncateSql());
+            clear.Execute();
+            return;
+        } catch (const std::exception&) {
+            // Not every database truncates (or lets this user): delete instead.
+        }
     }
     const std::string deleteSql = creator_->GetDeleteSql();
     try {
@@ -81,20 +101,192 @@ void TUniDBWriter::ClearTable() {
 void TUniDBWriter::BeforeWork() {
     FinishLeftover();
     rowNumber_ = 0;
+    rolledBack_ = false;
+    allOrNothing_ = false;
     if (FieldNames().empty()) throw Error("FieldNames is not init.");
     if (!Connection()) throw DatabaseError("The writer has no database connection.");
-    BeforeClearTable();
-    if (LowerCase(table_->LoadType) == "replace") {
-        CheckWriteStatement();
-        ClearTable();
+    const std::string loadType = LowerCase(table_->LoadType);
+    const bool replace = loadType == "replace";
+    try {
+        BeforeClearTable();
+        if (replace) CheckWriteStatement();
+        if (replace || loadType == "upsert") TakeWriteLock();
+        if (replace || table_->Atomic) Connection()->BeginUnit();
+        allOrNothing_ = Connection()->InUnit();
+        if (replace) ClearTable();
+        rowsBefore_ = loadType == "upsert" ? TableRows() : -1;
+        AfterClearTable();
+        ChooseExecutor();
+        auto executor = CreateExecutor();
+        executor->Setup(creator_.get(), FieldNames());
+        executor->SetQuery(query_.get());
+        executor->Prepare();
+        executor_ = std::move(executor);
+    } catch (const std::exception& e) {
+        if (Connection()->InUnit()) {
+            try {
+                Connection()->RollbackUnit();
+            } catch (...) {
+                // The failure that stopped the start is the one to report.
+            }
+        }
+        allOrNothing_ = false;
+        ReleaseWriteLock();
+        // Another program's lock on the file: the message names it.
+        if (SqliteBusy(e)) {
+            auto* db = dynamic_cast<const DatabaseError*>(&e);
+            throw DatabaseError(LockHolderText(e), db->SqlState, db->NativeCode);
+        }
+        throw;
     }
-    AfterClearTable();
-    ChooseExecutor();
-    auto executor = CreateExecutor();
-    executor->Setup(creator_.get(), FieldNames());
-    executor->SetQuery(query_.get());
-    executor->Prepare();
-    executor_ = std::move(executor);
+}
+
+void TUniDBWriter::TakeWriteLock() {
+    TDBConnection& connection = *Connection();
+    if (!SameText(connection.ProviderName(), "PostgreSQL")) return;  // SQLite: BEGIN IMMEDIATE
+    TDBQuery key(&connection);
+    key.SetSQL("select to_regclass(:rel)::oid::bigint");
+    key.ParamByName("rel").SetAsString(creator_->GetTableName());
+    key.Open();
+    const std::string oid = key.Eof() ? std::string() : key.Field(0).AsString();
+    key.Close();
+    if (Trim(oid).empty()) return;  // no such table: the statement's own error says so
+    // The object key is the table's oid as a signed 32-bit number.
+    long long object = 0;
+    TryStrToInt64(oid, object);
+    if (object > 2147483647LL) object -= 4294967296LL;
+    lockKey_ = std::string(kWriteLockClass) + ", " + std::to_string(object);
+    try {
+        TDBQuery lock(&connection);
+        lock.SetSQL("select pg_advisory_lock(" + lockKey_ + ")");
+        lock.Open();
+        lock.Close();
+    } catch (const std::exception& e) {
+        const std::string text = LockHolderText(e);
+        lockKey_.clear();
+        if (auto* db = dynamic_cast<const DatabaseError*>(&e)) throw DatabaseError(text, db->SqlState, db->NativeCode);
+        throw DatabaseError(text);
+    }
+    advisoryLock_ = true;
+}
+
+std::string TUniDBWriter::LockHolderText(const std::exception& e) {
+    TDBConnection& connection = *Connection();
+    const std::string table = creator_->GetTableName();
+    const std::string seconds = std::to_string(connection.LockTimeoutSeconds());
+    if (SqliteBusy(e))
+        return "Another program is writing to the SQLite database \"" + connection.Database() +
+               "\": it held the file's write lock for longer than the lock time-out of " + seconds +
+               " seconds (LockTimeout), so this run of " + table + " did not start and changed nothing. (" + e.what() +
+               ")";
+    auto* db = dynamic_cast<const DatabaseError*>(&e);
+    if (!db || db->SqlState != "55P03" || lockKey_.empty()) return e.what();
+    std::string holder;
+    try {
+        TDBQuery who(&connection);
+        const size_t comma = lockKey_.find(", ");
+        long long object = 0;
+        TryStrToInt64(lockKey_.substr(comma + 2), object);
+        if (object < 0) object += 4294967296LL;  // pg_locks shows it as an oid
+        who.SetSQL("select l.pid::text || coalesce(' (' || nullif(a.application_name, '') || ')', '') || "
+                   "coalesce(', from ' || a.client_addr::text, '') || coalesce(', since ' || "
+                   "to_char(a.backend_start, 'YYYY-MM-DD HH24:MI:SS'), '') from pg_catalog.pg_locks l "
+                   "left join pg_catalog.pg_stat_activity a on a.pid = l.pid where l.locktype = 'advisory' "
+                   "and l.granted and l.objsubid = 2 and l.classid::text = '" + lockKey_.substr(0, comma) +
+                   "' and l.objid::text = '" + std::to_string(object) + "'");
+        who.Open();
+        if (!who.Eof()) holder = who.Field(0).AsString();
+        who.Close();
+    } catch (const std::exception&) {
+        // The holder stays unnamed.
+    }
+    return "Another run is writing to " + table + ": it holds the table's write lock (PostgreSQL advisory lock " +
+           lockKey_ + (holder.empty() ? std::string() : ", server process " + holder) +
+           ") for longer than the lock time-out of " + seconds +
+           " seconds (LockTimeout), so this run did not start and changed nothing. (" + e.what() + ")";
+}
+
+void TUniDBWriter::ReleaseWriteLock() noexcept {
+    if (!advisoryLock_) return;
+    advisoryLock_ = false;
+    try {
+        TDBQuery unlock(Connection());
+        unlock.SetSQL("select pg_advisory_unlock(" + lockKey_ + ")");
+        unlock.Open();
+        unlock.Close();
+    } catch (const std::exception& e) {
+        // A lost connection has released it already.
+        TLog::Global().Debug("Cannot release the write lock of " + creator_->GetTableName() + ": " + e.what());
+    }
+}
+
+void TUniDBWriter::RollBackRun() noexcept {
+    TDBConnection* connection = Connection();
+    std::string failure;
+    try {
+        // A COPY still open takes no other command, its ROLLBACK included.
+        if (connection && connection->InUnit() && HasBulkLoad(*connection)) CopyCancel(*connection);
+        if (connection && connection->InUnit()) connection->RollbackUnit();
+    } catch (const std::exception& e) {
+        // A server that is gone has rolled it back itself.
+        failure = std::string(" (the rollback reported: ") + e.what() + ")";
+    }
+    if (allOrNothing_ && !rolledBack_) {
+        rolledBack_ = true;
+        try {
+            TLog::GetLogger(kCommitsLogger)
+                .Warn("Rolled back: nothing of this run is kept in " + creator_->GetTableName() +
+                      ", which holds the rows it had before the run" + failure + ".");
+        } catch (...) {
+        }
+    }
+    ReleaseWriteLock();
+}
+
+void TUniDBWriter::AbandonWork() {
+    if (!allOrNothing_) return;
+    if (executor_ && executor_->Active()) {
+        // Rows a batch still holds are not sent: they would be rolled back.
+        executor_->TakeRejectedRows();
+    }
+    RollBackRun();
+    // Rows the executor still holds must never be sent now.
+    executor_.reset();
+    try {
+        AfterFinish();
+    } catch (...) {
+    }
+}
+
+int64_t TUniDBWriter::TableRows() {
+    TDBQuery count(Connection());
+    count.SetSQL("select count(*) from " + creator_->GetTableName());
+    count.Open();
+    long long rows = 0;
+    TryStrToInt64(count.Field(0).AsString(), rows);
+    count.Close();
+    return rows;
+}
+
+std::optional<TWriteCounts> TUniDBWriter::WriteCounts() {
+    if (!executor_ || !table_) return std::nullopt;
+    const std::string loadType = LowerCase(table_->LoadType);
+    TWriteCounts counts;
+    if (loadType == "update") {
+        counts.Updated = executor_->UpdatedRows();
+        counts.NotMatched = executor_->NotMatchedRows();
+        return counts;
+    }
+    if (loadType != "upsert" || rowsBefore_ < 0 || rolledBack_) return std::nullopt;
+    try {
+        if (executor_->Active()) executor_->Flush();
+        counts.Inserted = std::max<int64_t>(0, TableRows() - rowsBefore_);
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("Cannot count the rows of " + creator_->GetTableName() + ": " + e.what());
+        return std::nullopt;
+    }
+    counts.Updated = -1;  // the written rows that were not inserted
+    return counts;
 }
 
 void TUniDBWriter::CheckWriteStatement() {
@@ -135,10 +327,29 @@ std::unique_ptr<TDBWriteExecutor> TUniDBWriter::CreateExecutor() {
 
 void TUniDBWriter::AfterWork() {
     if (!executor_) return;
+    if (allOrNothing_ && !Connection()->InUnit()) return;  // rolled back already
     // A broken executor keeps its counts for the converter; it has nothing
     // left that could be committed.
-    if (executor_->Broken()) return;
-    executor_->Finish();
+    if (executor_->Broken()) {
+        if (allOrNothing_) RollBackRun();
+        return;
+    }
+    try {
+        executor_->Finish();
+        if (allOrNothing_) {
+            Connection()->CommitUnit();
+            TLog::GetLogger(kCommitsLogger)
+                .Info("Committed " + std::to_string(executor_->CommittedRows()) + " rows to " + creator_->GetTableName() +
+                      ".");
+        }
+    } catch (const std::exception& e) {
+        if (allOrNothing_) {
+            RollBackRun();
+            ThrowWithStatement("COMMIT", e, true);
+        }
+        throw;
+    }
+    ReleaseWriteLock();
     // The executor stays until the next BeforeWork so that its rejected rows
     // and counts can still be read.
     AfterFinish();
@@ -158,7 +369,11 @@ void TUniDBWriter::FlushRows() {
 
 bool TUniDBWriter::Broken() const { return executor_ && executor_->Broken(); }
 
-int64_t TUniDBWriter::CommittedRows() const { return executor_ ? executor_->CommittedRows() : -1; }
+int64_t TUniDBWriter::CommittedRows() const {
+    if (allOrNothing_ && (rolledBack_ || (Connection() && Connection()->InUnit()))) return 0;
+    if (!executor_) return -1;
+    return executor_->CommittedRows();
+}
 
 void TUniDBWriter::SetValue(int index, const std::string& text) {
     if (!executor_ || !executor_->Active()) throw Error("The table writer is not prepared: BeforeWork has not run.");

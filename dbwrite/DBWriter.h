@@ -57,11 +57,24 @@ public:
     void SetConnection(TDBConnection* connection) override;
     TDBConnection* Connection() const;
 
-    // Empties the table for "Replace" (truncate, else delete), then creates
-    // and prepares the executor. Raises "FieldNames is not init." without fields.
+    // Creates and prepares the executor. "Replace" (and every load type when
+    // the structure asks for an atomic run) opens one unit of work for the
+    // whole run and empties the table inside it, so that the old rows stay
+    // until the new ones are complete. "Replace" and "Upsert" first take the
+    // table's write lock, which serialises such runs on one table (see
+    // TakeWriteLock). Raises "FieldNames is not init." without fields.
     void BeforeWork() override;
-    // Finishes the executor (commit) and frees it.
+    // Finishes the executor (commit; the unit of work's commit for an
+    // all-or-nothing run) and releases the write lock.
     void AfterWork() override;
+    bool AllOrNothing() const override { return allOrNothing_; }
+    // Rolls the unit of work back and releases the write lock.
+    void AbandonWork() override;
+    bool RolledBack() const override { return rolledBack_; }
+    // "Update": the executor's matched and unmatched rows. "Upsert": the rows
+    // the table gained since BeforeWork (counted by the database; the write
+    // lock keeps other upserting runs out) are inserted, the others updated.
+    std::optional<TWriteCounts> WriteCounts() override;
     void SetValue(int index, const std::string& text) override;
     void SetNull(int index) override;
     // Executes the row; the row number counts the rows written successfully.
@@ -79,6 +92,7 @@ public:
     void SetErrorAllowance(int64_t rows) override;
     void FlushRows() override;
     bool Broken() const override;
+    // For an all-or-nothing run: 0 until its unit of work is committed.
     int64_t CommittedRows() const override;
 
     // The number of rows written since BeforeWork.
@@ -104,11 +118,28 @@ protected:
     // that the array executor must not set its batch savepoint.
     virtual bool DriverSavepoints() const { return false; }
 
-    // Commits what an unfinished executor wrote, logging (not raising) a failure.
+    // Commits what an unfinished executor wrote, logging (not raising) a
+    // failure; an all-or-nothing run's rows are rolled back instead.
     void FinishLeftover() noexcept;
 
 private:
+    // Empties the table: inside a unit of work with "delete from" (a
+    // truncate could not be taken back everywhere), else truncate, falling
+    // back to delete.
     void ClearTable();
+    // Takes back the unit of work (logging what the table keeps) and
+    // releases the write lock; never raises.
+    void RollBackRun() noexcept;
+    // A lock that only one "Replace" or "Upsert" run of a table holds at a
+    // time, held until the run ends: on PostgreSQL a session-level advisory
+    // lock keyed on the table (waiting up to the connection's lock time-out),
+    // on SQLite the file's write lock that every write transaction takes
+    // (BEGIN IMMEDIATE, waiting up to the busy time-out). Raises, naming the
+    // lock and who holds it, when the wait ends without it.
+    void TakeWriteLock();
+    void ReleaseWriteLock() noexcept;
+    // The text saying which lock a failed wait was for and who holds it.
+    std::string LockHolderText(const std::exception& e);
     // Prepares the row statement once, so that a statement the table cannot
     // take (a column it lacks) fails before "Replace" empties the table.
     void CheckWriteStatement();
@@ -117,6 +148,12 @@ private:
     std::unique_ptr<TDBWriteExecutor> executor_;
     std::string executorName_;
     int64_t rowNumber_ = 0;
+    bool allOrNothing_ = false;
+    bool rolledBack_ = false;
+    bool advisoryLock_ = false;  // the PostgreSQL write lock is held
+    int64_t rowsBefore_ = -1;    // "Upsert": the table's rows at BeforeWork
+    int64_t TableRows();
+    std::string lockKey_;        // its two keys, "class, object"
 };
 
 // Rows per execution of a writer's statement through ODBC: 1000, or the

@@ -62,6 +62,8 @@ void TPgBatchExecutor::Prepare() {
     copyOpen_ = false;
     rejected_.clear();
     committed_ = 0;
+    countMatches_ = !copy_ && LowerCase(table.LoadType) == "update";
+    updatedRows_ = notMatchedRows_ = 0;
     broken_ = false;
     active_ = true;
 }
@@ -242,7 +244,11 @@ std::optional<DatabaseError> TPgBatchExecutor::RunSlice(size_t start, size_t end
         rows.push_back(std::move(values));
     }
     std::optional<DatabaseError> error;
-    ExecuteBatch(*connection_, rowSql_, rows, failed, error);
+    std::vector<int64_t> affected;
+    ExecuteBatch(*connection_, rowSql_, rows, failed, error, countMatches_ ? &affected : nullptr);
+    // A pass that failed is rolled back: only a whole pass counts.
+    if (!error)
+        for (int64_t n : affected) CountMatch(n);
     return error;
 }
 
@@ -285,6 +291,8 @@ std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
         if (!StartsText("The connection to the PostgreSQL server is lost", cause))
             cause = "The connection to the PostgreSQL server is lost: " + cause;
     }
+    if (connection_->InUnit())
+        return cause + "\r\nNothing of this run is committed to " + table + ": it is all-or-nothing.";
     return cause + "\r\n" + std::to_string(committed_) + " rows were committed to " + table +
            " before the failure; the " + std::to_string(PendingRows()) + " rows of the batch in progress were not.";
 }

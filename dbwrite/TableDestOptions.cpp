@@ -57,6 +57,7 @@ void TDestTableOptions::SaveToFile(TIniFile& file, const std::string& section) {
     if (index == 2 || index == 3) file.WriteString(section, "UpdateKey", UpdateKey);
     file.WriteString(section, "SaveToSqlFile", SqlFile);
     file.WriteString(section, "SqlToSqlEncoding", SqlFileEncoding);
+    if (Atomic) file.WriteString(section, "Atomic", "1");
 }
 
 void TDestTableOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
@@ -74,12 +75,13 @@ void TDestTableOptions::LoadFromFile(const TIniFile& file, const std::string& se
     UpdateKey = file.ReadString(section, "UpdateKey");
     SqlFile = file.ReadString(section, "SaveToSqlFile");
     SqlFileEncoding = file.ReadString(section, "SqlToSqlEncoding");
+    Atomic = file.ReadBool(section, "Atomic", false);
 }
 
 bool TDestTableOptions::IsEqual(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
     return o && o->Table == Table && o->LoadType == LoadType && o->UpdateKey == UpdateKey && o->SqlFile == SqlFile &&
-           o->SqlFileEncoding == SqlFileEncoding;
+           o->SqlFileEncoding == SqlFileEncoding && o->Atomic == Atomic;
 }
 
 TTableDestOptions::TTableDestOptions()
@@ -168,12 +170,19 @@ void TTableDestOptions::AfterLoad() {
     // A logon may have changed the destination's database type since the
     // options were made: the structure follows it (and so its date parser).
     s.SetDBObjectFactory(dbObjects_);
+    // A format no parser knows would let every value through as raw text.
+    for (const auto& [column, format] : DateFormats.Items()) {
+        if (!s.DateParser().IsKnownFormat(format)) {
+            throw Error("DestFields: the column \"" + column + "\" has the unknown date format \"" + format + "\".");
+        }
+    }
     s.Clear();
     if (Trim(table_.Table).empty()) return;
     s.Schema = table_.Schema;
     s.Table = table_.Table;
     s.LoadType = table_.LoadType;
     s.UpdateKey = table_.UpdateKey;
+    s.Atomic = table_.Atomic;
     s.FillStruct();
     if (!FieldNames.empty()) {
         s.SelectedFields = FieldNames;

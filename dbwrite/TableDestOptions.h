@@ -50,6 +50,10 @@ public:
     std::string UpdateKey;
     std::string SqlFile;
     std::string SqlFileEncoding;
+    // "Atomic": an "Append", "Update" or "Upsert" run keeps nothing unless
+    // all of it succeeds within its error budget ("Replace" always does).
+    // Written only when set; absent means off.
+    bool Atomic = false;
 };
 
 class TTableDestOptions : public TDestOptions {

@@ -78,6 +78,13 @@ void TConvertItem::FinishWork() {
     writer_->AfterWork();
 }
 
+void TConvertItem::AbandonWork() {
+    if (!workStarted_ || !writer_ || !writer_->AllOrNothing()) return;
+    workStarted_ = false;
+    TLog::Global().Debug("TConvertItem.AbandonWork DataWriter.AbandonWork");
+    writer_->AbandonWork();
+}
+
 void TConvertItem::DoAfterDataReaderOpen() {
     badFileCreator_.Setup(reader_);
     int readCount = reader_->FieldCount();

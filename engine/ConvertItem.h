@@ -53,6 +53,9 @@ public:
     void ResetBatch();
     // Runs the writer's AfterWork when it was started and not finished yet.
     void FinishWork();
+    // An all-or-nothing writer that was started and not finished takes back
+    // what it wrote (the run failed or stopped); others are left as they are.
+    void AbandonWork();
 
 private:
     bool multiItem_ = false;

@@ -35,12 +35,18 @@ std::string LogSummaryLine(const TConvertStatus& status) {
     return line;
 }
 
+std::string RowCountsText(int64_t inserted, int64_t updated, int64_t notMatched, int64_t refused) {
+    return std::to_string(inserted) + " inserted, " + std::to_string(updated) + " updated, " +
+           std::to_string(notMatched) + " not matched, " + std::to_string(refused) + " refused.";
+}
+
 void TLogConvertOutputer::OnEnd(TConvertStatus& status) {
     if (!status.ReaderDesc.empty() && !status.WriterDesc.empty()) {
         Output(status.ReaderDesc);
         Output(status.WriterDesc);
     }
     Output(LogSummaryLine(status));
+    Output("Rows: " + RowCountsText(status.Inserted, status.Updated, status.NotMatched, status.ErrorCount));
 }
 
 void TProgressConvertOutputer::OnStart(TConvertStatus& status) {

@@ -41,6 +41,9 @@ public:
     // An item ended with an exception (its message already output); the
     // status still holds the rows it wrote before.
     virtual void OnItemFailed(const std::string& /*message*/) {}
+    // An all-or-nothing run was rolled back: none of the rows counted so
+    // far stays in the destination.
+    virtual void OnRolledBack() {}
 
 protected:
     TConvertStatus* status_ = nullptr;
@@ -50,6 +53,10 @@ protected:
 // "    Elapsed: " + elapsed text, then ".  " + errors + " rows can not
 // convert." when errors were counted.
 std::string LogSummaryLine(const TConvertStatus& status);
+
+// The split of an item's rows: inserted + " inserted, " + updated +
+// " updated, " + not matched + " not matched, " + refused + " refused.".
+std::string RowCountsText(int64_t inserted, int64_t updated, int64_t notMatched, int64_t refused);
 
 class TLogConvertOutputer : public TConvertOutputer {
 public:

@@ -77,6 +77,8 @@ public:
     void AfterConvertOne(int index) { itemMap_->AfterConvertOne(index); }
     // The current source's file name without folder.
     std::string SourceItemName() const;
+    // How logs name item i (an N To 1 file's name within its folder); empty when unknown.
+    std::string ItemName(int index) const { return sourceSet_->ItemName(index); }
     std::string DestItemName() const { return destSet_->DestOptions().DestItemName(); }
 
     TConvertTypeOptions& TypeOptions() const { return *typeOptions_; }

@@ -47,6 +47,7 @@ bool TConvertSessionExecutor::Execute() {
 void TConvertSessionExecutor::ExecuteItems() {
     std::string noun = SetTypeNoun(session_->TypeOptions().SourceType);
     total_ = 0;
+    counts_ = TConvertStatus();
     failed_.clear();
     succeeded_.clear();
     std::vector<std::string> convertedFiles;
@@ -60,9 +61,18 @@ void TConvertSessionExecutor::ExecuteItems() {
             session_->ConfigOne(i);
             name = session_->SourceSet().SourceOptions().SourceDesc();
         } catch (const std::exception& e) {
-            ItemFailed(e.what(), "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+            // An item of a folder is named by its file, in the message too.
+            if (name.empty() && itemCount_ > 1) name = session_->ItemName(i);
+            std::string message = e.what();
+            if (!name.empty() && !StartsText(name + ": ", message)) message = name + ": " + message;
+            ItemFailed(message, "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
             if (name.empty()) name = "Item on index: " + std::to_string(i);
             failed_.push_back(name);
+            item.AbandonWork();
+            if (RunRolledBack()) {
+                ++i;
+                break;
+            }
             continue;
         }
         if (session_->IsItemEnabled()) {
@@ -79,9 +89,11 @@ void TConvertSessionExecutor::ExecuteItems() {
                 // Rows written before the failure stay written (the writer
                 // commits them), so the total counts them too.
                 total_ += converter_.Status().ConvertedRows;
+                AddCounts();
                 failed_.push_back(name);
-                // A full disk or a lost destination: later items cannot be written either.
-                if (StopsRun(e)) {
+                // A full disk or a lost destination: later items cannot be
+                // written either; an all-or-nothing run rolled back has ended.
+                if (StopsRun(e) || RunRolledBack()) {
                     ++i;
                     break;
                 }
@@ -95,6 +107,7 @@ void TConvertSessionExecutor::ExecuteItems() {
         }
         TConvertStatus& status = converter_.Status();
         total_ += status.ConvertedRows;
+        AddCounts();
         std::string itemStatus;
         if (converter_.IsStopped() || status.ErrorCount > 0) {
             itemStatus = "Partly";
@@ -105,6 +118,10 @@ void TConvertSessionExecutor::ExecuteItems() {
             convertedFiles.push_back(session_->SourceSet().SourceOptions().GetSourceFile());
         }
         BatchItemDone(itemStatus);
+        if (RunRolledBack()) {
+            ++i;
+            break;
+        }
     }
     // A batch whose last item failed or was never reached still finishes its writer.
     try {
@@ -114,6 +131,17 @@ void TConvertSessionExecutor::ExecuteItems() {
         TLog::Global().Error(std::string("In ConvertItem.FinishWork, ") + e.what());
     }
     stopped_ = false;
+    if (RunRolledBack()) {
+        // Nothing of the run stays: no item succeeded and no file is done.
+        total_ = 0;
+        counts_.Inserted = counts_.Updated = counts_.NotMatched = 0;
+        convertedFiles.clear();
+        for (auto& name : succeeded_) failed_.push_back(std::move(name));
+        succeeded_.clear();
+        if (convertOutputer_) convertOutputer_->OnRolledBack();
+        OutputLine("Rolled back: the run is all-or-nothing and did not complete, so " + session_->DestItemName() +
+                   " keeps the rows it had before the run.");
+    }
     if (TRunContext::StopRequested()) {
         // Stopped from outside (a signal): the log keeps what was committed,
         // so a rerun with "Append" knows where this one stood.
@@ -122,6 +150,9 @@ void TConvertSessionExecutor::ExecuteItems() {
         OutputLine("Stopped" + by + ": " + std::to_string(total_) + " records committed.");
     }
     OutputLine("Total Convert Records: " + std::to_string(total_));
+    OutputLine("Total: " +
+               std::to_string(counts_.Inserted + counts_.Updated + counts_.NotMatched + counts_.ErrorCount) +
+               " rows: " + RowCountsText(counts_.Inserted, counts_.Updated, counts_.NotMatched, counts_.ErrorCount));
     OutputLine("End Convert");
     if (itemCount_ > 1) {
         int failed = static_cast<int>(failed_.size());
@@ -136,6 +167,19 @@ void TConvertSessionExecutor::ExecuteItems() {
     }
     if (batch_) batch_->SetTotalRecords(total_);
     session_->SourceSet().ItemsConverted(convertedFiles);
+}
+
+void TConvertSessionExecutor::AddCounts() {
+    const TConvertStatus& status = converter_.Status();
+    counts_.Inserted += status.Inserted;
+    counts_.Updated += status.Updated;
+    counts_.NotMatched += status.NotMatched;
+    counts_.ErrorCount += status.ErrorCount;
+}
+
+bool TConvertSessionExecutor::RunRolledBack() {
+    TDataWriter* writer = session_->Item().DataWriter();
+    return writer && writer->RolledBack();
 }
 
 void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::string& where) {

@@ -57,12 +57,18 @@ private:
     void OutputLine(const std::string& text);
     void ItemFailed(const std::string& message, const std::string& where);
     void BatchItemDone(const std::string& status);
+    // The writer of the run took back what it wrote (an all-or-nothing run
+    // that did not complete).
+    bool RunRolledBack();
 
     TGridDataConverter converter_;
     TConvertOutputer* convertOutputer_ = nullptr;
     TBatchOutputer* batch_ = nullptr;
     int itemCount_ = 0;
     int64_t total_ = 0;
+    TConvertStatus counts_;  // the run's inserted, updated, not matched and refused rows
+    // Adds the converter's item counts to the run's.
+    void AddCounts();
     bool stopped_ = false;
     std::vector<std::string> failed_;
     std::vector<std::string> succeeded_;

@@ -18,6 +18,12 @@ public:
     int64_t TotalRows = 0;       // -1: unknown
     int64_t ConvertedRows = 0;
     int64_t ErrorCount = 0;
+    // What the converted rows did to the destination, set when the item ends:
+    // rows added, rows changed ("Update", "Upsert"), "Update" rows whose key
+    // matched no row. The refused rows are ErrorCount.
+    int64_t Inserted = 0;
+    int64_t Updated = 0;
+    int64_t NotMatched = 0;
     int64_t StartTick = 0;
     int64_t EndTick = 0;
     std::string StopMessage;
@@ -30,6 +36,7 @@ public:
     void Start() {
         ConvertedRows = 0;
         ErrorCount = 0;
+        Inserted = Updated = NotMatched = 0;
         StopMessage.clear();
         LastError.clear();
         StartTick = TickCount();

@@ -5,10 +5,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/RttiUtil.h"
 
 namespace lw {
+
+// A piece of the source the reader passed over because it could not be
+// read (a statement with bad syntax in a dump): where it is, the reader's
+// message, and its text for the bad-row file.
+struct TSkippedInput {
+    std::string Position;
+    std::string Message;
+    std::string Text;
+};
 
 class TDataReader : public TObject {
     LW_CLASS(TDataReader)
@@ -52,6 +62,9 @@ public:
     virtual std::string SourceDesc() const = 0;
     // Path of the bad-row file for this source.
     virtual std::string BadFileName() const = 0;
+    // The input passed over since the last call; each is one failed record
+    // for the converter. Cheap when there is none: it is asked once a row.
+    virtual std::vector<TSkippedInput> TakeSkippedInput() { return {}; }
 
     void SetHasFieldNames(bool value) { hasFieldNames_ = value; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct TRejectedRow {
     int64_t Row = 0;                  // 1-based, among the rows written since BeforeWork
     std::vector<std::string> Values;  // as given to SetValue
     std::string Message;              // the database's reason
+};
+
+// What the rows written since BeforeWork did to a table written by key:
+// "Update" rows that matched a row (Updated) or none (NotMatched); "Upsert"
+// rows that added a row (Inserted) or changed one (Updated).
+struct TWriteCounts {
+    int64_t Inserted = 0;
+    int64_t Updated = 0;
+    int64_t NotMatched = 0;
 };
 
 class TDataWriter : public TObject {
@@ -55,6 +65,20 @@ public:
     // run, the rows that stay in the destination); -1 when the writer does
     // not know, or every row written stays.
     virtual int64_t CommittedRows() const { return -1; }
+    // The writer keeps nothing unless the whole run completes ("Replace", or
+    // a run asked to be all-or-nothing): rows it counts are not durable
+    // before AfterWork.
+    virtual bool AllOrNothing() const { return false; }
+    // The run ends without completing (it failed, was stopped or used up its
+    // error budget): an all-or-nothing writer takes back every row since
+    // BeforeWork and leaves the destination as it was. Nothing for others.
+    virtual void AbandonWork() {}
+    // The rows of the last run were taken back (AbandonWork, or a failed
+    // final commit).
+    virtual bool RolledBack() const { return false; }
+    // The split of the written rows for a writer by key ("Update",
+    // "Upsert"); nothing for a writer whose written rows are all inserted.
+    virtual std::optional<TWriteCounts> WriteCounts() { return std::nullopt; }
     // One-line description of the destination.
     virtual std::string WriterDesc() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }

@@ -36,6 +36,7 @@ public:
     bool IsForwardOnly() const override { return inner_->IsForwardOnly(); }
     std::string SourceDesc() const override { return inner_->SourceDesc(); }
     std::string BadFileName() const override { return inner_->BadFileName(); }
+    std::vector<TSkippedInput> TakeSkippedInput() override { return inner_->TakeSkippedInput(); }
 
 protected:
     TDataReader* inner_;

@@ -23,7 +23,7 @@ bool TIterativeConverter::Execute() {
             stepName_ = "ConvertOneRecord";
             ConvertOneRecord();
             stepName_ = "DoAfterConvertOneRecord";
-            status_.ConvertedRows = std::max<int64_t>(0, CurrentIndex() - status_.ErrorCount);
+            status_.ConvertedRows = std::max<int64_t>(0, CurrentIndex() - (status_.ErrorCount - skippedInput_));
             status_.Fire(status_.OnProgress);
             TRunContext::ProcessPendingEvents();
             stepName_ = "Next";
@@ -32,6 +32,10 @@ bool TIterativeConverter::Execute() {
         }
         EndConvert();
     } catch (...) {
+        try {
+            Abandon();
+        } catch (...) {
+        }
         try {
             Finalize();
         } catch (...) {
@@ -44,6 +48,7 @@ bool TIterativeConverter::Execute() {
 
 void TIterativeConverter::StartConvert() {
     stopped_ = false;
+    skippedInput_ = 0;
     loggedErrors_ = 0;
     CalcTotalRows();
     status_.Start();
@@ -136,6 +141,7 @@ void TGridDataConverter::StartConvert() {
             item_->SetWorkStarted(true);
         }
         committedBase_ = std::max<int64_t>(0, writer_->CommittedRows());
+        countsBase_ = writer_->WriteCounts();
         Step("TGridDataConverter.StartConvert DataReader.GotoIndex");
         if (!reader_->IsForwardOnly() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
         Step("TGridDataConverter.StartConvert Done");
@@ -145,11 +151,30 @@ void TGridDataConverter::StartConvert() {
     }
 }
 
+bool TGridDataConverter::HasNext() {
+    const bool more = reader_->HasNext();
+    // Asked after the reader: at its end every bad statement has been met.
+    TakeSkippedInput();
+    return more;
+}
+
+void TGridDataConverter::TakeSkippedInput() {
+    for (const TSkippedInput& input : reader_->TakeSkippedInput()) {
+        ++status_.ErrorCount;
+        ++skippedInput_;
+        badFile_->WriteText("# " + input.Message);
+        badFile_->WriteText(input.Text);
+        RecordFailure("Read Data Error, at: " + input.Position, input.Message);
+    }
+}
+
 void TGridDataConverter::EndConvert() {
+    TakeSkippedInput();
     writer_->SetErrorAllowance(ErrorAllowance());
-    if (!LastOfBatch()) {
+    if (!LastOfBatch() || writer_->AllOrNothing()) {
         // The writer goes on with the next item: the rows it holds are sent
-        // now, so that the rows it refuses count in this item.
+        // now, so that the rows it refuses count in this item. An
+        // all-or-nothing writer learns of its last refusals before it commits.
         try {
             writer_->FlushRows();
             TakeRejectedRows();
@@ -158,7 +183,12 @@ void TGridDataConverter::EndConvert() {
             StopOnFailure(e);
         }
     }
-    if (LastOfBatch()) {
+    if (writer_->AllOrNothing() && item_->WorkStarted() &&
+        (stopped_ || TRunContext::StopRequested() || BudgetExceeded())) {
+        // An incomplete run keeps nothing, whichever item of a batch it stopped in.
+        Step("TGridDataConverter.EndConvert DataWriter.AbandonWork");
+        Abandon();
+    } else if (LastOfBatch()) {
         Step("TGridDataConverter.EndConvert DataWriter.AfterWork");
         item_->SetWorkStarted(false);
         try {
@@ -179,16 +209,49 @@ void TGridDataConverter::EndConvert() {
     // The bad-row file is complete on disk before the log points to it.
     badFile_->Finish();
     if (badFile_->Written()) RecordError("Please see the Bad File: " + badFile_->FileName() + ".");
+    SetWriteCounts();
     if (!stopped_) status_.FixTotal();
     status_.End();
 }
 
+void TGridDataConverter::SetWriteCounts() {
+    status_.Inserted = status_.ConvertedRows;
+    status_.Updated = status_.NotMatched = 0;
+    if (!writer_ || writer_->RolledBack()) return;
+    std::optional<TWriteCounts> counts;
+    try {
+        counts = writer_->WriteCounts();
+    } catch (const std::exception& e) {
+        Step(std::string("TGridDataConverter.SetWriteCounts: ") + e.what());
+    }
+    if (!counts) return;
+    const TWriteCounts base = countsBase_.value_or(TWriteCounts());
+    if (counts->Updated < 0) {
+        // "Upsert": the rows the table gained are inserted, the rest updated.
+        status_.Inserted = std::min(status_.ConvertedRows, counts->Inserted - base.Inserted);
+        status_.Updated = status_.ConvertedRows - status_.Inserted;
+        return;
+    }
+    // "Update": a row whose key matched nothing changed nothing.
+    status_.Inserted = 0;
+    status_.Updated = std::min(status_.ConvertedRows, counts->Updated - base.Updated);
+    status_.NotMatched = counts->NotMatched - base.NotMatched;
+    status_.ConvertedRows = status_.Updated;
+}
+
 void TGridDataConverter::StopOnFailure(const std::exception& e) {
     if (writer_) UseCommittedCount();
+    SetWriteCounts();
     if (auto* error = dynamic_cast<const Error*>(&e); error && error->StopsRun) throw;
     Error stopping(e.what());
     stopping.StopsRun = true;
     throw stopping;
+}
+
+void TGridDataConverter::Abandon() {
+    item_->AbandonWork();
+    if (item_->DataWriter() && item_->DataWriter()->RolledBack())
+        status_.ConvertedRows = status_.Inserted = status_.Updated = status_.NotMatched = 0;
 }
 
 void TGridDataConverter::Finalize() {

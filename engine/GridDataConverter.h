@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "engine/ConvertItem.h"
@@ -35,6 +36,8 @@ protected:
     virtual void Init() = 0;
     virtual void StartConvert();
     virtual void EndConvert() = 0;
+    // The run ends with a failure (called before Finalize).
+    virtual void Abandon() {}
     virtual void Finalize() = 0;
     virtual bool HasNext() = 0;
     virtual void Next() = 0;
@@ -60,6 +63,9 @@ protected:
     int loggedErrors_ = 0;
     bool recordDebug_ = false;
     int64_t rounds_ = 0;
+    // Failed records that are not rows of the reader (input it passed over):
+    // counted as errors, never subtracted from the rows read.
+    int64_t skippedInput_ = 0;
     std::string stepName_;
 };
 
@@ -73,8 +79,11 @@ protected:
     void Init() override;
     void StartConvert() override;
     void EndConvert() override;
+    // An all-or-nothing writer takes back what the run wrote: nothing of it
+    // is counted as converted.
+    void Abandon() override;
     void Finalize() override;
-    bool HasNext() override { return reader_->HasNext(); }
+    bool HasNext() override;
     void Next() override;
     void ConvertOneRecord() override;
     bool IsForwardOnly() override { return reader_->IsForwardOnly(); }
@@ -83,6 +92,9 @@ protected:
 
 private:
     void ReadError(const std::string& message);
+    // Counts the input the reader passed over as failed records and copies
+    // each to the bad-row file, as "# " + the reader's message, then its text.
+    void TakeSkippedInput();
     void SetValueError(int index, const std::string& text, const std::string& message);
     void WriteError(const std::string& message);
     // Counts and copies the rows the writer refused after their Write.
@@ -90,6 +102,8 @@ private:
     // The converted count becomes the rows the writer committed during this
     // item, when the writer counts them.
     void UseCommittedCount();
+    // Splits the converted rows into inserted, updated and not matched.
+    void SetWriteCounts();
     // Ends the item on a failure after which nothing more can be written
     // (called inside the handler of e): the rows counted become the rows the
     // destination kept, and the error is raised again as one that stops the run.
@@ -103,6 +117,7 @@ private:
     TBadFileCreator* badFile_ = nullptr;
     int columnCount_ = 0;
     int64_t committedBase_ = 0;
+    std::optional<TWriteCounts> countsBase_;  // the writer's counts when the item started
     std::string text_;  // the value being copied, its storage kept from value to value
 };
 

@@ -23,6 +23,8 @@ public:
     virtual int ItemCount() const = 0;
     // Puts item i into the source options.
     virtual void SelectItem(TSourceOptions& options, int index) = 0;
+    // How logs name item i (a file's name within the folder); empty when unknown.
+    virtual std::string ItemName(int /*index*/) const { return {}; }
     virtual std::string GetFirstFile() const { return {}; }
     // The item whose sample stands for the set (the first usable one).
     virtual int SampleItemIndex() const { return 0; }
@@ -42,6 +44,8 @@ public:
     virtual void ItemsConverted(const std::vector<std::string>& /*files*/) {}
     virtual void SelectItem(int index) = 0;
     virtual int ItemCount() const = 0;
+    // How logs name item i; empty when unknown.
+    virtual std::string ItemName(int /*index*/) const { return {}; }
     // The source description shown in the session description.
     virtual std::string SetDescription() const = 0;
 
@@ -87,6 +91,7 @@ public:
     // MapColumns the selection is cleared); then LoadSample.
     void SelectItem(int index) override;
     int ItemCount() const override { return choice_->ItemCount(); }
+    std::string ItemName(int index) const override { return choice_->ItemName(index); }
     std::string SetDescription() const override { return choice_->Description(); }
 
     const std::string& SetType() const { return setType_; }

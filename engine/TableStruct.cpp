@@ -17,6 +17,7 @@ void TTableStruct::Clear() {
     Table.clear();
     UpdateKey.clear();
     LoadType = "Replace";
+    Atomic = false;
 }
 
 std::vector<std::string> TTableStruct::FieldTypeNames() const {

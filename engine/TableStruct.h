@@ -74,6 +74,9 @@ public:
     std::string Table;
     std::string LoadType = "Replace";
     std::string UpdateKey;
+    // Every load type keeps nothing unless the whole run succeeds ("Replace"
+    // always does).
+    bool Atomic = false;
 
 private:
     // The raw detection of the date format of one column, in DB form; empty

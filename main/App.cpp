@@ -21,6 +21,7 @@
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "dbwrite/DestFactories.h"
 #include "engine/ConvertSessionObjectFactory.h"
+#include "engine/RunContext.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
 #ifdef LOAMWICK_WITH_GUI
 #include "ui/Desktop.h"
@@ -126,6 +127,8 @@ int TApp::Run() {
         }
     }
     InteractiveMode = true;
+    // The desktop program: interactive runs write the "recent." session dump.
+    TRunContext::SetCommandLine(false);
     errorLogFile_ = std::make_unique<TFileLogAppender>(AppDataDir(AppName) + "exception.log");
     errorLogFile_->Threshold = llError;
     errorMemoryLog_ = std::make_unique<TMemoryLogAppender>(1024);

@@ -21,6 +21,7 @@
 #include "dbwrite/ClassInit.h"
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "dbwrite/DestFactories.h"
+#include "dbwrite/TableDestOptions.h"
 #include "engine/ConvertSession.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/ConvertSessionObjectFactory.h"
@@ -30,6 +31,7 @@
 #include "rdf/ClassInit.h"
 #include "rdf/source/ClassInit.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
+#include "values/BooleanText.h"
 #include "values/ClassInit.h"
 
 namespace lw {
@@ -212,6 +214,9 @@ bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
 
 bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, const std::string& logFile) {
     int64_t start = TickCount();
+    if (Atomic)
+        if (auto* table = dynamic_cast<TTableDestOptions*>(&session->DestSet().DestOptions()))
+            table->TableOptions().Atomic = *Atomic;
     TCmdConvertOutputer outputer(logFile);
     std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
     executor->SetSession(session.get());
@@ -296,8 +301,9 @@ bool TDBConvertCmdLineProcessor::LogonSide(TDBObjectFactory* factory, const std:
                                            const std::string& missingText) {
     TDBLogon& logon = *factory->GetDBLogon();
     if (HasLogonParams()) return logon.LogonFromParams(LogonParams());
+    const char* secret = std::getenv(kPasswordEnvironment);
     for (const auto& section : sections)
-        if (SessionHasSection(section)) return logon.LogonFromFile(sessionPath_, section);
+        if (SessionHasSection(section)) return logon.LogonFromFile(sessionPath_, section, secret ? secret : "");
     Fail(missingText);
     return false;
 }
@@ -384,6 +390,15 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
     if (RefuseLogFileOverSources(*session)) return;
     Info(sessionPath);
     TConvertSessionCmdHandler handler(*sessionFactory_);
+    const std::string atomic = Trim(Param("atomic"));
+    if (!atomic.empty()) {
+        std::optional<bool> on = ParseBooleanText(atomic);
+        if (!on) {
+            Fail("atomic=" + atomic + ": give atomic=1 (all-or-nothing) or atomic=0");
+            return;
+        }
+        handler.Atomic = *on;
+    }
     bool ok = false;
     try {
         ok = handler.Run(std::move(session), LogFile());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     void OnItemFailed(const std::string& message) override;
     void OnProgress(TConvertStatus& status) override;
     void OnEnd(TConvertStatus& status) override;
+    // None of the records counted so far stays.
+    void OnRolledBack() override { records_ = 0; }
 
     int64_t Records() const { return records_; }
     int64_t Errors() const { return errors_; }
@@ -112,6 +115,10 @@ public:
     bool Run(const std::string& sessionFile, const std::string& logFile);
     // Runs a session already loaded.
     bool Run(std::unique_ptr<TConvertSession> session, const std::string& logFile);
+
+    // The parameter atomic=1 (or 0): the session's table destination runs
+    // all-or-nothing (or not), whatever the session says.
+    std::optional<bool> Atomic;
 
     // What the run did, for the summary line.
     int Items = 0;

@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "rdf/RdfSyntax.h"
 #include "rdf/RdfText.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
@@ -112,8 +113,7 @@ class TRdfInput {
 public:
     void OpenFile(const std::string& fileName) {
         name_ = fileName;
-        file_.reset(std::fopen(fileName.c_str(), "rb"));
-        if (!file_) throw IoError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
+        file_ = std::make_unique<TInputStream>(fileName);
         fromFile_ = true;
         Rewind();
     }
@@ -124,8 +124,9 @@ public:
         Rewind();
     }
     void SetAnsiFallback(bool on) { ansiFallback_ = on; }
+    bool Compressed() const { return fromFile_ && file_->Compression() != TCompression::None; }
     void Rewind() {
-        if (fromFile_) std::rewind(file_.get());
+        if (fromFile_) file_->Rewind();
         buf_.clear();
         pos_ = 0;
         offset_ = 0;
@@ -143,6 +144,12 @@ public:
     const std::string& Name() const { return name_; }
     int64_t Line() const { return line_; }
     int64_t Column() const { return column_; }
+    int64_t TextPosition() const { return int64_t(offset_ + pos_); }
+    int64_t EstimatedTextSize() const {
+        if (!fromFile_) return int64_t(text_.size());
+        if (file_->Compression() == TCompression::None || file_->RawPosition() == 0) return file_->RawSize();
+        return int64_t(double(file_->DecodedPosition()) * double(file_->RawSize()) / double(file_->RawPosition()));
+    }
 
     // The byte `ahead` bytes after the current one; -1 past the end.
     int Peek(size_t ahead = 0) {
@@ -205,12 +212,114 @@ public:
             }
         }
     }
+    // ---- error recovery: skipping a bad statement ----------------------
+    // Marks the start of a statement: the text skipped after an error is
+    // taken from here.
+    void Mark() { mark_ = offset_ + pos_; }
+    // The text from the mark to the current position (as much of it as the
+    // buffer still holds), cut at kMaxSkippedText bytes.
+    void TakeMarkedText(std::string& out) const {
+        size_t from = mark_ > offset_ ? mark_ - offset_ : 0;
+        if (from > pos_) from = pos_;
+        out.assign(buf_, from, std::min(pos_ - from, kMaxSkippedText));
+    }
+    // Moves past the end of the current line, appending what it passes to
+    // `text` (up to kMaxSkippedText bytes). Bytes that are not UTF-8 are
+    // passed over too.
+    void SkipPastLine(std::string& text) {
+        for (;;) {
+            const int c = RawByte();
+            if (c < 0) return;
+            Keep(text, c);
+            AdvanceRaw();
+            if (c == '\n') return;
+            if (c == '\r') {
+                if (RawByte() == '\n') AdvanceRaw();
+                return;
+            }
+        }
+    }
+    // Moves past the next "." that ends a statement: outside IRIs, string
+    // literals and comments, followed by a blank, a line break, a comment or
+    // the end of the input. Appends what it passes to `text`.
+    void SkipToStatementEnd(std::string& text) {
+        enum { Plain, Iri, Short, Long, Comment } state = Plain;
+        int quote = 0;
+        for (;;) {
+            const int c = RawByte();
+            if (c < 0) return;
+            Keep(text, c);
+            AdvanceRaw();
+            switch (state) {
+            case Plain:
+                if (c == '<') {
+                    state = Iri;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                    if (RawByte() == c && RawByte(1) == c) {
+                        Keep(text, c), AdvanceRaw(), Keep(text, c), AdvanceRaw();
+                        state = Long;
+                    } else {
+                        state = Short;
+                    }
+                } else if (c == '#') {
+                    state = Comment;
+                } else if (c == '.') {
+                    const int next = RawByte();
+                    if (next < 0 || next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '#') return;
+                }
+                break;
+            case Iri:
+                // An IRI never holds a blank or a line break: one that does was the fault.
+                if (c == '>' || c == ' ' || c == '\n' || c == '\r') state = Plain;
+                break;
+            case Short:
+            case Long:
+                if (c == '\\') {
+                    if (RawByte() >= 0) Keep(text, RawByte()), AdvanceRaw();
+                } else if (c == quote && state == Short) {
+                    state = Plain;
+                } else if ((c == '\n' || c == '\r') && state == Short) {
+                    state = Plain;  // a short string ends at its line
+                } else if (c == quote && RawByte() == quote && RawByte(1) == quote) {
+                    Keep(text, c), AdvanceRaw(), Keep(text, c), AdvanceRaw();
+                    state = Plain;
+                }
+                break;
+            case Comment:
+                if (c == '\n' || c == '\r') state = Plain;
+                break;
+            }
+        }
+    }
     [[noreturn]] void Fail(const std::string& reason) const { ThrowRdfSyntaxError(name_, line_, column_, reason); }
     [[noreturn]] void FailAt(int64_t line, int64_t column, const std::string& reason) const {
         ThrowRdfSyntaxError(name_, line, column, reason);
     }
 
 private:
+    static constexpr size_t kMaxSkippedText = 65536;
+    static void Keep(std::string& text, int c) {
+        if (text.size() < kMaxSkippedText) text += char(c);
+    }
+    // The byte `ahead` bytes on, -1 past the end, whether it is UTF-8 or not.
+    int RawByte(size_t ahead = 0) {
+        while (pos_ + ahead >= buf_.size()) {
+            if (eof_ || !Fill()) return -1;
+        }
+        return static_cast<unsigned char>(buf_[pos_ + ahead]);
+    }
+    // Advance over a byte that may be the bad one: reading goes on checked
+    // from the byte after it.
+    void AdvanceRaw() {
+        const bool bad = pos_ == badAt_;
+        Advance();
+        if (bad) {
+            badAt_ = SIZE_MAX;
+            checked_ = pos_;
+            Validate(eof_);
+        }
+    }
     // Appends the next block to the buffer; false at the end of the input.
     bool Fill() {
         if (eof_) return false;
@@ -230,11 +339,7 @@ private:
         std::string block;
         if (fromFile_) {
             block.resize(kBlockSize);
-            size_t got = std::fread(block.data(), 1, block.size(), file_.get());
-            if (got == 0 && std::ferror(file_.get())) {
-                throw IoError("Cannot read file \"" + name_ + "\": " + std::strerror(errno));
-            }
-            block.resize(got);
+            block.resize(file_->Read(block.data(), block.size()));
         } else {
             size_t n = std::min(kBlockSize, text_.size() - textPos_);
             block.assign(text_, textPos_, n);
@@ -312,13 +417,8 @@ private:
         Fail(std::string("invalid UTF-8 (byte 0x") + buf + ")");
     }
 
-    struct FileCloser {
-        void operator()(FILE* f) const {
-            if (f) std::fclose(f);
-        }
-    };
     std::string name_;
-    std::unique_ptr<FILE, FileCloser> file_;
+    std::unique_ptr<TInputStream> file_;
     bool fromFile_ = false;
     std::string text_;
     size_t textPos_ = 0;
@@ -327,6 +427,7 @@ private:
     size_t offset_ = 0;
     size_t checked_ = 0;
     size_t badAt_ = SIZE_MAX;
+    size_t mark_ = 0;
     bool eof_ = false;
     bool first_ = true;
     bool ansiFallback_ = false;
@@ -375,6 +476,10 @@ struct TN3Reader::Impl {
     TRdfTerm graph;  // the formula being read (N3), None for the default graph
     std::string local_;  // reused buffer of prefixed names
     TRdfQuad quad;
+    TRdfSkipHandler onSkip;
+
+    // True while something other than blanks and comments remains.
+    bool HasMore();
 
     // ---- characters ----------------------------------------------------
     int Peek(size_t ahead = 0) { return in.Peek(ahead); }
@@ -831,12 +936,45 @@ struct TN3Reader::Impl {
         sink.Statement(quad);
     }
 
+    // Reads the next statement; with a skip handler, a statement with a
+    // syntax error is handed to it and passed over (N-Triples and N-Quads:
+    // the rest of its line; Turtle and N3: up to the next statement end).
     bool ReadStatement(bool* isTriples) {
+        if (!onSkip) return ReadOneStatement(isTriples);
+        for (;;) {
+            // Text skipped for a fault before the statement's start (a bad
+            // byte in a comment) is taken from here.
+            in.Mark();
+            try {
+                return ReadOneStatement(isTriples);
+            } catch (const ParseError& e) {
+                if (e.File != in.Name()) throw;
+                TRdfSkippedStatement skipped;
+                skipped.Line = e.Line;
+                skipped.Column = e.Column;
+                skipped.Message = e.what();
+                in.TakeMarkedText(skipped.Text);
+                if (lineBased) {
+                    in.SkipPastLine(skipped.Text);
+                } else {
+                    in.SkipToStatementEnd(skipped.Text);
+                }
+                const size_t first = skipped.Text.find_first_not_of(" \t\r\n");
+                const size_t last = skipped.Text.find_last_not_of(" \t\r\n");
+                skipped.Text = first == std::string::npos ? std::string() : skipped.Text.substr(first, last - first + 1);
+                depth = 0;
+                graph.Clear();
+                onSkip(skipped);
+            }
+        }
+    }
+    bool ReadOneStatement(bool* isTriples) {
         if (isTriples) *isTriples = false;
         if (lineBased) return ReadLineStatement(isTriples);
         SkipWs();
         int c = Peek();
         if (c < 0) return false;
+        in.Mark();
         if (c == '@') {
             std::string word = PeekWord(1);
             if (word == "prefix" || word == "base" || (n3 && (word == "forAll" || word == "forSome" || word == "keywords"))) {
@@ -930,6 +1068,7 @@ struct TN3Reader::Impl {
             if (c < 0) return false;
             break;
         }
+        in.Mark();
         TRdfTerm& s = quad.subject;
         TRdfTerm& p = quad.predicate;
         TRdfTerm& o = quad.object;
@@ -1310,20 +1449,30 @@ void TN3Reader::ReadAll() {
 }
 
 bool TN3Reader::HasMore() {
-    if (impl_->lineBased) {
+    try {
+        return impl_->HasMore();
+    } catch (const ParseError& e) {
+        // A bad byte between statements: the next read passes it over.
+        if (impl_->onSkip && e.File == impl_->in.Name()) return true;
+        throw;
+    }
+}
+
+bool TN3Reader::Impl::HasMore() {
+    if (lineBased) {
         for (;;) {
-            int c = impl_->Peek();
+            int c = Peek();
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                impl_->Advance();
+                Advance();
             } else if (c == '#') {
-                impl_->SkipComment();
+                SkipComment();
             } else {
                 return c >= 0;
             }
         }
     }
-    impl_->SkipWs();
-    return impl_->Peek() >= 0;
+    SkipWs();
+    return Peek() >= 0;
 }
 
 void TN3Reader::Restart() {
@@ -1336,5 +1485,9 @@ void TN3Reader::Restart() {
 }
 
 int64_t TN3Reader::Line() const { return impl_->in.Line(); }
+void TN3Reader::SetSkipHandler(TRdfSkipHandler handler) { impl_->onSkip = std::move(handler); }
+int64_t TN3Reader::TextPosition() const { return impl_->in.TextPosition(); }
+int64_t TN3Reader::EstimatedTextSize() const { return impl_->in.EstimatedTextSize(); }
+bool TN3Reader::Compressed() const { return impl_->in.Compressed(); }
 
 }  // namespace lw

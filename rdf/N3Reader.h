@@ -18,10 +18,15 @@
 //   UTF-8 as Windows-1252). Nesting of [ ], ( ), { } and paths is limited to
 //   kMaxNesting levels.
 // - Every error raises ParseError "Cannot parse "<file>" at line L, column C:
-//   <reason>" (columns count characters from 1).
+//   <reason>" (columns count characters from 1), unless a skip handler is
+//   set: then the bad statement goes to the handler and reading goes on
+//   after it (N-Triples and N-Quads: after its line; Turtle and N3: after
+//   the next "." outside IRIs, literals and comments that ends a statement).
+//   Triples of a Turtle statement read before its fault are kept.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +35,17 @@
 namespace lw {
 
 enum class TRdfSyntax { NTriples, NQuads, Turtle, N3 };
+
+// A statement passed over for a syntax error: where the error is, the
+// parser's message (naming the file, line and column) and the statement's
+// text (its first 64 KiB).
+struct TRdfSkippedStatement {
+    int64_t Line = 0;
+    int64_t Column = 0;
+    std::string Message;
+    std::string Text;
+};
+using TRdfSkipHandler = std::function<void(const TRdfSkippedStatement&)>;
 
 class TN3Reader {
 public:
@@ -46,6 +62,8 @@ public:
     // Reads text from memory; name is used in messages.
     void OpenText(std::string text, const std::string& name);
     void SetBase(const std::string& iri);
+    // Bad statements go to the handler instead of ending the read (see above).
+    void SetSkipHandler(TRdfSkipHandler handler);
 
     // Reads the next statement or directive; false at the end of the input.
     // isTriples (when given) tells a statement from a directive.
@@ -57,6 +75,12 @@ public:
     void Restart();
     // The line being read (1 for the first).
     int64_t Line() const;
+    // Bytes of text read so far, and the text's whole size: a compressed
+    // file's is extrapolated from the share of the file decoded so far.
+    int64_t TextPosition() const;
+    int64_t EstimatedTextSize() const;
+    // True when the file read is compressed.
+    bool Compressed() const;
 
 private:
     struct Impl;

@@ -18,6 +18,7 @@
 #include "rdf/RdfFileStruct.h"
 #include "rdf/RdfParse.h"
 #include "rdf/StatementLoader.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
@@ -118,9 +119,11 @@ public:
     explicit TSpooledInput(const std::string& name) : name_(name) {
         // The copy keeps a pipe's extension, so its format is known the same
         // way; standard input has none and is recognised by its content.
+        // A compression suffix is kept with the extension before it ("x.nt.gz").
         std::string suffix;
         const std::string base = std::filesystem::path(name).filename().string();
-        if (name != "-" && base.find('.') != std::string::npos) suffix = base.substr(base.find_last_of('.'));
+        const std::string plain = WithoutCompressionSuffix(base);
+        if (name != "-" && plain.find('.') != std::string::npos) suffix = base.substr(plain.find_last_of('.'));
         std::string pattern = (std::filesystem::temp_directory_path() / "loamwick-input-XXXXXX").string() + suffix;
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -177,9 +180,31 @@ private:
     std::string path_;
 };
 
+// Bad statements the parser passed over: the rows shown or counted are
+// those an import loads, and the import puts these in its bad-row file.
+// Each is named on stderr (the first kShown), then their number.
+void ReportSkipped(const TRdfFileStruct& fs, const std::string& file, std::ostream& err) {
+    if (!fs.Loader) return;
+    TSkippedStatements::Cursor cursor;
+    const std::vector<TRdfSkippedStatement> skipped = fs.Loader->Skipped.Take(cursor);
+    if (skipped.empty()) return;
+    constexpr size_t kShown = 10;
+    for (size_t i = 0; i < skipped.size() && i < kShown; ++i) {
+        err << "loamwick: " << skipped[i].Message << " (statement skipped)\n";
+    }
+    if (skipped.size() > kShown) err << "loamwick: ... and " << skipped.size() - kShown << " more\n";
+    err << "loamwick: " << skipped.size() << (skipped.size() == 1 ? " bad statement" : " bad statements")
+        << " skipped in \"" << file << "\"\n";
+}
+
 void SelectMode(TRdfFileStruct& fs, const Options& o) {
     fs.SetDataMode(o.mode);
-    if (o.mode == kModeRelational) fs.SetRdfClassType(o.classType);
+    if (o.mode != kModeRelational) return;
+    fs.SetRdfClassType(o.classType);
+    // A class the file lacks would give a header and no rows, and exit 0.
+    fs.CompleteClassTypes();
+    const std::string unknown = UnknownClassTypeMessage(fs.ClassTypes, o.classType, o.file);
+    if (!unknown.empty()) throw Error(unknown);
 }
 
 }  // namespace
@@ -266,6 +291,7 @@ int RunOnFile(const Options& given, const std::string& file, const std::string& 
         if (o.command == "--classes") {
             fs->CompleteClassTypes();
             for (const std::string& c : fs->ClassTypes.Items()) out << c << "\n";
+            ReportSkipped(*fs, o.file, err);
             return 0;
         }
         SelectMode(*fs, o);
@@ -282,6 +308,7 @@ int RunOnFile(const Options& given, const std::string& file, const std::string& 
                 count = fs->GetRowCount();
             }
             out << count << "\n";
+            ReportSkipped(*fs, o.file, err);
             return 0;
         }
         WriteCsvRow(out, fs->ColumnCaptions);
@@ -294,6 +321,7 @@ int RunOnFile(const Options& given, const std::string& file, const std::string& 
         }
         fs->Close();
         out.flush();
+        ReportSkipped(*fs, o.file, err);
         return 0;
     } catch (const std::exception& e) {
         std::string message = e.what();

@@ -7,6 +7,7 @@
 #include "rdf/RdfText.h"
 #include "rdf/StatementLoader.h"
 #include "text/FileFacts.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
@@ -34,8 +35,9 @@ void TRdfFileStruct::LoadFromFile(const std::string& fileName) {
     RequireRegularFile(fileName);
     FileName = fileName;
     LogFileInfo(fileName);
-    // The size is compared in full: a file over 4 GiB never passes for a small one.
-    int64_t size = GetFileStamp(fileName).size;
+    // The size is compared in full: a file over 4 GiB never passes for a small
+    // one; a compressed file is as big as its text.
+    int64_t size = EstimateTextSize(fileName);
     WholeFile = size <= WholeFileLimit;
     tableWhole_ = WholeFile;
     chunk_ = 0;
@@ -82,9 +84,9 @@ void TRdfFileStruct::SetDataMode(const std::string& mode) {
     }
 }
 
-void TRdfFileStruct::CompleteClassTypes() {
+void TRdfFileStruct::CompleteClassTypes(const std::function<void(int64_t)>& progress) {
     if (tableWhole_ || classesComplete_ || !Loader) return;
-    if (auto* loader = dynamic_cast<TStatementLoader*>(Loader.get())) loader->ScanClassTypes();
+    if (auto* loader = dynamic_cast<TStatementLoader*>(Loader.get())) loader->ScanClassTypes(progress);
     classesComplete_ = true;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ public:
     // ClassTypes holds the classes of what was loaded; a streamed file's
     // first chunk only. This completes the list with a pass over the whole
     // file (once; nothing to do when the file was loaded whole).
-    void CompleteClassTypes();
+    // progress: as TStatementLoader::ScanClassTypes.
+    void CompleteClassTypes(const std::function<void(int64_t)>& progress = {});
 
     bool IsStreaming() const;
     // Streaming: the loader's estimate; otherwise the exact row count.

@@ -14,6 +14,7 @@
 
 #include "base/RttiUtil.h"
 #include "rdf/RdfNameLists.h"
+#include "rdf/SkippedStatements.h"
 #include "rdf/TripleTable.h"
 
 namespace lw {
@@ -30,6 +31,8 @@ public:
     bool WholeFile = true;
     // Rows of the file: exact after a whole-file load, an estimate in streaming.
     int64_t TripleCount = 0;
+    // Statements passed over for bad syntax (formats that can go on after one).
+    TSkippedStatements Skipped;
 
     virtual void Open() {}
     virtual void Load() = 0;

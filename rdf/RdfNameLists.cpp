@@ -26,4 +26,20 @@ bool TClassTypeList::Add(std::string_view text) {
     return true;
 }
 
+std::string UnknownClassTypeMessage(const TClassTypeList& classes, const std::string& classType,
+                                   const std::string& fileName) {
+    if (classType.empty()) return {};
+    // Rows match the class as written: a class that differs in case alone gives none.
+    for (const std::string& c : classes.Items()) {
+        if (c == classType) return {};
+    }
+    std::string message = "RdfClassType: \"" + classType + "\" not exists. ";
+    if (classes.Count() == 0) {
+        return message + "\"" + fileName + "\" has no classes (no rdf:type); an empty class type takes every subject.";
+    }
+    message += "The classes of \"" + fileName + "\": ";
+    for (size_t i = 0; i < classes.Items().size(); ++i) message += (i ? ", " : "") + classes.Items()[i];
+    return message + ".";
+}
+
 }  // namespace lw

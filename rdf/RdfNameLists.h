@@ -47,4 +47,10 @@ private:
     std::set<std::string, std::less<>> index_;
 };
 
+// Empty when the class type is empty (every subject) or one of the list's,
+// as written; otherwise the error that names it and the file's classes:
+// 'RdfClassType: "ex:Persn" not exists. The classes of "people.ttl": ex:Person, ex:Pet.'
+std::string UnknownClassTypeMessage(const TClassTypeList& classes, const std::string& classType,
+                                    const std::string& fileName);
+
 }  // namespace lw

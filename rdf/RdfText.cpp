@@ -5,10 +5,12 @@
 
 #include "base/StrUtil.h"
 #include "rdf/jsonld/Iri.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
-std::string GetRdfFormat(const std::string& fileName) {
+std::string GetRdfFormat(const std::string& compressedName) {
+    const std::string fileName = WithoutCompressionSuffix(compressedName);
     size_t dot = fileName.find_last_of('.');
     size_t slash = fileName.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "xml";
@@ -26,7 +28,8 @@ std::string GetRdfFormat(const std::string& fileName) {
 }
 
 namespace {
-bool ExtensionIsListed(const std::string& fileName) {
+bool ExtensionIsListed(const std::string& compressedName) {
+    const std::string fileName = WithoutCompressionSuffix(compressedName);
     size_t dot = fileName.find_last_of('.');
     size_t slash = fileName.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
@@ -74,11 +77,8 @@ int CountLineTerms(std::string_view line) {
 std::string DetectRdfFormat(const std::string& fileName) {
     std::string byExtension = GetRdfFormat(fileName);
     if (ExtensionIsListed(fileName)) return byExtension;
-    FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) return byExtension;
-    std::string head(8192, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
+    // The start of the text, decompressed when the file is compressed.
+    const std::string head = TInputStream::ReadHead(fileName, 8192);
     std::string_view text = head;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // The first line that is not blank or a comment.

@@ -14,12 +14,14 @@ namespace lw {
 inline constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
 // "turtle", "n3", "ntriples", "nquads", "jsonld", "trix", "rdfa", "trig" or
-// "xml" (any other extension, or none), from the text after the last ".".
+// "xml" (any other extension, or none), from the text after the last "." of
+// the name without its compression suffix ("people.nt.gz" is N-Triples).
 std::string GetRdfFormat(const std::string& fileName);
 
 // GetRdfFormat, except that a file whose extension is not one of the table
 // is recognised by its first statement (XML, JSON-LD, N-Triples, N-Quads or
-// Turtle) instead of being taken for RDF/XML.
+// Turtle) instead of being taken for RDF/XML. A compressed file is looked
+// at through its decompressed text.
 std::string DetectRdfFormat(const std::string& fileName);
 
 // "<x>" -> the text between the first "<" and the first ">" after it.

@@ -18,6 +18,7 @@
 #include "rdf/N3Reader.h"
 #include "rdf/RdfSyntax.h"
 #include "rdf/RdfText.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
@@ -126,12 +127,7 @@ struct TRdfXmlReader::Impl {
     bool fromFile = false;
     std::string text;
     size_t textPos = 0;
-    struct FileCloser {
-        void operator()(FILE* f) const {
-            if (f) std::fclose(f);
-        }
-    };
-    std::unique_ptr<FILE, FileCloser> file;
+    std::unique_ptr<TInputStream> file;
     xmlParserCtxtPtr ctxt = nullptr;
     xmlSAXHandler sax{};
     bool finished = false;
@@ -177,7 +173,7 @@ struct TRdfXmlReader::Impl {
         sinkError = nullptr;
         literalDepth = 0;
         textPos = 0;
-        if (fromFile) std::rewind(file.get());
+        if (fromFile) file->Rewind();
         Frame root;
         root.kind = Frame::Root;
         root.base = givenBase.empty() ? FileIri(name) : givenBase;
@@ -705,10 +701,7 @@ struct TRdfXmlReader::Impl {
         std::string block(kXmlBlock, '\0');
         size_t got;
         if (fromFile) {
-            got = std::fread(block.data(), 1, block.size(), file.get());
-            if (got == 0 && std::ferror(file.get())) {
-                throw IoError("Cannot read file \"" + name + "\": " + std::strerror(errno));
-            }
+            got = file->Read(block.data(), block.size());
         } else {
             got = std::min(block.size(), text.size() - textPos);
             std::memcpy(block.data(), text.data() + textPos, got);
@@ -738,8 +731,7 @@ TRdfXmlReader::~TRdfXmlReader() = default;
 
 void TRdfXmlReader::OpenFile(const std::string& fileName) {
     impl_->name = fileName;
-    impl_->file.reset(std::fopen(fileName.c_str(), "rb"));
-    if (!impl_->file) throw IoError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
+    impl_->file = std::make_unique<TInputStream>(fileName);
     impl_->fromFile = true;
     impl_->FreeContext();
 }

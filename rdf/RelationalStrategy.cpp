@@ -24,10 +24,24 @@ std::string TRelationalStrategy::ColumnName(const std::string& predicate) {
     return name;
 }
 
+void TRelationalStrategy::AppendListValue(std::string& cell, std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        cell.append(value);
+        return;
+    }
+    cell += '"';
+    for (char ch : value) {
+        if (ch == '"') cell += '"';
+        cell += ch;
+    }
+    cell += '"';
+}
+
 // Every subject of t_spo in first-seen order with its values per predicate,
 // from one pass in file order. Values sit one after another in one text;
 // a cell holding several values keeps the second and later ones (each after
-// a ",") in a text of their own, so that most cells need no allocation.
+// a ",", as AppendListValue writes them) in a text of their own, so that
+// most cells need no allocation.
 struct TRelationalStrategy::TGathered {
     struct Cell {
         uint32_t Predicate = 0;
@@ -198,7 +212,7 @@ std::unique_ptr<TRelationalStrategy::TGathered> TRelationalStrategy::Gather() {
             }
             std::string& more = g->More[cell->More];
             more += ',';
-            more.append(object);
+            AppendListValue(more, object);
         }
     });
     return g;
@@ -319,7 +333,7 @@ void TRelationalStrategy::BuildOnFile(const std::unordered_map<std::string, size
     if (!RdfClassType.empty()) scan.Bind(1, RdfClassType);
     std::string subject;
     std::vector<std::string> cells(width);
-    std::vector<char> present(width, 0);
+    std::vector<char> present(width, 0);  // 0: no value, 1: one, 2: several
     bool open = false;
     auto writeRow = [&] {
         add.BindStatic(2, subject);
@@ -344,8 +358,15 @@ void TRelationalStrategy::BuildOnFile(const std::unordered_map<std::string, size
         if (column == predicateColumn.end()) continue;
         std::string_view object = scan.ColumnText(3);
         if (present[column->second]) {
-            cells[column->second] += ',';
-            cells[column->second] += object;
+            std::string& cell = cells[column->second];
+            if (present[column->second] == 1) {
+                const std::string first = std::move(cell);
+                cell.clear();
+                AppendListValue(cell, first);
+                present[column->second] = 2;
+            }
+            cell += ',';
+            AppendListValue(cell, object);
         } else {
             cells[column->second].assign(object);
             present[column->second] = 1;
@@ -468,8 +489,13 @@ void TRelationalStrategy::GetRowValues(std::vector<std::string>& values) const {
             value.clear();
             continue;
         }
-        value.assign(g.Values, cell->Offset, cell->Length);
-        if (cell->More >= 0) value += g.More[cell->More];
+        if (cell->More < 0) {
+            value.assign(g.Values, cell->Offset, cell->Length);
+            continue;
+        }
+        value.clear();
+        AppendListValue(value, std::string_view(g.Values).substr(cell->Offset, cell->Length));
+        value += g.More[cell->More];
     }
 }
 

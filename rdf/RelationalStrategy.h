@@ -40,6 +40,11 @@ public:
     // The column alias of a predicate: its short name with "-" and "." as
     // "_"; group, index and from (any case) become as_group, as_index, as_from.
     static std::string ColumnName(const std::string& predicate);
+    // Appends one value of a multi-valued cell: the values are joined with
+    // ",", and a value holding a ",", a double quote or a line break is
+    // written quoted as in CSV ("x,1",y), so the cell splits back into its
+    // values. A cell with one value holds it as written.
+    static void AppendListValue(std::string& cell, std::string_view value);
 
     // The most predicates a Relational row can have (the subject takes one
     // more column).

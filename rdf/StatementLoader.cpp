@@ -1,10 +1,12 @@
 #include "rdf/StatementLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "base/Error.h"
 #include "rdf/RdfText.h"
+#include "text/InputStream.h"
 #include "text/LineCounter.h"
 
 namespace lw {
@@ -13,11 +15,17 @@ namespace {
 // Collects the class types only (the full pass over a streamed file).
 class TClassScan : public TRdfSink {
 public:
-    TClassScan(TRowStyle style, TClassTypeList* classes) : rows_(style, nullptr, classes, nullptr) {}
-    void Statement(const TRdfQuad& quad) override { rows_.NoteClass(quad); }
+    TClassScan(TRowStyle style, TClassTypeList* classes, const std::function<void(int64_t)>& progress)
+        : rows_(style, nullptr, classes, nullptr), progress_(progress) {}
+    void Statement(const TRdfQuad& quad) override {
+        rows_.NoteClass(quad);
+        if (progress_ && ++count_ % 16384 == 0) progress_(count_);
+    }
 
 private:
     TRowConventions rows_;
+    const std::function<void(int64_t)>& progress_;
+    int64_t count_ = 0;
 };
 TRdfSyntax SyntaxOf(const std::string& format) {
     return format == "ntriples" ? TRdfSyntax::NTriples
@@ -46,6 +54,7 @@ void TStatementLoader::Open() {
     }
     text_ = std::make_unique<TN3Reader>(SyntaxOf(format_), *rows_);
     if (!BaseIri.empty()) text_->SetBase(BaseIri);
+    text_->SetSkipHandler([this](const TRdfSkippedStatement& skipped) { Skipped.Add(skipped); });
     text_->OpenFile(FileName);
 }
 
@@ -91,17 +100,22 @@ void TStatementLoader::ReadChunk(bool all) {
 }
 
 void TStatementLoader::Load() {
+    Skipped.Clear();
     rows_->ResetCounts();
     blocks_ = 0;
     ReadChunk(WholeFile);
     int64_t rows = rows_->RowsWritten();
     if (WholeFile || external_) {
         TripleCount = rows;
+    } else if (text_ && text_->Compressed()) {
+        // Counting a compressed file's lines would decode it all once more:
+        // rows per byte of text read so far, over the text's estimated size.
+        int64_t at = text_->TextPosition();
+        TripleCount = at > 0 ? int64_t(std::llround(double(text_->EstimatedTextSize()) / double(at) * double(rows))) : rows;
     } else if (format_ == "ntriples" || format_ == "nquads") {
         TripleCount = TFileLineCountCache::GetLineCount(FileName);
     } else if (xml_) {
-        std::error_code ec;
-        double size = double(std::filesystem::file_size(FileName, ec));
+        double size = double(std::max<int64_t>(0, EstimateTextSize(FileName)));
         double read = double(blocks_) * 65536.0 * double(rows) / double(rows + int64_t(queue_.quads.size()) + 1);
         TripleCount = read > 0 ? int64_t(std::llround(size / read * double(rows))) : rows;
     } else {
@@ -129,6 +143,7 @@ void TStatementLoader::LoadNext() {
 }
 
 void TStatementLoader::Restart() {
+    Skipped.Clear();
     rows_->Discard();
     if (external_) {
         externalDone_ = false;
@@ -159,6 +174,9 @@ int64_t TStatementLoader::CountRows() {
     }
     TN3Reader reader(SyntaxOf(format_), rows);
     if (!BaseIri.empty()) reader.SetBase(BaseIri);
+    // This pass reads the whole file: its skipped statements are the file's.
+    Skipped.Clear();
+    reader.SetSkipHandler([this](const TRdfSkippedStatement& skipped) { Skipped.Add(skipped); });
     reader.OpenFile(FileName);
     bool more = true;
     while (more) {
@@ -172,8 +190,8 @@ int64_t TStatementLoader::CountRows() {
     return rows.RowsWritten();
 }
 
-void TStatementLoader::ScanClassTypes() {
-    TClassScan scan(RowStyleFor(format_), ClassTypes);
+void TStatementLoader::ScanClassTypes(const std::function<void(int64_t)>& progress) {
+    TClassScan scan(RowStyleFor(format_), ClassTypes, progress);
     if (external_) {
         external_(FileName, BaseIri, scan);
         return;
@@ -187,6 +205,9 @@ void TStatementLoader::ScanClassTypes() {
     }
     TN3Reader reader(SyntaxOf(format_), scan);
     if (!BaseIri.empty()) reader.SetBase(BaseIri);
+    // A pass over the whole file: its skipped statements are the file's.
+    Skipped.Clear();
+    reader.SetSkipHandler([this](const TRdfSkippedStatement& skipped) { Skipped.Add(skipped); });
     reader.OpenFile(FileName);
     reader.ReadAll();
 }

@@ -8,7 +8,9 @@
 // statements of a block beyond the chunk wait for the next one); blank nodes
 // fold within a chunk. TripleCount is exact after a whole-file load; while streaming it is
 // the line count (N-Triples, N-Quads) or an estimate from the first chunk.
-// A syntax error raises ParseError naming the file, line and column.
+// A syntax error in N-Triples, N-Quads, Turtle or N3 passes the statement
+// over and lists it in Skipped (see rdf/N3Reader.h); in RDF/XML and the
+// registered formats it raises ParseError naming the file, line and column.
 //
 // A format read by a parser registered with RegisterRdfFileParser (see
 // rdf/RdfParse.h) loads through the same conventions, always whole: a
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "rdf/N3Reader.h"
@@ -39,7 +42,9 @@ public:
     void Restart() override;
 
     // The whole file's class types (a full pass when the file streams).
-    void ScanClassTypes();
+    // progress, when given, gets the statements read so far now and then;
+    // an exception it throws ends the pass.
+    void ScanClassTypes(const std::function<void(int64_t)>& progress = {});
     // The number of rows a streamed load gives, from a pass that writes no table.
     int64_t CountRows();
 

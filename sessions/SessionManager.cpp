@@ -8,6 +8,7 @@
 #include "base/Paths.h"
 #include "base/Prompter.h"
 #include "base/StrUtil.h"
+#include "db/LogonOption.h"
 
 namespace lw {
 
@@ -76,6 +77,7 @@ bool TSessionManager::SaveAs(TConvertSession& session, TSessionSaveDialog& dialo
             continue;
         }
         session.SaveToFile(check.FileName);
+        if (DestLogon) DestLogon->SaveToFile(check.FileName, "TargetDB");
         bool exists = FileExists(check.FileName);
         if (exists && choice == TSaveChoice::OkAndMakeBatchFile && OnMakeBatchFile) OnMakeBatchFile(check.FileName);
         return exists;

@@ -12,6 +12,8 @@
 
 namespace lw {
 
+class TDBLogonOption;
+
 struct TSaveDialogRequest {
     std::string Caption = "Save Session";
     std::string FileName;    // preset, and the name chosen
@@ -57,6 +59,10 @@ public:
 
     // Opens the batch file dialog for a saved session file.
     std::function<void(const std::string&)> OnMakeBatchFile;
+    // The destination logon (not owned): every save writes it into the
+    // session's "TargetDB" section, so that the command line replays the
+    // file alone. The password goes in only as the logon's own rules allow.
+    TDBLogonOption* DestLogon = nullptr;
 
 private:
     TConvertSessionObjectFactory& factory_;

@@ -3,20 +3,14 @@
 #include <cstdio>
 
 #include "base/Codec.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
 namespace {
-// Up to n bytes from the start of the file; empty when it cannot be opened.
-std::string HeadBytes(const std::string& fileName, size_t n) {
-    std::string out(n, '\0');
-    FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) return {};
-    size_t got = std::fread(out.data(), 1, n, f);
-    std::fclose(f);
-    out.resize(got);
-    return out;
-}
+// Up to n bytes from the start of the file's text (decompressed when the
+// file is compressed); empty when it cannot be opened.
+std::string HeadBytes(const std::string& fileName, size_t n) { return TInputStream::ReadHead(fileName, n); }
 }  // namespace
 
 std::string ReadBom(const std::string& fileName) {

@@ -1,5 +1,6 @@
 #include "text/FileFacts.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "base/StrUtil.h"
 #include "text/BlockTextReader.h"
 #include "text/Encoding.h"
+#include "text/InputStream.h"
 #include "text/LineCounter.h"
 
 namespace lw {
@@ -33,6 +35,34 @@ std::string ReadRange(const std::string& fileName, int64_t from, int64_t count) 
         out.resize(std::fread(out.data(), 1, size_t(count), f));
     }
     std::fclose(f);
+    return out;
+}
+// The head of a compressed file's text: its tail would take decoding the
+// whole file. Up to 100 lines of the first MiB, then the separator when
+// more follows.
+std::string CompressedExcerpt(const std::string& fileName, const std::string& encoding) {
+    constexpr size_t kHead = 1 << 20;
+    std::string bytes = TInputStream::ReadHead(fileName, kHead + 1);
+    const bool more = bytes.size() > kHead;
+    bytes.resize(std::min(bytes.size(), kHead));
+    std::string text = DecodeText(bytes, encoding);
+    if (encoding == kEncUtf8 && !IsValidUtf8(text)) text = AnsiToUtf8(bytes);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::string out;
+    size_t start = 0;
+    int lines = 0;
+    while (start < text.size() && lines < 100) {
+        size_t e = text.find_first_of("\r\n", start);
+        if (e == std::string::npos) {
+            // A line cut at the end of the head is left out.
+            if (more) break;
+            e = text.size();
+        }
+        out += TrimRight(text.substr(start, e - start)) + "\r\n";
+        ++lines;
+        start = e + ((e + 1 < text.size() && text[e] == '\r' && text[e + 1] == '\n') ? 2 : 1);
+    }
+    if (more || start < text.size()) out += kExcerptSeparator;
     return out;
 }
 }  // namespace
@@ -65,6 +95,7 @@ std::string FileExcerpt(const std::string& fileName, int64_t lineCount) {
     FileStamp st = GetFileStamp(fileName);
     if (st.size < 0) ReadFileBytes(fileName);
     std::string encoding = DetectEncodingName(fileName);
+    if (FileCompression(fileName) != TCompression::None) return CompressedExcerpt(fileName, encoding);
     if (lineCount <= 2 && st.size >= 100001) {
         // A file of very long lines: the start of its text.
         std::string bytes = ReadRange(fileName, 0, 400004);
@@ -96,6 +127,14 @@ void LogFileInfo(const std::string& fileName, bool withLineCount, bool withExcer
     if (TDebugHelper::IsLogged(fileName)) return;
     TLogger& log = TLog::Global();
     log.Debug(fileName);
+    const TCompression compression = FileCompression(fileName);
+    if (compression != TCompression::None) {
+        // Counting its lines would decode the whole file once more.
+        log.Debug(FileSizeText(fileName) + " (" + CompressionName(compression) + ")");
+        if (withExcerpt) log.Debug(FileExcerpt(fileName, 0));
+        TDebugHelper::AddLogged(fileName);
+        return;
+    }
     log.Debug(FileSizeText(fileName));
     int64_t count = TFileLineCountCache::GetLineCount(fileName);
     if (withLineCount) log.Debug(std::to_string(count) + " lines");

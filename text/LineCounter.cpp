@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/Paths.h"
 #include "text/Encoding.h"
+#include "text/InputStream.h"
 
 namespace lw {
 
@@ -57,14 +60,23 @@ int64_t TTxtFileLineCounter::CountLines() const { return CountLines(FileName); }
 
 int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
     std::string encoding = DetectEncodingName(fileName);
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A compressed file counts the lines of its text.
+    std::unique_ptr<TInputStream> decoded;
+    if (FileCompression(fileName) != TCompression::None) {
+        try {
+            decoded = std::make_unique<TInputStream>(fileName);
+        } catch (const IoError&) {
+            return 0;
+        }
+    }
+    int fd = decoded ? -1 : ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!decoded && fd < 0) return 0;
+    if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     bool le = encoding == kEncUnicode, be = encoding == kEncUnicodeBE;
     // Small files need no whole piece.
     struct stat st;
     size_t piece = kPiece;
-    if (::fstat(fd, &st) == 0 && size_t(st.st_size) < kPiece) piece = size_t(st.st_size) + 1;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && size_t(st.st_size) < kPiece) piece = size_t(st.st_size) + 1;
     std::vector<char> buf(piece);
     int64_t count = 0;
     size_t lastRead = 0;
@@ -74,7 +86,15 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
     for (;;) {
         // Fill one whole piece (short reads from pipes or signals do not end the file).
         size_t got = 0;
-        while (got < piece) {
+        if (decoded) {
+            try {
+                got = decoded->Read(buf.data(), piece);
+            } catch (const IoError&) {
+                // Corrupt data: the lines before it (the reader reports the fault).
+                got = 0;
+            }
+        }
+        while (!decoded && got < piece) {
             ssize_t n = ::read(fd, buf.data() + got, piece - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
@@ -91,7 +111,7 @@ int64_t TTxtFileLineCounter::CountLines(const std::string& fileName) {
         tailBytes = std::min<size_t>(2, tailBytes + got);
         if (got < piece) break;
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     if (tailBytes == 0) return count;
     (void)lastRead;
     if (le || be) {

@@ -3,20 +3,24 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cstdlib>
 #include <sstream>
 
 #include "base/Error.h"
 #include "base/StrUtil.h"
+#include "sessions/BatchOptions.h"
 
 namespace lw {
 
 namespace {
 // The program's name as a word of its own or the last part of a path, not
 // inside another name ("/data/loamwick-backup/run.sh" does not count).
+// The running program's own path counts too (an installation under another name).
 bool MentionsProgram(const QString& text) {
     static const QRegularExpression program(R"re((^|[\s/"'=])loamwick($|[\s"';&|]))re",
                                             QRegularExpression::CaseInsensitiveOption);
-    return program.match(text).hasMatch();
+    static const QString self = QString::fromStdString(CurrentExecutablePath());
+    return program.match(text).hasMatch() || (!self.isEmpty() && text.contains(self));
 }
 
 // The file a command runs: its first word, unquoted.
@@ -41,10 +45,11 @@ bool ScriptRunsProgram(const QString& path) {
 
 QString RunCrontab(const QStringList& args, const QByteArray& input, bool& ok, QByteArray& output) {
     QProcess p;
-    p.start("crontab", args);
+    const QString program = QString::fromStdString(TCrontabTasks::Program());
+    p.start(program, args);
     if (!p.waitForStarted(5000)) {
         ok = false;
-        return "The crontab command could not be started.";
+        return "The crontab command \"" + program + "\" could not be started.";
     }
     if (!input.isNull()) {
         p.write(input);
@@ -118,6 +123,33 @@ std::string TCrontabTasks::TextWithout(const TCrontabTask& task) const {
         ++index;
     }
     return result;
+}
+
+std::string TCrontabTasks::Program() {
+    const char* program = std::getenv("LOAMWICK_CRONTAB");
+    return program && *program ? program : "crontab";
+}
+
+int TCrontabTasks::IndexOfCommand(const std::string& line) const {
+    TCrontabTask wanted;
+    if (!RunsLoamwick(line, wanted)) wanted.Command = line;
+    for (size_t i = 0; i < tasks_.size(); ++i)
+        if (Trim(tasks_[i].Command) == Trim(wanted.Command)) return static_cast<int>(i);
+    return -1;
+}
+
+bool TCrontabTasks::Add(const std::string& line) {
+    Load();
+    if (IndexOfCommand(line) >= 0) return false;
+    std::string text = text_;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += line + "\n";
+    bool ok = false;
+    QByteArray out;
+    QString err = RunCrontab({"-"}, QByteArray::fromStdString(text), ok, out);
+    if (!ok) throw Error(err.isEmpty() ? "The crontab could not be written." : err.toStdString());
+    SetText(text);
+    return true;
 }
 
 void TCrontabTasks::Remove(const TCrontabTask& task) {

@@ -1,7 +1,8 @@
 // The user's scheduled runs of the program: the lines of the user's crontab
 // that run Loamwick, either naming the program or running a batch file that
 // does (the batch files the program creates are shell scripts). The crontab
-// is read and written with the system's "crontab" command.
+// is read and written with the system's "crontab" command, or the program
+// the environment variable LOAMWICK_CRONTAB names.
 #pragma once
 
 #include <string>
@@ -30,6 +31,16 @@ public:
     void Remove(const TCrontabTask& task);
     // The text without the task's line; everything else byte for byte.
     std::string TextWithout(const TCrontabTask& task) const;
+    // Reads the crontab again and installs the line at its end, keeping
+    // every other line byte for byte ("crontab -l", then "crontab -").
+    // A job with the same command already there is kept as it is and no
+    // line is added; returns false then. Raises Error as Load and Remove.
+    bool Add(const std::string& line);
+    // The index in Tasks() of the job with this line's command, or -1.
+    int IndexOfCommand(const std::string& line) const;
+
+    // "crontab", or the program LOAMWICK_CRONTAB names.
+    static std::string Program();
 
     // True when the line is a job that runs the program.
     static bool RunsLoamwick(const std::string& line, TCrontabTask& task);

@@ -136,6 +136,13 @@ std::string TDateFormatParser::CatalogueNameOf(std::string_view dbForm) const {
     return it == dbNames_.end() ? std::string() : it->second;
 }
 
+bool TDateFormatParser::IsKnownFormat(std::string_view format) {
+    const std::string_view text = TrimView(format);
+    if (text.empty() || SameText(text, kAutoDetect)) return true;
+    const TFormatInfo& info = FormatInfo(text);
+    return info.PerRecord || info.Given || info.Entry || info.Native || info.Serial;
+}
+
 std::string TDateFormatParser::ResolveFormat(std::string_view format) const {
     // A column passes the same format for every value: remember the last.
     if (format == lastFormat_) return lastResolved_;

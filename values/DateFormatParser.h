@@ -107,6 +107,12 @@ public:
     // Detect" for an undetectable one, "CANNOT DETECT" when nothing was looked at.
     std::string DetectColumnFormatRaw(const TSampleRows& rows, size_t column);
 
+    // True when the format text is one this parser reads: empty, "Auto
+    // Detect" or "detect per record" (any letter case), a layout of the
+    // catalogue or its DB form, a native format or a spreadsheet serial.
+    // Any other text would pass values through unchecked.
+    bool IsKnownFormat(std::string_view format);
+
     // The catalogue name of a DB form (ASCII case ignored), "" when unknown.
     std::string CatalogueNameOf(std::string_view dbForm) const;
 

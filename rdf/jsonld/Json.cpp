@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/Error.h"
+#include "text/InputStream.h"
 
 namespace lw::jsonld {
 
@@ -124,18 +125,17 @@ struct MemoryStream {
 // A file read in blocks as a stream that counts lines.
 struct FileStream {
     using Ch = char;
-    std::FILE* file;
+    TInputStream* file;
     std::vector<char> buffer = std::vector<char>(1 << 16);
     size_t length = 0, pos = 0, bufferStart = 0;
     uint32_t line = 1;
     size_t lineStart = 0;
-    bool ioError = false;
 
-    explicit FileStream(std::FILE* f) : file(f) { Fill(); }
+    explicit FileStream(TInputStream* f) : file(f) { Fill(); }
     void Fill() {
         bufferStart += length;
-        length = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (length == 0 && std::ferror(file)) ioError = true;
+        // A read error (corrupt compressed data included) raises IoError.
+        length = file->Read(buffer.data(), buffer.size());
         pos = 0;
     }
     Ch Peek() {
@@ -351,9 +351,8 @@ size_t ParseJsonValues(std::string_view text, const std::string& name, const std
 }
 
 size_t StreamJsonFile(const std::string& path, const std::string& name, JsonStreamHandler& handler) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) throw IoError("Cannot open file \"" + path + "\"");
-    FileStream in(file.get());
+    TInputStream file(path);
+    FileStream in(&file);
     if (in.Peek() == '\xEF') {
         in.Take();
         if (in.Take() != '\xBB' || in.Take() != '\xBF') ThrowParseError(in, name, 0, "Invalid value.");
@@ -365,18 +364,20 @@ size_t StreamJsonFile(const std::string& path, const std::string& name, JsonStre
         handler.Value(std::move(value));
         ++count;
     }
-    if (in.ioError) throw IoError("Cannot read file \"" + path + "\"");
     if (count == 0) ThrowParseError(in, name, 0, rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentEmpty));
     return count;
 }
 
 std::string ReadFileText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw IoError("Cannot open file \"" + path + "\"");
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (f.bad()) throw IoError("Cannot read file \"" + path + "\"");
-    return ss.str();
+    TInputStream file(path);
+    std::string text;
+    for (;;) {
+        const size_t at = text.size();
+        text.resize(at + (1 << 20));
+        const size_t got = file.Read(text.data() + at, 1 << 20);
+        text.resize(at + got);
+        if (got == 0) return text;
+    }
 }
 
 Json ParseJsonFile(const std::string& path, const std::string& name) { return ParseJson(ReadFileText(path), name); }

@@ -1,5 +1,8 @@
 #include "rdf/source/FolderChoiceOptions.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "base/Error.h"
@@ -28,6 +31,8 @@ void TFolderChoiceOptions::SaveToFile(TIniFile& file, const std::string& section
     file.WriteString(section, "Filter", Filter);
     file.WriteBool(section, "MoveFiles", MoveFiles);
     file.WriteString(section, "MoveToFolder", MoveToFolder);
+    file.WriteBool(section, "FileNameAsColumn", FileNameAsColumn);
+    file.WriteBool(section, "WithoutExt", WithoutExt);
 }
 
 void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
@@ -40,14 +45,16 @@ void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string&
     }
     MoveFiles = file.ReadBool(section, "MoveFiles", false);
     MoveToFolder = ResolveBeside(file.ReadString(section, "MoveToFolder"), file.FileName(), true);
-    FileNameAsColumn = false;
-    WithoutExt = false;
+    // Absent in older sessions: no file-name column, as they ran then.
+    FileNameAsColumn = file.ReadBool(section, "FileNameAsColumn", false);
+    WithoutExt = FileNameAsColumn && file.ReadBool(section, "WithoutExt", false);
     Refresh();
 }
 
 bool TFolderChoiceOptions::IsEqual(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
-    return o && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive;
+    return o && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive &&
+           FileNameAsColumn == o->FileNameAsColumn && WithoutExt == o->WithoutExt;
 }
 
 void TFolderChoiceOptions::Refresh() {
@@ -79,6 +86,48 @@ void TFolderChoiceOptions::SelectItem(TSourceOptions& options, int index) {
     options.SetItem(FullPath(Scanner.Files.at(index)));
 }
 
+std::string TFolderChoiceOptions::ItemName(int index) const {
+    if (index < 0 || index >= static_cast<int>(Scanner.Files.size())) return {};
+    return WithoutLeadingSeparators(RelativeName(Scanner.Files[static_cast<size_t>(index)]));
+}
+
+namespace {
+
+std::string UniqueTargetName(const std::string& name, int n) {
+    if (n == 0) return name;
+    // "people-03.nt" becomes "people-03.1.nt"; a compressed "a.nt.gz" "a.1.nt.gz".
+    size_t dot = name.find('.', 1);
+    if (dot == std::string::npos) return name + "." + std::to_string(n);
+    return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
+}
+
+std::error_code MoveWithoutOverwriting(const std::string& file, const std::string& folder, const std::string& name,
+                                       std::string& moved) {
+    std::error_code ec;
+    for (int n = 0; n < 10000; ++n) {
+        moved = folder + UniqueTargetName(name, n);
+        // A hard link is made only where no file is: no other program's
+        // file is ever replaced, however the two race.
+        if (::link(file.c_str(), moved.c_str()) == 0) {
+            if (::unlink(file.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+            return ec;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV && errno != EPERM && errno != ENOTSUP) return std::error_code(errno, std::generic_category());
+        // Another file system (or none with links): a copy that fails where a file is.
+        ec.clear();
+        if (fs::copy_file(file, moved, fs::copy_options::none, ec)) {
+            fs::remove(file, ec);
+            return ec;
+        }
+        if (ec == std::errc::file_exists) continue;
+        return ec;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+}  // namespace
+
 int TFolderChoiceOptions::SampleItemIndex() const {
     for (size_t i = 0; i < Scanner.Files.size(); ++i)
         if (Scanner.Files[i] == Scanner.FirstFile) return static_cast<int>(i);
@@ -105,20 +154,19 @@ void TFolderChoiceOptions::MoveConvertedFiles(const std::vector<std::string>& fi
         notMoved.push_back("cannot create the folder \"" + MoveToFolder + "\"");
     } else {
         for (const auto& file : files) {
-            std::string target = WithSeparator(MoveToFolder) + ExtractFileName(file);
+            const std::string name = ExtractFileName(file);
+            const std::string target = WithSeparator(MoveToFolder) + name;
             TLog::Global().Debug("Move file " + file + " to " + target);
-            std::error_code ec;
-            if (fs::exists(target, ec)) {
-                // Never overwrite: the file there may be one not yet imported.
-                notMoved.push_back(file + ": \"" + target + "\" already exists");
-                continue;
+            std::string moved;
+            std::error_code ec = MoveWithoutOverwriting(file, WithSeparator(MoveToFolder), name, moved);
+            if (ec) {
+                notMoved.push_back(file + ": " + ec.message());
+            } else if (moved != target) {
+                // Never overwrite (the file there may be one not yet
+                // imported), and never leave this one to be read again.
+                TLog::GetLogger("cmdline").Warn(file + " is moved to \"" + moved + "\": \"" + target +
+                                                "\" is there already.");
             }
-            fs::rename(file, target, ec);
-            if (ec == std::errc::cross_device_link) {
-                ec.clear();
-                if (fs::copy_file(file, target, fs::copy_options::none, ec)) fs::remove(file, ec);
-            }
-            if (ec) notMoved.push_back(file + ": " + ec.message());
         }
     }
     if (notMoved.empty()) return;

@@ -15,12 +15,14 @@ namespace lw {
 class TFolderChoiceOptions : public TSourceSetChoiceOptions {
     LW_CLASS(TFolderChoiceOptions)
 public:
-    // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder".
+    // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder",
+    // "FileNameAsColumn", "WithoutExt".
     void SaveToFile(TIniFile& file, const std::string& section) override;
-    // The five keys ("Ext" when "Filter" is empty: "*." + value, or "*.*"
-    // for an empty value or "all"), then Refresh.
+    // The seven keys ("Ext" when "Filter" is empty: "*." + value, or "*.*"
+    // for an empty value or "all"; the two file-name switches false when
+    // missing), then Refresh.
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
-    // Folder, filter and subfolder switch.
+    // Folder, filter, subfolder and file-name column switches.
     bool IsEqual(const TDataConvertModel& other) const override;
     // Scans the data folder; an empty data folder has no items.
     void Refresh() override;
@@ -34,15 +36,18 @@ public:
     int SampleItemIndex() const override;
     // The file-name column switches and the i-th file go into the options.
     void SelectItem(TSourceOptions& options, int index) override;
+    // The i-th file's name within the data folder.
+    std::string ItemName(int index) const override;
     int IndexOfItem(const std::string& name) const;
     const std::vector<std::string>& GetItemNames() const { return ItemNames; }
     const std::string& GetDataFolder() const { return DataFolder; }
     // The relative name without its extension.
     std::string ItemTitle(const std::string& path) const;
     // With MoveFiles on, moves each file into MoveToFolder under its own
-    // name, creating the folder when missing. Never overwrites: every file
-    // not moved (a same-named file there, a failed move) is named in one
-    // IoError raised after the other files were moved.
+    // name, creating the folder when missing. Never overwrites: a file whose
+    // name is taken there goes under the first free "name.N.ext"
+    // ("people-03.1.nt"), said in the log; every file not moved (a failed
+    // move) is named in one IoError raised after the other files were moved.
     void MoveConvertedFiles(const std::vector<std::string>& files) override;
 
     std::string DataFolder;

@@ -1,16 +1,23 @@
 #include "rdf/source/RdfReader.h"
 
 #include "base/Error.h"
+#include "base/Paths.h"
 
 namespace lw {
 
 void TRdfReader::Open() {
     Close();
+    // A structure taken from the cache reports its bad statements again.
+    skipped_ = {};
     LogFileDetailOnce();
     FileStruct = TRdfFileStructCache::GetFileStruct(FileName());
     FileStruct->SetDataMode(RdfDataMode);
     if (FileStruct->RdfDataMode == kModeRelational) {
         FileStruct->SetRdfClassType(RdfClassType);
+        // A class the file lacks would import nothing, and seem to succeed.
+        FileStruct->CompleteClassTypes();
+        const std::string unknown = UnknownClassTypeMessage(FileStruct->ClassTypes, RdfClassType, FileName());
+        if (!unknown.empty()) throw Error(unknown);
         columnNames_ = FileStruct->ColumnCaptions;
     } else {
         columnNames_ = FileStruct->Columns;
@@ -81,6 +88,19 @@ void TRdfReader::Next() {
     }
     FileStruct->Next();
     CopyRow();
+}
+
+std::vector<TSkippedInput> TRdfReader::TakeSkippedInput() {
+    if (!FileStruct || !FileStruct->Loader) return {};
+    std::vector<TSkippedInput> out;
+    for (TRdfSkippedStatement& s : FileStruct->Loader->Skipped.Take(skipped_)) {
+        TSkippedInput input;
+        input.Position = ExtractFileName(FileName()) + " line " + std::to_string(s.Line);
+        input.Message = std::move(s.Message);
+        input.Text = std::move(s.Text);
+        out.push_back(std::move(input));
+    }
+    return out;
 }
 
 std::string TRdfReader::ReadValue(int index) const {

@@ -32,6 +32,8 @@ public:
     bool HasNext() override { return prefetcher_ ? prefetchedRow_ : FileStruct && FileStruct->HasNext(); }
     void Next() override;
     int64_t RecordCount() const override { return Total; }
+    // The statements the parser passed over for bad syntax, as they are met.
+    std::vector<TSkippedInput> TakeSkippedInput() override;
     bool IsForwardOnly() const override { return FileStruct && FileStruct->IsStreaming(); }
 
     std::string RdfDataMode;
@@ -55,6 +57,7 @@ private:
 
     std::unique_ptr<TRowPrefetcher> prefetcher_;
     bool prefetchedRow_ = false;
+    TSkippedStatements::Cursor skipped_;
     TRowPrefetcher::Row row_;  // the row taken from the prefetcher, swapped into RowValues and RowNulls
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "engine/RunContext.h"
 #include "tests/support/TestSupport.h"
 
 namespace lw {
@@ -55,6 +56,23 @@ TEST(App, SystemInfoWithoutConnectionsHasThreeLines) {
     EXPECT_EQ(info.find("\r\n", second + 2), std::string::npos);
     EXPECT_EQ(info.substr(first + 2, 17), "System Language: ");
     EXPECT_EQ(info.substr(second + 2, 26), "System Decimal Separator: ");
+}
+
+// What each branch sees of the run context (the desktop's runs write the
+// "recent." session dump, the command line's do not).
+class BranchProbe : public TApp {
+public:
+    explicit BranchProbe(std::vector<std::string> args) : TApp(std::move(args), "loamwick") {}
+    int RunGUI() override { return TRunContext::IsCommandLine() ? 10 : 20; }
+    int RunCommandLine() override { return TRunContext::IsCommandLine() ? 10 : 20; }
+};
+
+TEST(App, TheDesktopBranchRunsInteractively) {
+    test::TempDir tmp;
+    TRunContext::SetCommandLine(true);  // as every process starts
+    EXPECT_EQ(BranchProbe({}).Run(), 20);
+    TRunContext::SetCommandLine(true);
+    EXPECT_EQ(BranchProbe({"session=x.rif"}).Run(), 10);
 }
 
 TEST(App, AppDataDirIsCreatedUnderTheDataHome) {

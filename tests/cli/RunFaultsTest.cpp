@@ -227,10 +227,11 @@ TEST_F(RunFaultsTest, LogFileNamingOneOfTheRunsOwnFilesIsRefused) {
     EXPECT_EQ(Sql(db, "select count(*) from person"), "0\n");
 }
 
-// A syntax error ends the item the same way whether the file is parsed whole
-// or streamed in chunks (above 20 MiB): the item fails, the message names the
-// file, line and column, and the log counts the rows written before it.
-TEST_F(RunFaultsTest, SyntaxErrorFailsTheItemAtEverySize) {
+// A bad line is passed over the same way whether the file is parsed whole
+// or streamed in chunks (above 20 MiB): every other row is written, the
+// message names the file, line and column, the line counts as one failed
+// row, and the item partly failed.
+TEST_F(RunFaultsTest, SyntaxErrorIsPassedOverAtEverySize) {
     const std::string valueText(60, 'v');
     for (int lines : {100, 300000}) {
         SCOPED_TRACE(lines);
@@ -253,18 +254,13 @@ TEST_F(RunFaultsTest, SyntaxErrorFailsTheItemAtEverySize) {
         EXPECT_EQ(r.status, 1) << r.out;
         std::string log = Log();
         const int errorLine = lines > 1000 ? 2501 : 51;
-        EXPECT_NE(log.find(source + "\" at line " + std::to_string(errorLine) + ", column "),
+        EXPECT_NE(log.find(source + "\" at line " + std::to_string(errorLine) + ", column 52: literal without closing quote"),
                   std::string::npos) << log;
-        int64_t kept = std::stoll(Sql(db, "select count(*) from t"));
-        if (lines > 1000) {
-            // Streamed: the chunks before the error were written, and are counted.
-            EXPECT_GT(kept, 0);
-            EXPECT_NE(log.find(std::to_string(kept) + " records written before the failure."), std::string::npos)
-                << log;
-        } else {
-            EXPECT_EQ(kept, 0);
-        }
-        EXPECT_EQ(log.find("rows can not convert"), std::string::npos) << "not counted as a bad row: " << log;
+        EXPECT_EQ(Sql(db, "select count(*), count(distinct subject) from t"),
+                  std::to_string(lines) + "|" + std::to_string(lines) + "\n");
+        EXPECT_EQ(Sql(db, "select count(*) from t where subject like '%broken'"), "0\n");
+        EXPECT_NE(log.find(std::to_string(lines) + " records    Elapsed: "), std::string::npos) << log;
+        EXPECT_NE(log.find(".  1 rows can not convert."), std::string::npos) << log;
     }
 }
 
@@ -492,7 +488,8 @@ TEST_F(RunFaultsTest, PipesAndStandardInputAreReadOnceAndDevicesRefused) {
         {"rel.ttl", "--preview - --mode S-P-O",
          "subject,predicate,object\r\n" + std::string("file://") + fs::canonical(dir_.Path()).string() + "/a,e_p,v\r\n", 0},
         {"rel.ttl", "--preview - --mode S-P-O --base http://ex.org/x/", "subject,predicate,object\r\nhttp://ex.org/x/a,e_p,v\r\n", 0},
-        {"bad.ttl", "--count -", "loamwick: Cannot parse standard input at line 2, column 8: unexpected end of the file\n", 1},
+        // --nquads shows the statements as parsed: it stops at the first error.
+        {"bad.ttl", "--nquads -", "loamwick: Cannot parse standard input at line 2, column 8: unexpected end of the file\n", 1},
     };
     test::WriteBytes(dir_.File("rel.ttl"), "@prefix e: <http://e/> .\n<a> e:p \"v\" .\n");
     test::WriteBytes(dir_.File("bad.ttl"), "@prefix e: <http://e/> .\ne:a e:p");

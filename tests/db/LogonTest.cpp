@@ -132,9 +132,15 @@ TEST_F(Logon, DB2OptionsInASessionFile) {
     EXPECT_EQ(ini.ReadSection("TargetDB"),
               (std::vector<std::string>{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH", "DBType",
                                         "Hostname", "Port", "Username", "Database", "Protocol"}));
-    EXPECT_EQ(ini.ReadString("TargetDB", "Password"), EncryptPassword("pa;ss"));  // whatever SavePassword says
+    // A session file keeps the password only when the user asked it saved.
+    EXPECT_EQ(ini.ReadString("TargetDB", "Password"), "");
     EXPECT_EQ(ini.ReadString("TargetDB", "DBType"), "DB2");
     TDB2DBLogonOption back;
+    back.LoadFromFile(file, "TargetDB");
+    EXPECT_EQ(back.Password, "");
+    o.SavePassword = true;
+    o.SaveToFile(file, "TargetDB");
+    EXPECT_EQ(TIniFile(file).ReadString("TargetDB", "Password"), EncryptPassword("pa;ss"));
     back.LoadFromFile(file, "TargetDB");
     EXPECT_EQ(back.Password, "pa;ss");
     EXPECT_EQ(back.Database, "SAMPLE");
@@ -339,6 +345,25 @@ public:
     bool open = false;
 };
 
+TEST_F(Logon, ADB2SessionWithoutASavedPasswordTakesTheGivenOne) {
+    std::string file = home.Path("env.rif");
+    TDB2DBLogonOption o = SampleDB2();
+    struct Case {
+        bool savePassword;
+        std::string expected;
+    } cases[] = {{false, "from-env"}, {true, "pa;ss"}};
+    for (const auto& c : cases) {
+        o.SavePassword = c.savePassword;
+        o.SaveToFile(file, "TargetDB");
+        TDBLogon logon("DB2");
+        // The SQLite ODBC driver stands in for the DB2 server.
+        logon.Connection().SetOption("ConnectionString",
+                                     std::string("DRIVER=") + test::kSqliteOdbcDriver + ";Database=" + home.Path("t.db"));
+        ASSERT_TRUE(logon.LogonFromFile(file, "TargetDB", "from-env"));
+        EXPECT_EQ(logon.LogonOption().Password, c.expected) << c.savePassword;
+    }
+}
+
 TEST_F(Logon, SessionWithSSHOpensTheTunnelBeforeConnecting) {
     std::string file = home.Path("ssh.rif");
     TDB2DBLogonOption o = SampleDB2();
@@ -346,6 +371,7 @@ TEST_F(Logon, SessionWithSSHOpensTheTunnelBeforeConnecting) {
     o.SSH().SSHHost = "jump.example";
     o.SSH().SSHUserName = "me";
     o.SSH().SSHPassword = "sshsecret";
+    o.SSH().SSHSavePassword = true;  // else the session file keeps no SSH password
     o.SaveToFile(file, "TargetDB");
 
     TDBLogon logon("DB2");

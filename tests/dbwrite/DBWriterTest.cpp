@@ -401,6 +401,98 @@ TEST_P(DBWriterTest, ColumnOfWholeNumbersAndFractions) {
 // A DB2 "Upsert" whose session gives no database type for a field takes the
 // column's declared type from the catalogue, so its marker in the MERGE
 // VALUES row gets a CAST; a type the session gives stays.
+// "Replace", and any load type run atomically, keep the old rows until the
+// new ones are complete: another connection sees the table as it was during
+// the run; a run that ends early (abandoned, or never finished) leaves it so.
+TEST_P(DBWriterTest, AllOrNothingRunKeepsTheOldRowsUntilItsEnd) {
+    struct Case {
+        const char* loadType;
+        bool atomic;
+        const char* end;  // "finish", "abandon" or "drop" (the item ended with an exception)
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> old = {"1500"};
+    const std::vector<Case> cases = {
+        {"Replace", false, "finish", {"1500"}},
+        {"Replace", false, "abandon", {"1"}},
+        {"Replace", false, "drop", {"1"}},
+        {"Append", true, "finish", {"1501"}},
+        {"Append", true, "abandon", {"1"}},
+        {"Append", true, "drop", {"1"}},
+        {"Upsert", true, "abandon", {"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.loadType) + (c.atomic ? " atomic, " : ", ") + c.end);
+        Exec(*connection_, "delete from people");
+        Exec(*connection_, "insert into people (id, name) values (1000000, 'old')");
+        auto reader = test::OpenSqlite(Backend::Native, file_);
+        {
+            auto w = NewWriter(c.loadType, "id", {{"id", ftInteger}, {"name", ftString}});
+            table_.Atomic = c.atomic;
+            w->BeforeWork();
+            EXPECT_TRUE(w->AllOrNothing());
+            for (int i = 1; i <= 1500; ++i) WriteRow(*w, {std::to_string(i), "new"});
+            EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1"}))
+                << "nothing is committed before the run ends";
+            EXPECT_EQ(w->CommittedRows(), 0);
+            if (std::string(c.end) == "finish") {
+                w->AfterWork();
+                EXPECT_FALSE(w->RolledBack());
+                EXPECT_EQ(w->CommittedRows(), 1500);
+            } else if (std::string(c.end) == "abandon") {
+                w->AbandonWork();
+                EXPECT_TRUE(w->RolledBack());
+                EXPECT_EQ(w->CommittedRows(), 0);
+            }
+        }
+        EXPECT_FALSE(connection_->InUnit());
+        EXPECT_EQ(Rows(*reader, "select count(*) from people"), c.after);
+    }
+}
+
+TEST_P(DBWriterTest, AppendIsNotAllOrNothingUnlessAsked) {
+    auto w = NewWriter("Append", "", {{"id", ftInteger}, {"name", ftString}});
+    w->BeforeWork();
+    EXPECT_FALSE(w->AllOrNothing());
+    WriteRow(*w, {"1", "a"});
+    w->AbandonWork();  // keeps what was written, as before
+    w->AfterWork();
+    EXPECT_FALSE(w->RolledBack());
+    EXPECT_EQ(Rows(*connection_, "select count(*) from people"), (std::vector<std::string>{"1"}));
+}
+
+// Regression: a reader that keeps a transaction open when an import ends
+// left the file in write-ahead logging without a word.
+TEST(SqliteJournalTest, ReaderHoldingATransactionAtTheEndLeavesWalWithAWarning) {
+    test::RegisterWriteTestClasses();
+    test::TempHome home;
+    const std::string file = home.Path("dest.db");
+    auto connection = test::OpenSqlite(Backend::Native, file);
+    Exec(*connection, "create table people (id integer, name text)");
+    TTableStruct table;
+    test::FillStruct(table, "Sqlite", "", "people", {{"id", ftInteger}, {"name", ftString}});
+    TDBConvertObjectFactory factory(connection.get());
+    auto w = factory.CreateWriter();
+    w->SetTableStruct(&table);
+    w->BeforeWork();
+    EXPECT_EQ(Rows(*connection, "pragma journal_mode"), (std::vector<std::string>{"wal"}));
+    TDataWriter& writer = *w;
+    writer.BeginRow();
+    writer.SetValue(0, "1");
+    writer.SetValue(1, "a");
+    writer.Write();
+    auto reader = test::OpenSqlite(Backend::Native, file);
+    Exec(*reader, "begin");  // a read transaction, as a report tool keeps it open
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"0"}));
+    TMemoryLogAppender log;
+    ScopedAppender attach(TLog::GetLogger(kCommitsLogger), log);
+    w->AfterWork();
+    EXPECT_NE(log.GetText().find("is left in journal mode \"wal\""), std::string::npos) << log.GetText();
+    EXPECT_NE(log.GetText().find("another program kept a read transaction open"), std::string::npos) << log.GetText();
+    Exec(*reader, "rollback");
+    EXPECT_EQ(Rows(*reader, "select count(*) from people"), (std::vector<std::string>{"1"}));
+}
+
 TEST_P(DBWriterTest, Db2UpsertTypesItsMarkersFromTheCatalogue) {
     struct Probe : TDB2Writer {
         using TDB2Writer::BeforeClearTable;

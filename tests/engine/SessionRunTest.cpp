@@ -62,7 +62,10 @@ TEST_F(SessionRun, OneToOneWritesRowsAndTheLogLines) {
     EXPECT_EQ(ReadBytes(dir.File("out.csv")), "\"id\",\"name\"\r\n\"r1\",\"n1\"\r\n\"r2\",\"n2\"\r\n\"r3\",\"n3\"\r\n");
     EXPECT_EQ(LogLines(log), (std::vector<std::string>{"Start Convert", "From Memory: " + src,
                                                        "To File: " + dir.File("out.csv"), "3 records    Elapsed: 00:00:00",
-                                                       "Total Convert Records: 3", "End Convert"}));
+                                                       "Rows: 3 inserted, 0 updated, 0 not matched, 0 refused.",
+                                                       "Total Convert Records: 3",
+                                                       "Total: 3 rows: 3 inserted, 0 updated, 0 not matched, 0 refused.",
+                                                       "End Convert"}));
     EXPECT_FALSE(FileExists(dir.File("a_bad.txt")));
 }
 
@@ -249,10 +252,12 @@ TEST_F(BatchRun, AFailingItemIsReportedAndTheOthersShareOneWriter) {
     std::vector<std::string> expected = {
         "Start Convert",
         "From Memory: " + dir.File("item0.mem"), "To File: " + dir.File("out.csv"), "2 records    Elapsed: 00:00:00",
+        "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",
         "Convert Failed", "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
         "Can not find file: " + dir.File("item1.mem"),
         "From Memory: " + dir.File("item2.mem"), "To File: " + dir.File("out.csv"), "2 records    Elapsed: 00:00:00",
-        "Total Convert Records: 4", "End Convert", "Total 3 files", "Converted 3 files", "Succeeded 2 files",
+        "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",
+        "Total Convert Records: 4", "Total: 4 rows: 4 inserted, 0 updated, 0 not matched, 0 refused.", "End Convert", "Total 3 files", "Converted 3 files", "Succeeded 2 files",
         "Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 1"};
     EXPECT_EQ(lines, expected);
     auto* writer = Dest(*session).Writer();

@@ -103,6 +103,8 @@ TEST_F(PgCatalogueTest, PasswordFromLibpqsOwnSourcesIsNeverShown) {
               logon.LogonOption().Description(), logon.LogonOption().ToParams(), test::ReadBytes(dir_.File("saved.rif")),
               test::ReadBytes(dir_.File("home/.config/loamwick/registry.ini"))})
             EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+        // Not even enciphered: a replay reads libpq's own sources.
+        EXPECT_EQ(TIniFile(dir_.File("saved.rif")).ReadString("TargetDB", "Password", "?"), "");
     }
     // What the logon window offers and shows.
     auto types = LogonDBTypes();

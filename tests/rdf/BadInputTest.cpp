@@ -1,6 +1,7 @@
 // One table of one-line bad inputs (tests/rdf/data/bad/, each named after
-// its fault), run through every reader it applies to: each must fail with
-// the file, line and column in the message. Then the inputs that are bad by
+// its fault), run through every reader it applies to: each must fail (or,
+// in the loader of a line or Turtle format, be passed over) with the file,
+// line and column in the message. Then the inputs that are bad by
 // size: deep nesting and XML entity amplification; and files whose
 // extension names no format.
 #include <gmock/gmock.h>
@@ -42,7 +43,7 @@ struct BadCase {
     const char* reason;                   // in the message of its own reader
 };
 
-TEST_F(BadInputTest, EveryReaderRejectsTheBadLinesWithFileLineAndColumn) {
+TEST_F(BadInputTest, EveryReaderNamesTheBadLinesFileLineAndColumn) {
     const BadCase cases[] = {
         {"bad-iri-space.nt", {"nt", "nq", "ttl", "n3"}, "column 17: character \" \" is not allowed in an IRI"},
         {"bad-iri-escaped-gt.nt", {"nt", "nq", "ttl", "n3"}, "column 53: escaped character \">\" is not allowed in an IRI"},
@@ -72,9 +73,31 @@ TEST_F(BadInputTest, EveryReaderRejectsTheBadLinesWithFileLineAndColumn) {
                 EXPECT_THAT(message, HasSubstr("at line 1, column ")) << c.fixture;
                 EXPECT_THAT(message, HasSubstr(c.reason)) << c.fixture;
             }
-            // The loader behind the import refuses the file the same way.
+            // The loader behind the import refuses RDF/XML the same way; in
+            // the other formats it passes the statement over with the same
+            // message and reads on: a good line after it is loaded.
             TRdfFileStruct fs;
-            EXPECT_THROW(fs.LoadFromFile(path), ParseError) << c.fixture << " as " << ext;
+            if (ext == "rdf") {
+                EXPECT_THROW(fs.LoadFromFile(path), ParseError) << c.fixture << " as " << ext;
+                continue;
+            }
+            const std::string good = "<http://ex.org/s> <http://ex.org/p> <http://ex.org/o> .\n";
+            path = Write(std::string(c.fixture) + ".then-good." + ext, text + (text.back() == '\n' ? "" : "\n") + good);
+            ASSERT_NO_THROW(fs.LoadFromFile(path)) << c.fixture << " as " << ext;
+            TSkippedStatements::Cursor cursor;
+            auto skipped = fs.Loader->Skipped.Take(cursor);
+            ASSERT_EQ(skipped.size(), 1u) << c.fixture << " as " << ext;
+            EXPECT_THAT(skipped[0].Message, HasSubstr("Cannot parse \"" + path + "\" at line ")) << ext;
+            if (ext == c.extensions.front()) {
+                EXPECT_THAT(skipped[0].Message, HasSubstr(c.reason)) << c.fixture;
+            }
+            // One statement a line: the line is the statement, the next one
+            // loads. (In Turtle a statement may go on over the next line.)
+            if (ext == "nt" || ext == "nq") {
+                EXPECT_EQ(skipped[0].Line, 1) << c.fixture << " as " << ext;
+                EXPECT_EQ(skipped[0].Text, text.substr(0, text.find('\n'))) << c.fixture << " as " << ext;
+                EXPECT_EQ(fs.GetRowCount(), 1) << c.fixture << " as " << ext;
+            }
         }
     }
 }

@@ -118,21 +118,26 @@ TEST_F(NtLoaderTest, NQuadsWithoutByteOrderMarkReadUtf8AndFallBackToAnsi) {
     }
 }
 
-TEST_F(NtLoaderTest, MalformedLineNamesFileLineAndColumn) {
+TEST_F(NtLoaderTest, MalformedLineIsPassedOverNamingFileLineAndColumn) {
     const std::pair<const char*, const char*> cases[] = {
         {"<http://ex.org/s> <http://ex.org/p> \"open .\n", "line 2, column 37: literal without closing quote"},
         {"<http://ex.org/s> \"p\" \"o\" .\n", "line 2, column 19: the predicate must be an IRI"},
         {"<http://ex.org/s> <http://ex.org/p> <http://ex.org/o>\n", "line 2, column 54: statement without final"},
+        {"\xFF<http://ex.org/s> <http://ex.org/p> <http://ex.org/o> .\n", "line 2, column 1: invalid UTF-8 (byte 0xFF)"},
     };
     for (const auto& [line, expected] : cases) {
-        std::string path = Write("bad.nt", std::string("<http://ex.org/a> <http://ex.org/b> \"ok\" .\n") + line);
-        try {
-            Triples(path);
-            ADD_FAILURE() << line;
-        } catch (const ParseError& e) {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr("Cannot parse \"" + path + "\" at " + expected));
-            EXPECT_EQ(e.Line, 2);
-        }
+        // The bad line is passed over with the parser's message; the lines
+        // around it load.
+        std::string path = Write("bad.nt", std::string("<http://ex.org/a> <http://ex.org/b> \"ok\" .\n") + line +
+                                               "<http://ex.org/c> <http://ex.org/d> \"after\" .\n");
+        std::vector<TRdfSkippedStatement> skipped;
+        Rows rows = Triples(path, &skipped);
+        ASSERT_EQ(skipped.size(), 1u) << line;
+        EXPECT_THAT(skipped[0].Message, ::testing::HasSubstr("Cannot parse \"" + path + "\" at " + expected));
+        EXPECT_EQ(skipped[0].Line, 2);
+        EXPECT_EQ(skipped[0].Text + "\n", line);
+        ASSERT_EQ(rows.size(), 2u) << line;
+        EXPECT_EQ(rows[1][2], "after");
     }
 }
 

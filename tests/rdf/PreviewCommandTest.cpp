@@ -70,6 +70,22 @@ TEST_F(PreviewCommandTest, ClassesThatDifferOnlyInLetterCaseAreTwoClasses) {
     EXPECT_EQ(out_.str(), "2\n");
 }
 
+// A cell of several values splits back into them: a value holding the
+// separator, a quote or a line break is quoted as in CSV; one value is
+// written as it is.
+TEST_F(PreviewCommandTest, MultiValuedCellsSplitBackIntoTheirValues) {
+    std::string path = Write("m.ttl",
+                             "@prefix e: <http://e.org/> .\n"
+                             "e:a a e:P ; e:n \"x,1\" , \"y\" ; e:q \"say \\\"hi\\\"\" , \"two\\nlines\" , \"\" .\n"
+                             "e:b a e:P ; e:n \"x,1\" ; e:q \"plain\" .\n");
+    ASSERT_EQ(Run({"--preview", path, "--class", "e:P"}), 0) << err_.str();
+    // The CSV of the preview quotes each cell once more.
+    EXPECT_EQ(out_.str(),
+              "subject,a,e_n,e_q\r\n"
+              "http://e.org/a,e:P,\"\"\"x,1\"\",y\",\"\"\"say \"\"\"\"hi\"\"\"\"\"\",\"\"two\nlines\"\",\"\r\n"
+              "http://e.org/b,e:P,\"x,1\",plain\r\n");
+}
+
 TEST_F(PreviewCommandTest, NQuadsWritesTheParsedStatements) {
     std::string path = Write("n.ttl", "@prefix ex: <rel/> .\nex:a ex:p [ ex:q \"x\\ty\"@en ] .\n");
     EXPECT_EQ(Run({"--nquads", path, "--base", "http://ex.org/doc"}), 0) << err_.str();
@@ -85,9 +101,18 @@ TEST_F(PreviewCommandTest, NQuadsWritesTheParsedStatements) {
 }
 
 TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {
+    // A bad line of a dump is named on stderr and passed over: the rows are
+    // those an import loads, and the command succeeds.
     std::string bad = Write("bad.nt", "<http://a> <http://b> \"c\" .\n<http://a> <http://b> .\n");
-    EXPECT_EQ(Run({"--preview", bad}), 1);
-    EXPECT_THAT(err_.str(), HasSubstr("Cannot parse \"" + bad + "\" at line 2"));
+    EXPECT_EQ(Run({"--preview", bad}), 0);
+    EXPECT_EQ(out_.str(), "subject,predicate,object\r\nhttp://a,b,c\r\n");
+    EXPECT_EQ(err_.str(), "loamwick: Cannot parse \"" + bad +
+                              "\" at line 2, column 23: the object must be an IRI, a blank node or a literal, not \".\""
+                              " (statement skipped)\nloamwick: 1 bad statement skipped in \"" + bad + "\"\n");
+    // RDF/XML cannot go on after an error.
+    std::string badXml = Write("bad.rdf", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n<oops\n");
+    EXPECT_EQ(Run({"--count", badXml}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("Cannot parse \"" + badXml + "\" at line "));
     EXPECT_EQ(Run({"--count", dir_ + "/missing.ttl"}), 1);
     EXPECT_THAT(err_.str(), HasSubstr(dir_ + "/missing.ttl"));
     EXPECT_EQ(Run({"--classes", Write("x.trig", "")}), 1);

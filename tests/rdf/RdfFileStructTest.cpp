@@ -271,7 +271,7 @@ class TemporaryFileTableTest : public RdfTest, public ::testing::WithParamInterf
 
 constexpr const char* kScatteredTtl = R"(@prefix ex: <http://ex.org/> .
 ex:b ex:name "Bob" ; ex:nick "bobby" .
-ex:a a ex:Person ; ex:name "Ann" ; ex:nick "an", "annie"@en .
+ex:a a ex:Person ; ex:name "Ann" ; ex:nick "an", "annie"@en, "a,1", "say \"hi\"", "" .
 ex:b a ex:Person ; ex:nick "b3" ; ex:age 42 .
 ex:c a ex:Robot ; ex:name "C" ; ex:serial "x1" .
 ex:a ex:age 30 .

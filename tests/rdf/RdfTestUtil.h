@@ -53,9 +53,14 @@ protected:
         return rows;
     }
     // Parses a file and returns the S-P-O rows (subject, predicate, object, datatype).
-    Rows Triples(const std::string& path) {
+    // The statements the load passed over for bad syntax go to *skipped when given.
+    Rows Triples(const std::string& path, std::vector<TRdfSkippedStatement>* skipped = nullptr) {
         TRdfFileStruct fs;
         fs.LoadFromFile(path);
+        if (skipped) {
+            TSkippedStatements::Cursor cursor;
+            *skipped = fs.Loader->Skipped.Take(cursor);
+        }
         Rows rows;
         fs.Table->Flush();  // the rows it holds in memory go into t_spo
         auto stmt = fs.Table->Db().Prepare(

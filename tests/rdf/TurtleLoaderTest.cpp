@@ -91,22 +91,26 @@ TEST_F(TurtleLoaderTest, StatementsLaidOutFreely) {
     EXPECT_EQ(fs.Prefixes.Count(), 1u);
 }
 
-TEST_F(TurtleLoaderTest, SyntaxErrorNamesFileLineAndColumn) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"<http://a> <http://b> \"x\" \n<http://c> <http://d> 1 .\n", "line 2, column 1: expected \".\""},
-        {"<http://a> <http://b> \"open\n", "line 1, column 23: literal without closing quote"},
-        {"@prefix ex <http://a> .\n", "line 1, column 9: expected a prefix name ending in \":\""},
-        {"{ <a> <b> <c> } => { } .\n", "line 1, column 1: unexpected \"{\""},
-        {"<http://a> <http://b> ex:c .\n", "line 1, column 23: undeclared prefix \"ex:\""},
+TEST_F(TurtleLoaderTest, SyntaxErrorIsPassedOverNamingFileLineAndColumn) {
+    const struct {
+        const char* text;
+        const char* expected;
+        bool nextLoads;  // false: the fault hides the statement's end, the next one goes with it
+    } cases[] = {
+        {"<http://a> <http://b> \"x\" \n<http://c> <http://d> 1 .\n", "line 2, column 1: expected \".\"", true},
+        {"<http://a> <http://b> \"open\n", "line 1, column 23: literal without closing quote", false},
+        {"@prefix ex <http://a> .\n", "line 1, column 9: expected a prefix name ending in \":\"", true},
+        {"{ <a> <b> <c> } => { } .\n", "line 1, column 1: unexpected \"{\"", true},
+        {"<http://a> <http://b> ex:c .\n", "line 1, column 23: undeclared prefix \"ex:\"", true},
     };
-    for (const auto& [text, expected] : cases) {
-        std::string path = Write("bad.ttl", text);
-        try {
-            Triples(path);
-            ADD_FAILURE() << text;
-        } catch (const ParseError& e) {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr("Cannot parse \"" + path + "\" at " + expected)) << text;
-        }
+    for (const auto& [text, expected, nextLoads] : cases) {
+        // Reading goes on after the bad statement's end: the statement after it loads.
+        std::string path = Write("bad.ttl", std::string(text) + "<http://next> <http://p> \"loaded\" .\n");
+        std::vector<TRdfSkippedStatement> skipped;
+        Rows rows = Triples(path, &skipped);
+        ASSERT_EQ(skipped.size(), 1u) << text;
+        EXPECT_THAT(skipped[0].Message, ::testing::HasSubstr("Cannot parse \"" + path + "\" at " + expected)) << text;
+        EXPECT_EQ(!rows.empty() && rows.back()[2] == "loaded", nextLoads) << text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/Error.h"
+#include "base/Log.h"
 #include "base/Paths.h"
 #include "rdf/source/ClassInit.h"
 #include "rdf/source/FolderChoiceOptions.h"
@@ -95,11 +96,28 @@ TEST_F(FolderSource, SessionKeysAndTheOldExtKey) {
         TIniFile ini(saved);
         o.SaveToFile(ini, "Load");
     }
-    EXPECT_EQ(ReadBytes(saved), "[Load]\nDataFolder=" + data + "\nRecursive=1\nFilter=*.ttl\nMoveFiles=0\nMoveToFolder=\n");
+    EXPECT_EQ(ReadBytes(saved), "[Load]\nDataFolder=" + data +
+                                    "\nRecursive=1\nFilter=*.ttl\nMoveFiles=0\nMoveToFolder=\nFileNameAsColumn=0\nWithoutExt=0\n");
 
     TRdfSourceOptions source;
     o.FileNameAsColumn = true;
     o.WithoutExt = true;
+    // The file-name switches survive a save and a load; a session without
+    // them (older files) reads both as false.
+    {
+        TIniFile ini(saved);
+        o.SaveToFile(ini, "Load");
+    }
+    TFolderChoiceOptions back;
+    back.LoadFromFile(TIniFile(saved), "Load");
+    EXPECT_TRUE(back.FileNameAsColumn);
+    EXPECT_TRUE(back.WithoutExt);
+    EXPECT_TRUE(back.IsEqual(o));
+    back.FileNameAsColumn = false;
+    EXPECT_FALSE(back.IsEqual(o));
+    back.LoadFromFile(TIniFile(file), "Load");
+    EXPECT_FALSE(back.FileNameAsColumn);
+    EXPECT_FALSE(back.WithoutExt);
     o.SelectItem(source, 1);
     EXPECT_EQ(source.SourceFile, data + "/sub/b.ttl");
     EXPECT_TRUE(source.AddFileNameColumn);
@@ -107,28 +125,33 @@ TEST_F(FolderSource, SessionKeysAndTheOldExtKey) {
     EXPECT_EQ(source.OfferedTableName, "b");
 }
 
-TEST_F(FolderSource, MovesOnlyTheGivenFilesAndNeverOverwrites) {
+// Regression: a converted file whose name was taken in the done folder
+// stayed in the data folder, to be read again the next night.
+TEST_F(FolderSource, MovesOnlyTheGivenFilesAndNeverOverwritesTakingAFreeName) {
     Put("a.ttl", "a");
     Put("b.ttl", "b");
     Put("c.ttl", "c");
     std::string target = dir.File("done");
     std::filesystem::create_directories(target);
     WriteBytes(target + "/c.ttl", "older c");
+    WriteBytes(target + "/c.1.ttl", "older c 1");
     TFolderChoiceOptions o;
     o.MoveFiles = true;
     o.MoveToFolder = target;
-    try {
-        o.MoveConvertedFiles({data + "/a.ttl", data + "/c.ttl"});
-        ADD_FAILURE() << "a file that was not moved must be reported";
-    } catch (const IoError& e) {
-        EXPECT_EQ(std::string(e.what()), "Files not moved to \"" + target + "\":\n" + data + "/c.ttl: \"" + target +
-                                             "/c.ttl\" already exists");
-    }
+    TMemoryLogAppender log;
+    ScopedAppender attach(TLog::GetLogger("cmdline"), log);
+    o.MoveConvertedFiles({data + "/a.ttl", data + "/c.ttl"});
     EXPECT_EQ(ReadBytes(target + "/a.ttl"), "a");
     EXPECT_FALSE(FileExists(data + "/a.ttl"));
     EXPECT_TRUE(FileExists(data + "/b.ttl"));
     EXPECT_EQ(ReadBytes(target + "/c.ttl"), "older c");
-    EXPECT_TRUE(FileExists(data + "/c.ttl"));
+    EXPECT_EQ(ReadBytes(target + "/c.1.ttl"), "older c 1");
+    EXPECT_EQ(ReadBytes(target + "/c.2.ttl"), "c");
+    EXPECT_FALSE(FileExists(data + "/c.ttl"));
+    EXPECT_NE(log.GetText().find(data + "/c.ttl is moved to \"" + target + "/c.2.ttl\": \"" + target +
+                                 "/c.ttl\" is there already."),
+              std::string::npos)
+        << log.GetText();
     o.MoveFiles = false;
     o.MoveConvertedFiles({data + "/b.ttl"});
     EXPECT_TRUE(FileExists(data + "/b.ttl"));

@@ -51,12 +51,14 @@ TEST_F(SessionRun, OneToOneOldLayoutWithABadRow) {
         "From File: " + shop,
         "To File: " + dir.File("out.csv"),
         "2 records    Elapsed: 00:00:00.  1 rows can not convert.",
+        "Rows: 2 inserted, 0 updated, 0 not matched, 1 refused.",
         "Total Convert Records: 2",
+        "Total: 3 rows: 2 inserted, 0 updated, 0 not matched, 1 refused.",
         "End Convert"};
     EXPECT_EQ(LogLines(log), expected);
 }
 
-TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
+TEST_F(SessionRun, NToOneFolderWithABadLineMovesOnlyTheFilesWithoutFaults) {
     CopyFixture(dir, "a.nt", "folder/a.nt");
     std::string broken = CopyFixture(dir, "b-not-ntriples.nt", "folder/b-not-ntriples.nt");
     CopyFixture(dir, "c.nt", "folder/c.nt");
@@ -66,30 +68,39 @@ TEST_F(SessionRun, NToOneFolderWithAnUnreadableFileMovesTheConvertedOnes) {
                         dir.File("folder") + "\nExt=nt\nMoveFiles=1\nMoveToFolder=" + dir.File("done") +
                         "\nRdfDataMode=S-P-O\nDestFile=" + dir.File("out.csv") + "\nErrorsToAllow=0\n");
     ASSERT_TRUE(Run(rin));
+    // The bad line of b is passed over (into b's bad-row file); its good line loads.
     EXPECT_EQ(ReadBytes(dir.File("out.csv")),
               "\"subject\",\"predicate\",\"object\"\r\n"
               "\"http://example.org/a1\",\"name\",\"A one\"\r\n"
               "\"http://example.org/a2\",\"name\",\"A two\"\r\n"
+              "\"http://example.org/b1\",\"name\",\"B one\"\r\n"
               "\"http://example.org/c1\",\"name\",\"C one\"\r\n");
     std::vector<std::string> expected = {
         "Start Convert",
         "From File: " + dir.File("folder/a.nt"),
         "To File: " + dir.File("out.csv"),
         "2 records    Elapsed: 00:00:00",
-        "Convert Failed",
-        "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
-        "Cannot parse \"" + broken + "\" at line 2, column 1: the subject must be an IRI or a blank node, not \"t\"",
+        "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",
+        "Read Data Error, at: b-not-ntriples.nt line 2\r\nCannot parse \"" + broken +
+            "\" at line 2, column 1: the subject must be an IRI or a blank node, not \"t\"",
+        "On record index 2, Please see the Bad File: " + dir.File("folder/b-not-ntriples_bad.txt") + ".",
+        "From File: " + broken,
+        "To File: " + dir.File("out.csv"),
+        "1 records    Elapsed: 00:00:00.  1 rows can not convert.",
+        "Rows: 1 inserted, 0 updated, 0 not matched, 1 refused.",
         "From File: " + dir.File("folder/c.nt"),
         "To File: " + dir.File("out.csv"),
         "1 records    Elapsed: 00:00:00",
-        "Total Convert Records: 3",
+        "Rows: 1 inserted, 0 updated, 0 not matched, 0 refused.",
+        "Total Convert Records: 4",
+        "Total: 5 rows: 4 inserted, 0 updated, 0 not matched, 1 refused.",
         "End Convert",
         "Total 3 files",
         "Converted 3 files",
         "Succeeded 2 files",
         "Failed (partly) 1 files",
         "Failed (partly) files:",
-        "Item on index: 1"};
+        broken + " DataMode: S-P-O"};
     EXPECT_EQ(LogLines(log), expected);
     EXPECT_TRUE(FileExists(dir.File("done/a.nt")));
     EXPECT_TRUE(FileExists(dir.File("done/c.nt")));
@@ -114,8 +125,8 @@ TEST_F(SessionRun, SavedRelationalSessionRunsAfterLoading) {
     EXPECT_EQ(ReadBytes(dir.File("people.csv")),
               "\"subject\",\"foaf_name\"\r\n\"http://example.org/alice\",\"Alice\"\r\n\"http://example.org/bob\",\"Bob\"\r\n");
     auto lines = LogLines(log);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4], "Total Convert Records: 2");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[5], "Total Convert Records: 2");
     EXPECT_EQ(session->SourceSet().SourceOptions().SourceDesc(),
               people + " DataMode: Relational ClassType: foaf:Person");
 }

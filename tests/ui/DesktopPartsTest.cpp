@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
@@ -9,6 +11,7 @@
 
 #include "../support/TestSupport.h"
 #include "UiTestSupport.h"
+#include "base/Error.h"
 #include "base/IniFile.h"
 #include "base/SettingsStore.h"
 #include "db/DBImportSettings.h"
@@ -21,7 +24,10 @@
 #include "ui/Manual.h"
 #include "ui/QtPrompter.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/TaskListDlg.h"
 #include "ui/TaskRunner.h"
+#include "ui/wizard/SessionDialogs.h"
+#include "tests/ui/SqliteDesktopHost.h"
 
 namespace lw {
 namespace {
@@ -69,25 +75,107 @@ TEST(CrontabTasks, FindsTheLinesThatRunTheProgram) {
     }
 }
 
+// A stand-in for the crontab command that keeps the table in a file (no
+// file: "no crontab for ..."), named by LOAMWICK_CRONTAB for the test's
+// lifetime: no test touches the real user's crontab.
+class TFakeCrontab {
+public:
+    explicit TFakeCrontab(TempDir& dir) : table(dir.File("table")) {
+        std::string program = dir.File("crontab.sh");
+        test::WriteBytes(program, "#!/bin/sh\nif [ \"$1\" = -l ]; then\n  [ -f '" + table +
+                                      "' ] || { echo 'no crontab for tester' >&2; exit 1; }\n  cat '" + table +
+                                      "'\nelse\n  cat > '" + table + "'\nfi\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ::setenv("LOAMWICK_CRONTAB", program.c_str(), 1);
+    }
+    ~TFakeCrontab() { ::unsetenv("LOAMWICK_CRONTAB"); }
+    std::string table;
+};
+
 TEST(CrontabTasks, RemovingATaskWritesBackEveryOtherLine) {
     TempDir dir;
-    // A stand-in for the crontab command that keeps the table in a file.
-    std::string bin = dir.File("bin");
-    std::filesystem::create_directories(bin);
-    std::string table = dir.File("table");
-    test::WriteBytes(bin + "/crontab", "#!/bin/sh\nif [ \"$1\" = -l ]; then cat '" + table + "'; else cat > '" + table + "'; fi\n");
-    std::filesystem::permissions(bin + "/crontab", std::filesystem::perms::owner_all);
-    test::WriteBytes(table, "MAILTO=me\n0 3 * * * loamwick session=a.rif\n15 1 * * * backup\n@hourly loamwick session=b.rif\n");
-    std::string path = ::getenv("PATH");
-    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    TFakeCrontab crontab(dir);
+    test::WriteBytes(crontab.table, "MAILTO=me\n0 3 * * * loamwick session=a.rif\n15 1 * * * backup\n@hourly loamwick session=b.rif\n");
     TCrontabTasks tasks;
     tasks.Load();
     ASSERT_EQ(tasks.Tasks().size(), 2u);
     tasks.Remove(tasks.Tasks()[0]);
-    ::setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(test::ReadBytes(table), "MAILTO=me\n15 1 * * * backup\n@hourly loamwick session=b.rif\n");
+    EXPECT_EQ(test::ReadBytes(crontab.table), "MAILTO=me\n15 1 * * * backup\n@hourly loamwick session=b.rif\n");
     ASSERT_EQ(tasks.Tasks().size(), 1u);
     EXPECT_EQ(tasks.Tasks()[0].Command, "loamwick session=b.rif");
+}
+
+TEST(CrontabTasks, AddingALineKeepsEveryOtherLineAndNeverDoublesAJob) {
+    TempDir dir;
+    TFakeCrontab crontab(dir);
+    const std::string line = "0 3 * * * loamwick session=c.rif";
+    struct Case {
+        const char* name;
+        bool exists;
+        std::string before, after;
+    } cases[] = {
+        {"no crontab yet", false, "", line + "\n"},
+        {"last line without its newline", true, "MAILTO=me\n# note\n15 1 * * * backup", "MAILTO=me\n# note\n15 1 * * * backup\n" + line + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(crontab.table);
+        if (c.exists) test::WriteBytes(crontab.table, c.before);
+        TCrontabTasks tasks;
+        EXPECT_TRUE(tasks.Add(line));
+        EXPECT_EQ(test::ReadBytes(crontab.table), c.after);
+        EXPECT_FALSE(tasks.Add("@daily loamwick session=c.rif"));  // the same job at another time
+        EXPECT_EQ(test::ReadBytes(crontab.table), c.after);
+        EXPECT_EQ(tasks.IndexOfCommand(line), 0);
+    }
+    ::setenv("LOAMWICK_CRONTAB", dir.File("missing-program").c_str(), 1);
+    TCrontabTasks tasks;
+    EXPECT_THROW(tasks.Add(line), Error);
+}
+
+TEST(BatchFileDlg, CreateAndScheduleInstallsTheLineAndShowsItInScheduledTasks) {
+    TempDir dir;
+    TFakeCrontab crontab(dir);
+    test::WriteBytes(crontab.table, "MAILTO=me\n15 1 * * * backup\n");
+    uitest::TSqliteDesktopHost host(dir.File("target.db"));
+    uitest::TRecordingPrompter prompter;
+    const std::string rif = dir.File("nightly.rif");
+    test::WriteBytes(rif, "[Load]\nConvertType=RdfToTable\n");
+    TBatchFileDlg dlg(host, QString::fromStdString(rif));
+    uitest::TModalDriver driver;
+    QStringList shown;
+    int selected = -1;
+    driver.Expect("TaskListDlg", [&](QWidget* w) {
+        auto* grid = w->findChild<QTableWidget*>("grdTasks");
+        for (int r = 0; r < grid->rowCount(); ++r) shown << grid->item(r, 1)->text();
+        selected = grid->currentRow();
+        static_cast<QDialog*>(w)->reject();
+    });
+    ASSERT_TRUE(dlg.findChild<QPushButton*>("btnCreateAndSchedule"));
+    dlg.findChild<QPushButton*>("btnCreateAndSchedule")->click();
+    EXPECT_TRUE(driver.Done());
+    const std::string batch = dir.File("nightly.sh");
+    EXPECT_TRUE(std::filesystem::exists(batch));
+    const std::string line = "0 3 * * * \"" + batch + "\"";
+    EXPECT_EQ(test::ReadBytes(crontab.table), "MAILTO=me\n15 1 * * * backup\n" + line + "\n");
+    EXPECT_EQ(shown, QStringList{QString::fromStdString("\"" + batch + "\"")});
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(TIniFile(rif).ReadString("TargetDB", "DBType"), "SQLite");
+
+    // From "Scheduled Tasks" itself: the checks, then the same job is not doubled.
+    TTaskListDlg tasks(nullptr, "");
+    EXPECT_FALSE(tasks.ScheduleBatchFile());
+    tasks.findChild<QLineEdit*>("edtBatchFile")->setText(QString::fromStdString(batch));
+    tasks.findChild<QLineEdit*>("edtSchedule")->setText("3 *");
+    EXPECT_FALSE(tasks.ScheduleBatchFile());
+    tasks.findChild<QLineEdit*>("edtSchedule")->setText("@daily");
+    EXPECT_FALSE(tasks.ScheduleBatchFile());
+    EXPECT_EQ(prompter.Messages,
+              (std::vector<std::string>{"Please enter batch file name.",
+                                        "Please enter a schedule: five time fields (minute hour day month weekday) or a "
+                                        "word such as @daily."}));
+    EXPECT_EQ(tasks.findChild<QTableWidget*>("grdTasks")->currentRow(), 0);
+    EXPECT_EQ(test::ReadBytes(crontab.table), "MAILTO=me\n15 1 * * * backup\n" + line + "\n");
 }
 
 TEST(TaskRunner, ProgressArrivesInOrderOnTheGuiThreadAndCancelStopsWithinASecond) {

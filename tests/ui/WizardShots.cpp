@@ -176,6 +176,40 @@ int main(int argc, char** argv) {
         batch.resize(900, 460);
         batch.show();
         Save(&batch, out + "wizard-batch-file.png");
+        // "Create && Schedule Task" into a stand-in crontab that already
+        // holds a line of the user's own.
+        Write(dir + "/crontab.table", "MAILTO=\"\"\n15 1 * * * /usr/local/bin/backup-home\n");
+        Write(dir + "/crontab.sh", "#!/bin/sh\nif [ \"$1\" = -l ]; then cat '" + dir + "/crontab.table'; else cat > '" + dir +
+                                       "/crontab.table'; fi\n");
+        std::filesystem::permissions(dir + "/crontab.sh", std::filesystem::perms::owner_all);
+        ::setenv("LOAMWICK_CRONTAB", (dir + "/crontab.sh").c_str(), 1);
+        CaptureModal(
+            "TaskListDlg", out + "wizard-scheduled-task.png", [](QWidget*) {},
+            [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        batch.findChild<QPushButton*>("btnCreateAndSchedule")->click();
+        ::unsetenv("LOAMWICK_CRONTAB");
+    }
+    {
+        // A run that fails: the table went away after it was chosen.
+        host.DestFactory().GetSqlExecutor()->Execute(
+            "create table spo_old (subject varchar(200), predicate varchar(200), object varchar(200))");
+        lw::TImportWizard wizard(host, "RdfToTable", "File");
+        wizard.resize(1280, 800);
+        wizard.show();
+        wizard.PresetSourceFile(QString::fromStdString(people));
+        QElapsedTimer t;
+        t.start();
+        while (!wizard.SourceLoaded() && t.elapsed() < 10000) Settle(50);
+        wizard.GoNext();
+        auto* table = wizard.findChild<QComboBox*>("cbbDestTable");
+        table->setCurrentIndex(table->findText("spo_old"));
+        wizard.GoNext();
+        wizard.findChild<QLineEdit*>("edtLogFile")->setText(QString::fromStdString(dir + "/failed.log"));
+        host.DestFactory().GetSqlExecutor()->Execute("drop table spo_old");
+        wizard.GoNext();
+        t.restart();
+        while (wizard.IsConverting() && t.elapsed() < 20000) Settle(50);
+        Save(&wizard, out + "wizard-1to1-convert-failed.png");
     }
     {
         lw::TImportWizard wizard(host, "RdfSetToTable", "File");

@@ -5,7 +5,9 @@
 // pages' checks with their messages; reopening saved sessions; the step
 // lists; closing with and without the save question; and the contract of
 // the controller / view / package layer (binding by name, suspended events).
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,10 +25,12 @@
 #include "dbwrite/DestFactories.h"
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "engine/ConvertSession.h"
+#include "rdf/RdfFileStruct.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "base/IniFile.h"
 #include "base/Log.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/SqlForm.h"
@@ -113,8 +117,16 @@ protected:
         text.replace(at, 10 + table.size(), "DestTable=" + fresh);
         std::string copy = dir.File("replay" + fs::path(session).extension().string());
         Write(copy, text);
-        auto r = test::RunLoamwick("session=" + copy + " dbtype=SQLite database=" + db + " logfile=" + dir.File("replay.log"));
+        // Nothing but the session and the log: the logon comes from the file.
+        auto r = test::RunLoamwick("session=" + copy + " logfile=" + dir.File("replay.log"));
         EXPECT_EQ(r.status, 0) << r.out << Read(dir.File("replay.log"));
+    }
+    // The destination logon every save writes: the database file, no password.
+    void ExpectTargetLogon(const std::string& session) {
+        TIniFile ini(session);
+        EXPECT_EQ(ini.ReadString("TargetDB", "DBType"), "SQLite");
+        EXPECT_EQ(ini.ReadString("TargetDB", "Database"), db);
+        EXPECT_EQ(ini.ReadString("TargetDB", "Password", "?"), "");
     }
     std::string CreateSqlOf(const std::string& table) {
         auto rows = host->Rows("select sql from sqlite_master where name = '" + table + "'");
@@ -204,6 +216,7 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     std::string saved = Read(rif);
     EXPECT_NE(saved.find("RdfClassType=foaf:Person"), std::string::npos) << saved;
     EXPECT_NE(saved.find(";" + chosen), std::string::npos) << saved;
+    ExpectTargetLogon(rif);
     std::string ddl = CreateSqlOf("people");
     ASSERT_FALSE(ddl.empty());
     size_t name = ddl.find("people");
@@ -219,7 +232,8 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
           "<http://example.org/b1> <http://example.org/name> \"B one\" .\n"
           "<http://example.org/b2> <http://example.org/name> \"B two\" .\n");
     Write(dir.File("in/skip.txt"), "not rdf");
-    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200), "
+               "filename varchar(50))");
     TImportWizard wizard(*host, "RdfSetToTable", "File");
     wizard.show();
     EXPECT_EQ(wizard.StepKeys(), (QStringList{"Open Source", "Source Config", "Target", "Summary", "Convert"}));
@@ -232,6 +246,8 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     EXPECT_EQ(prompter.Messages.back(), "No *.ttl file in this folder.");
     ASSERT_EQ(wizard.CurrentStep(), 0);
     Get<QLineEdit>(&wizard, "edtFilter")->setText("*.nt");
+    Get<QCheckBox>(&wizard, "chkFileNameAsColumn")->setChecked(true);
+    Get<QCheckBox>(&wizard, "chkWithoutExt")->setChecked(true);
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 1) << prompter.Messages.back();
     EXPECT_EQ(Get<QListWidget>(&wizard, "lstFiles")->count(), 2);
@@ -242,14 +258,16 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
     table->setCurrentIndex(table->findText("spo"));
     auto* grid = Get<QTableWidget>(&wizard, "grdFields");
-    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(2, 2))->currentText(), "object");
+    EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(3, 2))->currentText(), "filename");
     Click(&wizard, "btnNext");
     Click(&wizard, "btnNext");
     test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
     ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
     auto rows = host->Rows("select * from spo order by 1");
     ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "http://example.org/a1|name|A one|a");
     // The files bar counted both files.
     test::WaitUntil([&] { return Get<QLabel>(&wizard, "lblBatchPercent")->text() == "100 %"; }, 5000);
     auto* files = Get<QProgressBar>(&wizard, "pbBatch");
@@ -260,7 +278,11 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     std::string rin = dir.File("folder.rin");
     SaveAs(wizard, rin);
     ASSERT_TRUE(fs::exists(rin));
-    host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200))");
+    ExpectTargetLogon(rin);
+    EXPECT_EQ(TIniFile(rin).ReadString("Load", "FileNameAsColumn"), "1");
+    EXPECT_EQ(TIniFile(rin).ReadString("Load", "WithoutExt"), "1");
+    host->Exec("create table spo2 (subject varchar(200), predicate varchar(200), object varchar(200), "
+               "filename varchar(50))");
     Replay(rin, "spo", "spo2");
     EXPECT_EQ(host->Rows("select * from spo2 order by 1"), rows);
 
@@ -272,6 +294,119 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     EXPECT_TRUE(reopened.SourceLoaded());
     EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "spo");
     EXPECT_EQ(static_cast<QComboBox*>(Get<QTableWidget>(&reopened, "grdFields")->cellWidget(2, 2))->currentText(), "object");
+    EXPECT_TRUE(Get<QCheckBox>(&reopened, "chkFileNameAsColumn")->isChecked());
+    EXPECT_TRUE(Get<QCheckBox>(&reopened, "chkWithoutExt")->isChecked());
+}
+
+// A file without rdf:type, 1 To 1: in S-P-O mode, and in Relational mode
+// over every subject ("(all subjects)", the first class offered). Each run
+// is saved with "Save Session" and replayed alone into a fresh table.
+TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
+    std::string nt = dir.File("readings.nt");
+    Write(nt,
+          "<http://example.org/r1> <http://example.org/value> \"12.5\" .\n"
+          "<http://example.org/r1> <http://example.org/unit> \"C\" .\n"
+          "<http://example.org/r2> <http://example.org/value> \"13.0\" .\n");
+    host->Exec("create table spo1 (subject varchar(200), predicate varchar(200), object varchar(200))");
+    host->Exec("create table spo1_replay (subject varchar(200), predicate varchar(200), object varchar(200))");
+    host->Exec("create table rel1 (subject varchar(200), value varchar(20), unit varchar(20))");
+    host->Exec("create table rel1_replay (subject varchar(200), value varchar(20), unit varchar(20))");
+    struct Case {
+        bool relational;
+        const char* table;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {false, "spo1",
+         {"http://example.org/r1|unit|C", "http://example.org/r1|value|12.5", "http://example.org/r2|value|13.0"}},
+        {true, "rel1", {"http://example.org/r1|12.5|C", "http://example.org/r2|13.0|<null>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        TImportWizard wizard(*host, "RdfToTable", "File");
+        wizard.show();
+        auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+        file->setText(QString::fromStdString(nt));
+        emit file->editingFinished();
+        test::WaitUntil([&] { return wizard.SourceLoaded(); });
+        ASSERT_TRUE(wizard.SourceLoaded());
+        auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
+        if (c.relational) {
+            Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
+            ASSERT_GE(classes->count(), 1);
+            EXPECT_EQ(classes->itemText(0), "(all subjects)");
+            EXPECT_EQ(classes->currentIndex(), 0);
+            EXPECT_EQ(Get<QTableView>(&wizard, "grdData")->model()->rowCount(), 2);
+        }
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 1) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        table->setCurrentIndex(table->findText(c.table));
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
+        Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir.File("wizard.log")));
+        Click(&wizard, "btnNext");
+        test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+        ASSERT_TRUE(wizard.LastRunOk()) << Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+        auto rows = host->Rows(std::string("select * from ") + c.table + " order by 1, 2");
+        EXPECT_EQ(rows, c.rows);
+
+        std::string rif = dir.File(std::string(c.table) + ".rif");
+        SaveAs(wizard, rif);
+        ASSERT_TRUE(fs::exists(rif));
+        ExpectTargetLogon(rif);
+        Replay(rif, c.table, std::string(c.table) + "_replay");
+        EXPECT_EQ(host->Rows(std::string("select * from ") + c.table + "_replay order by 1, 2"), rows);
+        if (c.relational) {
+            // Reopened, the session shows "(all subjects)" again.
+            TImportWizard reopened(*host, "RdfToTable", "File");
+            reopened.OpenSession(QString::fromStdString(rif));
+            EXPECT_EQ(reopened.CurrentStep(), 2);
+            EXPECT_TRUE(Get<QRadioButton>(&reopened, "rbRelational")->isChecked());
+            EXPECT_EQ(Get<QComboBox>(&reopened, "cbbRdfClassType")->currentText(), "(all subjects)");
+        }
+    }
+}
+
+// A file over the whole-file limit: "Data View As" stays usable, the class
+// list holds a class that appears only near the end (read on the worker),
+// and its Relational rows come from the whole file.
+TEST_F(Wizard, ABigFileOffersTheClassesOfTheWholeFileAndRelationalRows) {
+    std::string text;
+    const std::string comment = "#" + std::string(999, 'x') + "\n";
+    while (text.size() <= size_t(TRdfFileStruct::kWholeFileLimit)) text += comment;
+    for (int i = 0; i < 2500; ++i)
+        text += "<http://ex.org/s" + std::to_string(i) + "> <http://ex.org/p> \"" + std::to_string(i) + "\" .\n";
+    text += "<http://ex.org/late> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://ex.org/Late> .\n"
+            "<http://ex.org/late> <http://ex.org/p> \"last\" .\n";
+    std::string nt = dir.File("big.nt");
+    Write(nt, text);
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+    file->setText(QString::fromStdString(nt));
+    emit file->editingFinished();
+    test::WaitUntil([&] { return wizard.SourceLoaded(); }, 60000);
+    ASSERT_TRUE(wizard.SourceLoaded());
+    EXPECT_TRUE(Get<QGroupBox>(&wizard, "rgDataViewAs")->isEnabled());
+    auto* classes = Get<QComboBox>(&wizard, "cbbRdfClassType");
+    ASSERT_EQ(classes->count(), 2);
+    EXPECT_EQ(classes->itemText(0), "(all subjects)");
+    EXPECT_EQ(classes->itemText(1), "http://ex.org/Late");
+
+    Get<QRadioButton>(&wizard, "rbRelational")->setChecked(true);
+    EXPECT_EQ(classes->currentIndex(), 1);
+    auto* grid = Get<QTableView>(&wizard, "grdData");
+    test::WaitUntil([&] { return grid->model()->rowCount() == 1; }, 60000);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "http://ex.org/late");
+    EXPECT_TRUE(classes->isEnabled());
+    EXPECT_FALSE(Get<QProgressBar>(&wizard, "pbReadFile")->isVisible());
+    // Every subject of the whole file, and the page moves on.
+    classes->setCurrentIndex(0);
+    test::WaitUntil([&] { return grid->model()->rowCount() > 0 && classes->isEnabled(); }, 60000);
+    EXPECT_EQ(grid->model()->rowCount(), 20);
+    Click(&wizard, "btnNext");
+    EXPECT_EQ(wizard.CurrentStep(), 1) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
 }
 
 TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
@@ -538,6 +673,37 @@ TEST_F(Wizard, CancelOnTheTargetPageEndsWithoutAQuestion) {
     Click(&wizard, "btnCancel");
     EXPECT_FALSE(wizard.isVisible());
     EXPECT_TRUE(prompter.Questions.empty()) << prompter.Questions.front();
+}
+
+// A run that fails outright (the table went away after it was chosen)
+// says so on the convert page and in the log, never "Errors: 0".
+TEST_F(Wizard, AFailedRunReportsTheFailureOnThePageAndInTheLog) {
+    std::string ttl = dir.File("people.ttl");
+    Write(ttl, kPeople);
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    wizard.PresetSourceFile(QString::fromStdString(ttl));
+    test::WaitUntil([&] { return wizard.SourceLoaded(); });
+    Click(&wizard, "btnNext");
+    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    table->setCurrentIndex(table->findText("spo"));
+    Click(&wizard, "btnNext");
+    std::string log = dir.File("failed.log");
+    Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(log));
+    host->Exec("drop table spo");
+    Click(&wizard, "btnNext");
+    test::WaitUntil([&] { return !wizard.IsConverting(); }, 60000);
+    EXPECT_FALSE(wizard.LastRunOk());
+    std::string errors = Get<QLabel>(&wizard, "lblErrors")->text().toStdString();
+    std::string notify = Get<QLabel>(&wizard, "lblNotify")->text().toStdString();
+    std::string output = Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
+    std::string logText = Read(log);
+    EXPECT_EQ(errors, "Errors: 0, failed") << output;
+    EXPECT_EQ(notify, "Error, please see log.    no such table: spo") << output;
+    const std::string summary = "Convert Failed: " + ttl + " DataMode: S-P-O (no such table: spo)";
+    EXPECT_NE(output.find(summary), std::string::npos) << output;
+    EXPECT_NE(logText.find(summary), std::string::npos) << logText;
 }
 
 TEST_F(Wizard, AfterARunViewShowsTheTableAndCloseAsksToSaveTheChangedSession) {

@@ -2,9 +2,12 @@
 
 #include "base/Log.h"
 #include "base/Prompter.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "dbwrite/TableDestOptions.h"
 #include "engine/ConvertSession.h"
 #include "rdf/source/RdfSourceOptions.h"
+#include "sessions/DesktopHost.h"
 #include "sessions/SessionManager.h"
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/ExecuteController.h"
@@ -40,6 +43,11 @@ bool TConvertSessionSaveLoadAgent::SaveAs(QWidget* parent) {
     manager.OnMakeBatchFile = [this, parent](const std::string& file) {
         RunBatchFileDialog(host_, parent, QString::fromStdString(file));
     };
+    try {
+        manager.DestLogon = &host_.DestFactory().GetDBLogon()->LogonOption();
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("No destination logon to save with the session: " + std::string(e.what()));
+    }
     TQtSessionSaveDialog dialog(parent);
     return manager.SaveAs(session_, dialog);
 }

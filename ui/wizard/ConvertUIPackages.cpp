@@ -35,6 +35,7 @@ void TRdfSourceUIPackage::Bind(QObject* owner) {
     cbbRdfClassType = Find<QComboBox>(owner, "cbbRdfClassType");
     edtFileData = Find<QPlainTextEdit>(owner, "edtFileData");
     grdData = Find<QTableView>(owner, "grdData");
+    pbReadFile = FindOptional<QProgressBar>(owner, "pbReadFile");
 }
 
 void TFolderChoiceUIPackage::Bind(QObject* owner) {

@@ -48,6 +48,8 @@ public:
     QComboBox* cbbRdfClassType = nullptr;
     QPlainTextEdit* edtFileData = nullptr;
     QTableView* grdData = nullptr;
+    // Reading a big file's classes or its Relational rows (optional).
+    QProgressBar* pbReadFile = nullptr;
 };
 
 // The folder page of an N To 1 source.

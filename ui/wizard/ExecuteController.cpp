@@ -81,7 +81,13 @@ public:
         p_.lblNotify->clear();
         if (p_.lblErrors) p_.lblErrors->setText("Errors: 0");
         lastPost_ = {};
+        failure_.clear();
     }
+    void OnItemFailed(const std::string& message) override { failure_ = message; }
+    // Why the last item failed (empty when none did); read after the run.
+    const std::string& Failure() const { return failure_; }
+    // The rows refused by the last item run.
+    int64_t Errors() const { return status_ ? status_->ErrorCount : 0; }
     void OnError(TConvertStatus& status) override {
         Output(status.LastError);
         Post(p_.lblNotify, [notify = p_.lblNotify, text = QString::fromStdString(status.LastError)] { notify->setText(text); });
@@ -119,6 +125,14 @@ private:
     }
     TOutputUIPackage& p_;
     std::chrono::steady_clock::time_point lastPost_{};
+    std::string failure_;
+};
+
+// How a run ended, for the page once it is over.
+struct TRunOutcome {
+    bool ok = false;
+    std::string summary;  // "Convert Failed: ..." when it did not succeed
+    int64_t errors = 0;
 };
 
 TConvertSessionExecuteController::TConvertSessionExecuteController(TDesktopHost& host) : host_(host) {}
@@ -167,21 +181,51 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
     executor_->SetConvertOutputer(outputer_.get());
     if (batch_) executor_->SetBatchOutputer(batch_);
     BeforeRun();
-    auto ok = std::make_shared<bool>(false);
+    stopped_ = false;
+    auto outcome = std::make_shared<TRunOutcome>();
     auto conn = std::make_shared<QMetaObject::Connection>();
     auto* package = static_cast<TConvertExecuteUIPackage*>(Package());
     *conn = QObject::connect(worker_, &TTaskRunner::finished, package->memOutput,
-                             [conn, ok, done, output = package->memOutput](bool finished, const QString& error, bool) {
+                             [this, conn, outcome, done, package](bool finished, const QString& error, bool) {
                                  QObject::disconnect(*conn);
-                                 if (!error.isEmpty()) output->appendPlainText(error);
-                                 done(finished && *ok);
+                                 if (!error.isEmpty()) package->memOutput->appendPlainText(error);
+                                 bool ok = finished && outcome->ok;
+                                 if (!ok) ShowFailure(*package, *outcome, error.toStdString());
+                                 done(ok);
                              });
     TConvertSessionExecutor* executor = executor_.get();
-    worker_->Start([executor, ok](TTaskContext&) { *ok = executor->Execute(); });
+    TWizardOutputer* outputer = outputer_.get();
+    const bool* stopped = &stopped_;
+    worker_->Start([executor, outputer, outcome, stopped](TTaskContext&) {
+        bool ran = executor->Execute();
+        const auto& failed = executor->FailedItems();
+        outcome->ok = ran && failed.empty();
+        outcome->errors = outputer->Errors();
+        if (outcome->ok || *stopped) return;
+        // The log and the page say the run failed, and which items.
+        std::string names;
+        for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
+        outcome->summary = "Convert Failed" + (names.empty() ? std::string() : ": " + names) +
+                           (outputer->Failure().empty() ? std::string() : " (" + outputer->Failure() + ")");
+        outputer->Output(outcome->summary);
+    });
+}
+
+void TConvertSessionExecuteController::ShowFailure(TConvertExecuteUIPackage& p, const TRunOutcome& outcome,
+                                                   const std::string& error) {
+    QString errors = "Errors: " + QString::number(outcome.errors);
+    if (stopped_) {
+        if (p.lblErrors) p.lblErrors->setText(errors + ", stopped");
+        return;
+    }
+    if (p.lblErrors) p.lblErrors->setText(errors + ", failed");
+    std::string why = !outputer_->Failure().empty() ? outputer_->Failure() : error;
+    p.lblNotify->setText(QString::fromStdString("Error, please see log." + (why.empty() ? "" : "    " + why)));
 }
 
 void TConvertSessionExecuteController::StopConvert() {
     if (!executor_ || !IsRunning()) return;
+    stopped_ = true;
     executor_->Stop();  // it outputs "Stopped"
 }
 

@@ -20,6 +20,7 @@ class TGUIProgressMonitor;
 class TProgressView;
 class TTaskRunner;
 class TWizardOutputer;
+struct TRunOutcome;
 
 class TConvertSessionExecuteController : public TDataConvertController {
 public:
@@ -45,7 +46,11 @@ protected:
     // Just before the run starts (the files bar's clock starts here).
     virtual void BeforeRun() {}
     TConvertSession& Session() const;
+    // A run that did not succeed: the errors label says "failed" (or
+    // "stopped"), the notify label why.
+    void ShowFailure(TConvertExecuteUIPackage& package, const TRunOutcome& outcome, const std::string& error);
     TDesktopHost& host_;
+    bool stopped_ = false;  // Stop was pressed during this run
     TConvertSession* session_ = nullptr;
     std::unique_ptr<TConvertSessionExecutor> executor_;
     std::unique_ptr<TWizardOutputer> outputer_;

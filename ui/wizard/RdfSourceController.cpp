@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 
+#include "base/Error.h"
 #include "base/Prompter.h"
 #include "rdf/source/RdfSourceOptions.h"
 #include "text/FileFacts.h"
@@ -26,6 +28,9 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 constexpr int kForever = 24 * 3600 * 1000;
+// The first class offered in "Relational" mode: every subject, typed or not
+// (the class type is then empty, as the command line takes it).
+const QString kAllSubjects = "(all subjects)";
 
 // Shows the busy cursor for a scope.
 struct TBusyCursor {
@@ -114,7 +119,8 @@ TRdfSourceView::TRdfSourceView(TRdfSourceUIPackage& package) : p_(package) {
             QString start = p_.edtDataFile->text().isEmpty() ? LastFolder("RdfFile") : p_.edtDataFile->text();
             QString file = QFileDialog::getOpenFileName(
                 page, "Open an RDF file", start,
-                "RDF files (*.ttl *.n3 *.ntriples *.nt *.nq *.rdf *.owl *.jsonld *.json);;All files (*)");
+                "RDF files (*.ttl *.n3 *.ntriples *.nt *.nq *.rdf *.owl *.jsonld *.json);;"
+                "Compressed RDF files (*.gz *.bz2 *.xz *.zst);;All files (*)");
             if (file.isEmpty()) return;
             SetLastFolder("RdfFile", file);
             SetFile(file);
@@ -128,6 +134,22 @@ TRdfSourceView::TRdfSourceView(TRdfSourceUIPackage& package) : p_(package) {
         if (fileStruct_ && p_.rbRelational->isChecked()) ApplyClassType();
     });
     RegisterEvent(p_.cbbRdfClassType, "OnChange");
+    if (QProgressBar* bar = p_.pbReadFile) {
+        bar->hide();
+        QObject::connect(parser_, &TTaskRunner::progress, bar, [bar](qint64 done, qint64 total, const QString& text) {
+            if (total > 0) {
+                bar->setRange(0, 1000);
+                bar->setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
+                bar->setFormat(text + QString(": %1 statements (%p%)").arg(done));
+            } else {
+                bar->setRange(0, 0);  // busy: no estimate
+                bar->setFormat(text);
+            }
+            bar->setToolTip(text);
+            bar->show();
+        });
+        QObject::connect(parser_, &TTaskRunner::finished, bar, [bar] { bar->hide(); });
+    }
 }
 
 TRdfSourceView::~TRdfSourceView() {
@@ -137,12 +159,17 @@ TRdfSourceView::~TRdfSourceView() {
 
 QString TRdfSourceView::FileName() const { return p_.edtDataFile ? p_.edtDataFile->text().trimmed() : parsedFile_; }
 QString TRdfSourceView::DataMode() const { return p_.rbRelational->isChecked() ? Q(kModeRelational) : Q(kModeSPO); }
-QString TRdfSourceView::ClassType() const { return p_.cbbRdfClassType->currentText(); }
+QString TRdfSourceView::ClassType() const {
+    return p_.cbbRdfClassType->currentIndex() < 0 ? QString() : p_.cbbRdfClassType->currentData().toString();
+}
+bool TRdfSourceView::HasClassType() const { return p_.cbbRdfClassType->currentIndex() >= 0; }
 bool TRdfSourceView::IsParsing() const { return parser_->IsRunning(); }
 bool TRdfSourceView::IsLoaded() const { return fileStruct_ && !parser_->IsRunning(); }
 
 void TRdfSourceView::ClearPage() {
     TSuspendEvents suspend(this);
+    // A class scan of a big file stops at once; a parse ends on its own.
+    parser_->Cancel();
     if (parser_->IsRunning()) parser_->WaitFinished(kForever);
     p_.rbSPO->setChecked(true);
     p_.cbbRdfClassType->clear();
@@ -179,8 +206,9 @@ void TRdfSourceView::LoadFile() {
     std::string file = S(name);
     auto conn = std::make_shared<QMetaObject::Connection>();
     *conn = QObject::connect(parser_, &TTaskRunner::finished, p_.grdData,
-                             [this, conn, result, name](bool ok, const QString& error, bool) {
+                             [this, conn, result, name](bool ok, const QString& error, bool cancelled) {
                                  QObject::disconnect(*conn);
+                                 if (cancelled) return;  // another file was chosen meanwhile
                                  if (!ok || !result->first) {
                                      parseError_ = error;
                                      p_.edtFileData->setPlainText(error);
@@ -189,9 +217,21 @@ void TRdfSourceView::LoadFile() {
                                  }
                                  Parsed(result->first, Q(result->second), name);
                              });
-    parser_->Start([result, file](TTaskContext&) {
-        result->first = TRdfFileStructCache::GetFileStruct(file);
+    parser_->Start([result, file](TTaskContext& ctx) {
+        auto fs = TRdfFileStructCache::GetFileStruct(file);
         result->second = FileExcerpt(file, 40);
+        if (!fs->WholeFile) {
+            // A big file's first chunk shows at once; its class list comes
+            // from a pass over the whole file.
+            const int64_t estimate = fs->GetRowCount();
+            const QString text = "Reading the classes of the whole file";
+            ctx.Progress(0, estimate, text);
+            fs->CompleteClassTypes([&ctx, estimate, text](int64_t statements) {
+                if (ctx.Cancelled()) throw Error("Stopped");
+                ctx.Progress(statements, std::max(estimate, statements), text);
+            });
+        }
+        result->first = std::move(fs);
     });
 }
 
@@ -203,9 +243,13 @@ void TRdfSourceView::Parsed(std::shared_ptr<TRdfFileStruct> fs, const QString& e
     {
         TSuspendEvents suspend(this);
         p_.cbbRdfClassType->clear();
-        for (const auto& c : fileStruct_->ClassTypes.Items()) p_.cbbRdfClassType->addItem(Q(c));
+        p_.cbbRdfClassType->addItem(kAllSubjects, QString(""));
+        for (const auto& c : fileStruct_->ClassTypes.Items()) p_.cbbRdfClassType->addItem(Q(c), Q(c));
+        // The file's first class when it has one, else every subject.
+        p_.cbbRdfClassType->setCurrentIndex(p_.cbbRdfClassType->count() > 1 ? 1 : 0);
         p_.rbSPO->setChecked(true);
-        p_.rgDataViewAs->setEnabled(fileStruct_->WholeFile);
+        // Relational rows of any size: a big file is read whole on demand.
+        p_.rgDataViewAs->setEnabled(true);
     }
     if (!Suspended()) ApplyDataMode();
 }
@@ -218,18 +262,20 @@ bool TRdfSourceView::WaitLoaded() {
 void TRdfSourceView::ApplyDataMode() {
     if (!fileStruct_) return;
     try {
-        fileStruct_->SetDataMode(S(DataMode()));
         bool relational = p_.rbRelational->isChecked();
         if (p_.lblRdfClassType) p_.lblRdfClassType->setVisible(relational);
         p_.cbbRdfClassType->setVisible(relational);
         if (relational) {
             if (p_.cbbRdfClassType->currentIndex() < 0 && p_.cbbRdfClassType->count() > 0) {
+                // The file's first class when it has one, else every subject.
                 TSuspendEvents suspend(this);
-                p_.cbbRdfClassType->setCurrentIndex(0);
+                p_.cbbRdfClassType->setCurrentIndex(p_.cbbRdfClassType->count() > 1 ? 1 : 0);
             }
             ApplyClassType();
             return;
         }
+        if (parser_->IsRunning()) parser_->WaitFinished(kForever);
+        fileStruct_->SetDataMode(kModeSPO);
         ShowPreview();
         Changed();
     } catch (const std::exception& e) {
@@ -239,9 +285,14 @@ void TRdfSourceView::ApplyDataMode() {
 
 void TRdfSourceView::ApplyClassType() {
     previewModel_->Clear();
-    if (!fileStruct_ || ClassType().isEmpty()) return;
+    if (!fileStruct_ || !HasClassType()) return;
+    if (!fileStruct_->WholeFile) {
+        ApplyClassTypeInBackground();
+        return;
+    }
     try {
         TBusyCursor busy;
+        fileStruct_->SetDataMode(kModeRelational);
         fileStruct_->SetRdfClassType(S(ClassType()));
         ShowPreview();
     } catch (const std::exception& e) {
@@ -249,6 +300,37 @@ void TRdfSourceView::ApplyClassType() {
         return;
     }
     Changed();
+}
+
+void TRdfSourceView::ApplyClassTypeInBackground() {
+    if (parser_->IsRunning()) parser_->WaitFinished(kForever);
+    // The rows of a class need every triple of its subjects: a big file is
+    // read whole on the worker, the page waits with the choice locked.
+    p_.rgDataViewAs->setEnabled(false);
+    p_.cbbRdfClassType->setEnabled(false);
+    auto fs = fileStruct_;
+    std::string classType = S(ClassType());
+    int limit = PreviewRowLimit;
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(parser_, &TTaskRunner::finished, p_.grdData,
+                             [this, conn, fs](bool ok, const QString& error, bool) {
+                                 QObject::disconnect(*conn);
+                                 p_.rgDataViewAs->setEnabled(true);
+                                 p_.cbbRdfClassType->setEnabled(true);
+                                 if (fs != fileStruct_) return;  // another file meanwhile
+                                 if (!ok) {
+                                     Warn(S(error));
+                                     return;
+                                 }
+                                 ShowPreview();
+                                 if (!Suspended()) Changed();
+                             });
+    parser_->Start([fs, classType, limit](TTaskContext& ctx) {
+        ctx.Progress(0, 0, "Reading the whole file for Relational rows");
+        fs->SetDataMode(kModeRelational);
+        fs->SetRdfClassType(classType);
+        fs->Preview(limit);
+    });
 }
 
 void TRdfSourceView::ShowPreview() { previewModel_->Reset(fileStruct_, PreviewRowLimit); }
@@ -265,8 +347,9 @@ bool TRdfSourceView::SelectDataMode(const QString& mode) {
 }
 
 bool TRdfSourceView::SelectClassType(const QString& classType) {
-    int at = p_.cbbRdfClassType->findText(classType);
-    if (classType.isEmpty() || at < 0) {
+    // The empty class type is "(all subjects)".
+    int at = p_.cbbRdfClassType->findData(classType.isNull() ? QString("") : classType);
+    if (at < 0) {
         Warn(S("RdfClassType: \"" + classType + "\" not exists."), p_.cbbRdfClassType);
         return false;
     }
@@ -314,6 +397,7 @@ void TRdfSourceController::LoadToView() {
     if (!view->WaitLoaded()) throw Error("Can not read " + S(file));
     view->SelectDataMode(Q(options.RdfDataMode));
     if (options.RdfDataMode == kModeRelational) view->SelectClassType(Q(options.RdfClassType));
+    view->WaitLoaded();  // a big file's Relational rows are read on the worker
 }
 
 bool TRdfSourceController::Validate() {
@@ -321,7 +405,7 @@ bool TRdfSourceController::Validate() {
     // A name typed without leaving the edit has not been read yet.
     if (view->ParsedFile() != view->FileName() && !view->IsParsing()) view->SetFile(view->FileName());
     if (!view->WaitLoaded()) return false;
-    if (view->DataMode() == Q(kModeRelational) && view->ClassType().isEmpty()) {
+    if (view->DataMode() == Q(kModeRelational) && !view->HasClassType()) {
         auto* package = static_cast<TRdfSourceUIPackage*>(Package());
         Prompter().ShowMessage("RdfClassType: \"\" not exists.");
         package->cbbRdfClassType->setFocus();

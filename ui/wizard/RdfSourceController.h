@@ -61,6 +61,8 @@ public:
     bool WaitLoaded();
     void ApplyDataMode();
     void ApplyClassType();
+    // ApplyClassType for a file too big to have been read whole: on the worker.
+    void ApplyClassTypeInBackground();
     void ShowPreview();
     // False (with "DataMode: ..." / "RdfClassType: ... not exists.") when
     // the value is not offered.
@@ -70,7 +72,10 @@ public:
 
     QString FileName() const;
     QString DataMode() const;
+    // The chosen class; empty for "(all subjects)".
     QString ClassType() const;
+    // Whether a class (or "(all subjects)") is chosen.
+    bool HasClassType() const;
     bool IsLoaded() const;
     bool IsParsing() const;
     const QString& ParsedFile() const { return parsedFile_; }

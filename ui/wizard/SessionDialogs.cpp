@@ -15,6 +15,7 @@
 #include "db/DBObjectFactory.h"
 #include "sessions/DesktopHost.h"
 #include "sessions/LogonBatchOptions.h"
+#include "ui/TaskListDlg.h"
 
 namespace lw {
 namespace {
@@ -102,13 +103,20 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     layout->addLayout(form);
     // Where the script's logon finds its password, by the database type.
     const std::string dbType = LowerCase(host_.DestFactory().GetDBType());
-    const QString where = dbType == "sqlite"
-                              ? "An SQLite database file needs no password."
-                              : dbType == "postgresql"
-                                    ? "The password is not written into the batch file: the script's logon reads "
-                                      "PGPASSWORD or ~/.pgpass, as libpq does."
-                                    : "The password is not written into the batch file: set LOAMWICK_DB2_PASSWORD "
-                                      "in the environment the script runs in, or use a password-less logon.";
+    bool savedPassword = false;
+    try {
+        savedPassword = host_.DestFactory().GetDBLogon()->LogonOption().SavePassword;
+    } catch (const std::exception&) {
+    }
+    const QString where =
+        dbType == "sqlite"       ? "An SQLite database file needs no password."
+        : dbType == "postgresql" ? "No password is written into the session or the batch file: the script's logon "
+                                   "reads PGPASSWORD or ~/.pgpass, as libpq does."
+        : savedPassword          ? "The session file keeps the enciphered password (\"Save Password\" was ticked at "
+                                   "logon); the batch file holds none."
+                                 : "No password is written into the session or the batch file: set "
+                                   "LOAMWICK_DB2_PASSWORD in the environment the script runs in, or use a "
+                                   "password-less logon.";
     auto* note = new QLabel(where, this);
     note->setObjectName("lblPasswordNote");
     note->setWordWrap(true);
@@ -121,9 +129,11 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     auto* buttons = new QHBoxLayout;
     auto* create = Button("Create", "btnCreate", this);
     create->setDefault(true);
+    auto* schedule = Button("Create && Schedule Task", "btnCreateAndSchedule", this);
     auto* close = Button("Close", "btnClose", this);
     buttons->addStretch(1);
     buttons->addWidget(create);
+    buttons->addWidget(schedule);
     buttons->addWidget(close);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -133,6 +143,7 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     });
     connect(session_, &QLineEdit::textChanged, this, &TBatchFileDlg::SessionChanged);
     connect(create, &QPushButton::clicked, this, &TBatchFileDlg::CreateBatchFile);
+    connect(schedule, &QPushButton::clicked, this, &TBatchFileDlg::CreateAndSchedule);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     SessionChanged();
 }
@@ -173,7 +184,17 @@ bool TBatchFileDlg::CreateBatchFile() {
         return false;
     }
     crontab_->setPlainText(Q(options.CrontabLine()));
-    result_->setText("Created " + Q(options.BatchFile) + "\nAdd the line above with \"crontab -e\" to run it daily.");
+    result_->setText("Created " + Q(options.BatchFile) +
+                     "\n\"Create & Schedule Task\" adds the line above to your crontab (or add it with \"crontab -e\").");
+    return true;
+}
+
+bool TBatchFileDlg::CreateAndSchedule() {
+    if (!CreateBatchFile()) return false;
+    TTaskListDlg tasks(this, batchFile_->text().trimmed());
+    tasks.ScheduleBatchFile();
+    tasks.exec();
+    accept();
     return true;
 }
 

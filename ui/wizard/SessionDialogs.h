@@ -33,6 +33,10 @@ public:
     TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWidget* parent = nullptr);
     // Writes the batch file; false (with the message shown) when a check fails.
     bool CreateBatchFile();
+    // "Create && Schedule Task": writes the batch file, installs its line
+    // into the user's crontab and shows it in "Scheduled Tasks"; then the
+    // window closes. False when the batch file was not written.
+    bool CreateAndSchedule();
 
 private:
     void SessionChanged();

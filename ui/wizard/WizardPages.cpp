@@ -64,7 +64,9 @@ TWizardDlg* FolderPage() {
     // The filter's edit keeps the name it had as a plain edit.
     auto* filter = Named(new QComboBox, "cbbFilter");
     filter->setEditable(true);
-    filter->addItems({"*.ttl", "*.nt", "*.ntriples", "*.*"});
+    // Dumps often come compressed: their masks follow the plain ones.
+    filter->addItems({"*.ttl", "*.nt", "*.ntriples", "*.nq", "*.nt.gz", "*.ttl.gz", "*.nq.gz", "*.nt.bz2", "*.nt.xz",
+                      "*.nt.zst", "*.*"});
     filter->lineEdit()->setObjectName("edtFilter");
     filter->setMinimumWidth(160);
     auto* filterRow = new QHBoxLayout;
@@ -131,6 +133,10 @@ TWizardDlg* SourcePage(bool nTo1) {
     modeRow->addWidget(classType);
     modeRow->addStretch(1);
     layout->addLayout(modeRow);
+    auto* reading = Named(new QProgressBar, "pbReadFile");
+    reading->setTextVisible(true);
+    reading->hide();
+    layout->addWidget(reading);
     auto* excerpt = Named(new QPlainTextEdit, "edtFileData");
     excerpt->setReadOnly(true);
     excerpt->setLineWrapMode(QPlainTextEdit::NoWrap);
