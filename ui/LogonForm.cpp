@@ -569,7 +569,10 @@ TConfigCliDlg::TConfigCliDlg(QWidget* parent) : QDialog(parent) {
     });
     row->addWidget(folder_);
     row->addWidget(browse);
-    form->addRow("DB2 CLI Driver &Folder", row);
+    // A label beside a row of controls needs its buddy named, or it shows the "&".
+    auto* folderLabel = new QLabel("DB2 CLI Driver &Folder");
+    folderLabel->setBuddy(folder_);
+    form->addRow(folderLabel, row);
     auto* download = new QLabel("Download DB2 CLI Driver");
     download->setObjectName("lblDownloadCliDriver");
     download->setEnabled(false);

@@ -224,6 +224,15 @@ TEST(LogonFormTypes, ATypeWithRegisteredLogonOptionsIsOfferedAndEditedThroughIts
     EXPECT_EQ(prompter.errors.size(), 1u);
 }
 
+TEST(ConfigCliDlg, TheFolderLabelUnderlinesItsLetterAndLeadsToTheField) {
+    TConfigCliDlg dlg;
+    QLabel* label = nullptr;
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+        if (l->text() == "DB2 CLI Driver &Folder") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), dlg.findChild<QLineEdit*>("edtCliDriverFolder"));
+}
+
 TEST(ConfigCliDlg, AnEmptyFolderIsRefusedAndAFolderIsStored) {
     TempDir dir;
     TRecordingPrompter prompter;
