@@ -154,6 +154,11 @@ TEST_F(BadInputTest, UnknownExtensionIsRecognisedByItsContent) {
         {"<?xml version=\"1.0\"?>\n<rdf:RDF/>\n", "xml"},
         {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n</rdf:RDF>\n", "xml"},
         {"{ \"@id\": \"http://ex.org/s\" }\n", "jsonld"},
+        {"{\n}\n", "jsonld"},
+        {"{ <http://ex.org/s> <http://ex.org/p> \"o\" }\n", "trig"},
+        {"@prefix ex: <http://ex.org/> .\nex:g { ex:s ex:p \"{\" }\n", "trig"},
+        {"PREFIX ex: <http://ex.org/>\nGRAPH ex:g { ex:s ex:p 1 }\n", "trig"},
+        {"@prefix ex: <http://ex.org/> .\nex:s ex:p \"{ not a graph }\" . # {\n", "turtle"},
     };
     for (const auto& [text, format] : cases) {
         EXPECT_EQ(DetectRdfFormat(Write("data.txt", text)), format) << text;
