@@ -144,6 +144,8 @@ TEST_F(PreviewCommandTest, EveryFormatPreviewsTheSamePeople) {
          "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
         {"people.nq", foafPerson, "subject,type,name,age,knows",
          "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
+        {"people.trig", foafPerson, "subject,type,name,age,knows",
+         "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
         {"people.rdf", foafPerson, "subject,type,name,age,knows",
          "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
         {"people.jsonld", "Person", "subject,type,name,age,knows",

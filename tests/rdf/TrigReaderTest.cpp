@@ -76,6 +76,8 @@ TEST_F(TrigReaderTest, TrigAndItsNQuadsFormGiveTheSameRows) {
     EXPECT_EQ(rows[2], (Row{"http://ex.org/s", "http://ex.org/age", "42", "http://www.w3.org/2001/XMLSchema#integer",
                             "http://ex.org/g"}));
 
+    EXPECT_EQ(Triples(Data("people.trig")), Triples(Data("people.nq")));
+
     // S-P-O shows the graph as for N-Quads; --nquads gives the same text.
     TRdfFileStruct fs;
     fs.LoadFromFile(trigPath);
