@@ -51,7 +51,7 @@ const char* kTitle = "Loamwick";
 const char* kTitleLoggedOff = "Loamwick -- Not Logged On";
 
 bool IsRdfFile(const QString& suffix) {
-    static const QStringList rdf = {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "rdf", "owl", "xml", "jsonld", "json"};
+    static const QStringList rdf = {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "trig", "rdf", "owl", "xml", "jsonld", "json"};
     return rdf.contains(suffix.toLower());
 }
 }  // namespace
