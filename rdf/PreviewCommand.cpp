@@ -19,6 +19,8 @@
 #include "rdf/RdfParse.h"
 #include "rdf/StatementLoader.h"
 
+#include <optional>
+
 namespace lw {
 
 namespace {
@@ -26,7 +28,7 @@ namespace {
 struct Options {
     std::string command;
     std::string file;
-    std::string mode;
+    std::optional<TRdfDataMode> mode;
     std::string classType;
     bool hasClass = false;
     long long limit = -1;
@@ -76,14 +78,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         }
         if (o.command == "--classes" || o.command == "--nquads") return "unexpected argument \"" + a + "\"";
         if (a == "--mode" && hasValue) {
-            o.mode = args[++i];
-            if (SameText(o.mode, "S-P-O")) {
-                o.mode = kModeSPO;
-            } else if (SameText(o.mode, "Relational")) {
-                o.mode = kModeRelational;
-            } else {
-                return "unknown mode \"" + o.mode + "\" (use S-P-O or Relational)";
-            }
+            const std::string& mode = args[++i];
+            o.mode = ParseRdfDataMode(mode);
+            if (!o.mode) return "unknown mode \"" + mode + "\" (use S-P-O or Relational)";
         } else if (a == "--class" && hasValue) {
             o.classType = args[++i];
             o.hasClass = true;
@@ -98,8 +95,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
             return "unexpected argument \"" + a + "\"";
         }
     }
-    if (o.mode.empty()) o.mode = o.hasClass ? kModeRelational : kModeSPO;
-    if (o.hasClass && o.mode != kModeRelational) return "--class applies to --mode Relational only";
+    if (!o.mode) o.mode = o.hasClass ? TRdfDataMode::Relational : TRdfDataMode::SPO;
+    if (o.hasClass && o.mode != TRdfDataMode::Relational) return "--class applies to --mode Relational only";
     return {};
 }
 
@@ -178,8 +175,8 @@ private:
 };
 
 void SelectMode(TRdfFileStruct& fs, const Options& o) {
-    fs.SetDataMode(o.mode);
-    if (o.mode == kModeRelational) fs.SetRdfClassType(o.classType);
+    fs.SetDataMode(*o.mode);
+    if (o.mode == TRdfDataMode::Relational) fs.SetRdfClassType(o.classType);
 }
 
 }  // namespace
@@ -271,11 +268,10 @@ int RunOnFile(const Options& given, const std::string& file, const std::string& 
         SelectMode(*fs, o);
         if (o.command == "--count") {
             int64_t count = 0;
-            auto* loader = dynamic_cast<TStatementLoader*>(fs->Loader.get());
-            if (fs->IsStreaming() && loader) {
+            if (fs->IsStreaming() && (count = fs->File->CountRows()) >= 0) {
                 // The exact count of a streamed file, without filling the table.
-                count = loader->CountRows();
             } else if (fs->IsStreaming()) {
+                count = 0;
                 for (fs->Open(); fs->HasNext(); fs->Next()) ++count;
                 fs->Close();
             } else {

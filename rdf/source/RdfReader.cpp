@@ -7,9 +7,12 @@ namespace lw {
 void TRdfReader::Open() {
     Close();
     LogFileDetailOnce();
-    FileStruct = TRdfFileStructCache::GetFileStruct(FileName());
+    // The reader's own view of the shared parsed file, kept while the file
+    // stays the same (what it worked out for the sample serves the run).
+    auto file = TRdfFileStructCache::GetParsedFile(FileName());
+    if (!FileStruct || FileStruct->File != file) FileStruct = std::make_shared<TRdfFileStruct>(std::move(file));
     FileStruct->SetDataMode(RdfDataMode);
-    if (FileStruct->RdfDataMode == kModeRelational) {
+    if (RdfDataMode == TRdfDataMode::Relational) {
         FileStruct->SetRdfClassType(RdfClassType);
         columnNames_ = FileStruct->ColumnCaptions;
     } else {

@@ -34,7 +34,7 @@ public:
     int64_t RecordCount() const override { return Total; }
     bool IsForwardOnly() const override { return FileStruct && FileStruct->IsStreaming(); }
 
-    std::string RdfDataMode;
+    TRdfDataMode RdfDataMode = TRdfDataMode::SPO;
     std::string RdfClassType;
     int64_t Total = 0;
     std::shared_ptr<TRdfFileStruct> FileStruct;

@@ -140,7 +140,7 @@ TEST_F(BadInputTest, UnknownExtensionIsRecognisedByItsContent) {
     EXPECT_EQ(DetectRdfFormat(Write("data.rdf", "<http://ex.org/s> <http://ex.org/p> \"o\" .\n")), "xml");
     TRdfFileStruct fs;
     fs.LoadFromFile(Write("export.dat", "<http://ex.org/s> <http://ex.org/p> \"o\" .\n"));
-    EXPECT_EQ(fs.Format, "ntriples");
+    EXPECT_EQ(fs.Format, TRdfFormat::NTriples);
     EXPECT_EQ(fs.Table->Count(), 1);
 }
 

@@ -198,7 +198,7 @@ void TRdfSourceView::LoadFile() {
 void TRdfSourceView::Parsed(std::shared_ptr<TRdfFileStruct> fs, const QString& excerpt, const QString& name) {
     fileStruct_ = std::move(fs);
     parsedFile_ = name;
-    PreviewRowLimit = fileStruct_->Format == "jsonld" ? 100 : 20;
+    PreviewRowLimit = fileStruct_->Format == TRdfFormat::JsonLd ? 100 : 20;
     p_.edtFileData->setPlainText(excerpt);
     {
         TSuspendEvents suspend(this);
@@ -218,8 +218,8 @@ bool TRdfSourceView::WaitLoaded() {
 void TRdfSourceView::ApplyDataMode() {
     if (!fileStruct_) return;
     try {
-        fileStruct_->SetDataMode(S(DataMode()));
         bool relational = p_.rbRelational->isChecked();
+        fileStruct_->SetDataMode(relational ? TRdfDataMode::Relational : TRdfDataMode::SPO);
         if (p_.lblRdfClassType) p_.lblRdfClassType->setVisible(relational);
         p_.cbbRdfClassType->setVisible(relational);
         if (relational) {
