@@ -1,8 +1,11 @@
 # The two commands of the README. Each installs what it needs (Debian
 # packages, as root), configures, builds and runs.
 #   make test   builds everything and runs every test (CI=true adds a run of
-#               the tests in an AddressSanitizer + UndefinedBehaviorSanitizer build)
-#   make demo   the main job: imports the samples in examples/ and shows the result
+#               the tests in an AddressSanitizer + UndefinedBehaviorSanitizer build),
+#               then builds the Debian package and tests it installed
+#   make demo   the main job: builds only the program, imports the samples in
+#               examples/ and shows the result
+#   make package  builds loamwick_<version>_amd64.deb in $(BUILD)/
 #   make fuzz   builds the fuzz targets with clang and runs each FUZZ_SECONDS (CI=true runs it too)
 
 BUILD      ?= build
@@ -13,19 +16,26 @@ CMAKE_ARGS ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-asan fuzz demo bench clean
+.PHONY: all deps configure build program test test-asan fuzz demo package bench clean
 
 all: build
 
 deps:
 	scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The program and its man page, nothing else (no tests).
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target loamwick manpage
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) package
 ifeq ($(CI),true)
 	$(MAKE) test-asan
 	$(MAKE) fuzz
@@ -47,8 +57,14 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-demo: build
+demo: program
 	scripts/demo $(BUILD)/main/loamwick
+
+# The Debian package, tested installed into a fresh folder.
+package: build
+	rm -f $(BUILD)/loamwick_*.deb
+	cd $(BUILD) && cpack -G DEB
+	scripts/package-test $(BUILD)/loamwick_*_amd64.deb
 
 bench: deps
 	WITH_BENCH=1 scripts/install-deps

@@ -13,9 +13,11 @@
 
 namespace lw {
 
-QString ManualSource() {
-    QDir exeDir(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {exeDir.filePath("../share/doc/loamwick/README.md"),
+QString ManualSource() { return ManualSourceFor(QCoreApplication::applicationDirPath()); }
+
+QString ManualSourceFor(const QString& exeDirPath) {
+    QDir exeDir(exeDirPath);
+    for (const QString& candidate : {exeDir.filePath("../share/doc/loamwick/README.md"), exeDir.filePath("README.md"),
                                      QString(LOAMWICK_SOURCE_DIR) + "/README.md"}) {
         if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
     }

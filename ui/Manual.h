@@ -10,6 +10,10 @@ namespace lw {
 // The README found beside the installed program (share/doc/loamwick) or in
 // the source tree the program was built from; empty when neither exists.
 QString ManualSource();
+// The same for a program in exeDir: exeDir/../share/doc/loamwick (where
+// `cmake --install` and the Debian package put it), beside the program, or
+// the source tree.
+QString ManualSourceFor(const QString& exeDir);
 // Renders the manual to HTML and returns the file; empty when there is none.
 QString RenderManual();
 // Opens the manual (at the anchor when given); false when there is none.

@@ -1,4 +1,4 @@
-// Runs the W3C JSON-LD toRdf suite (../shared/conformance/json-ld-api)
+// Runs the W3C JSON-LD toRdf suite (tests/conformance/data/json-ld-api)
 // through the JSON-LD processor: documents under the suite's base IRI are
 // read from the suite folder, never from the network. Skipped with a
 // message when the suite is absent. JSONLD_SUITE_ONLY=<test id suffix>
@@ -15,10 +15,10 @@
 namespace lw::jsonld::suite {
 namespace {
 
-// The suites folder beside the source tree, or the one LOAMWICK_CONFORMANCE_DIR names.
+// The suites kept in tests/conformance/data, or the copy LOAMWICK_CONFORMANCE_DIR names.
 std::string SuiteFolder() {
     const char* given = std::getenv("LOAMWICK_CONFORMANCE_DIR");
-    std::string folder = std::string(given && *given ? given : LOAMWICK_SOURCE_DIR "/../shared/conformance") +
+    std::string folder = std::string(given && *given ? given : LOAMWICK_CONFORMANCE_DIR) +
                          "/json-ld-api/tests";
     return std::filesystem::exists(folder + "/toRdf-manifest.jsonld") ? folder : std::string();
 }
@@ -28,7 +28,7 @@ const std::map<std::string, std::string> kKnownExceptions = {};
 
 void RunSuite(bool streamed) {
     std::string folder = SuiteFolder();
-    if (folder.empty()) GTEST_SKIP() << "the JSON-LD suite (../shared/conformance/json-ld-api) is not here";
+    if (folder.empty()) FAIL() << "the JSON-LD suite (tests/conformance/data/json-ld-api) is not here";
     Json manifest = ParseJsonFile(folder + "/toRdf-manifest.jsonld", "toRdf-manifest.jsonld");
     std::string baseIri = manifest.Find("baseIri")->Text();
     const char* only = std::getenv("JSONLD_SUITE_ONLY");

@@ -2,8 +2,8 @@
 // through the program's "--nquads" command: positive syntax tests must
 // parse, negative ones must fail with a message, evaluation tests must give
 // a graph isomorphic to the expected one (blank nodes up to renaming).
-// The suites are read from LOAMWICK_CONFORMANCE_DIR (default: the shared
-// folder beside the source tree); without them the tests are skipped.
+// The suites are kept in tests/conformance/data (LOAMWICK_CONFORMANCE_DIR
+// names another copy).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,7 +232,7 @@ class RdfConformance : public ::testing::TestWithParam<const char*> {};
 TEST_P(RdfConformance, EveryTestOfTheSuitePasses) {
     std::string folder = SuitesDir() + "/rdf-tests/rdf/rdf11/" + GetParam();
     if (!fs::exists(folder + "/manifest.ttl")) {
-        GTEST_SKIP() << "conformance suite not found at " << folder << " (set LOAMWICK_CONFORMANCE_DIR)";
+        FAIL() << "conformance suite not found at " << folder << " (it is kept in tests/conformance/data)";
     }
     int total = 0;
     std::vector<std::string> failures = RunSuite(folder, &total);

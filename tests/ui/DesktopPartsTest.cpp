@@ -167,6 +167,19 @@ TEST(Manual, TheReadmeIsRenderedToHtmlInTheDataFolder) {
     EXPECT_NE(text.find("The desktop program"), std::string::npos);
 }
 
+TEST(Manual, IsFoundWhereTheInstallPutsItBeforeTheSourceTree) {
+    TempDir dir;
+    const std::string prefix = dir.Path() + "/usr";
+    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(prefix + "/share/doc/loamwick");
+    const QString bin = QString::fromStdString(prefix + "/bin");
+    // Only the source tree: the program is run from its build folder.
+    EXPECT_TRUE(ManualSourceFor(bin).endsWith("/README.md"));
+    EXPECT_FALSE(ManualSourceFor(bin).startsWith(QString::fromStdString(prefix)));
+    test::WriteBytes(prefix + "/share/doc/loamwick/README.md", "# Loamwick\n");
+    EXPECT_EQ(ManualSourceFor(bin), QString::fromStdString(prefix + "/share/doc/loamwick/README.md"));
+}
+
 TEST(LoadOptionDlg, ListsTheTargetTypesAndOkSavesTheDefault) {
     TempDir dir;
     TDBImportSettings::SetDefaultFieldType("");
