@@ -391,7 +391,7 @@ void TSqlForm::Run() {
     UpdateActions();
     editor_->setCursor(Qt::WaitCursor);
     timer_.start();
-    worker_->CancelToken() = false;
+    worker_->CancelToken().Reset();
     if (isQuery) {
         const bool count = !kind.startsWith("pragma") && !kind.contains(" pivot");
         QMetaObject::invokeMethod(worker_, "RunQuery", Qt::QueuedConnection, Q_ARG(int, run_), Q_ARG(QString, runText),
@@ -404,7 +404,7 @@ void TSqlForm::Run() {
 
 void TSqlForm::Stop() {
     if (!worker_) return;
-    worker_->CancelToken() = true;
+    worker_->CancelToken().Cancel();
     // A single long statement is interrupted too, where the database allows it.
     if (running_) host_.DestFactory().Connection()->Interrupt();
 }

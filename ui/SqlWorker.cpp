@@ -47,7 +47,7 @@ void TSqlWorker::CloseCursor() {
 
 void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatch) {
     CloseCursor();
-    cancel_ = false;
+    cancel_.Reset();
     const std::string text = WithoutTrailingSemicolons(sql.toStdString());
     try {
         std::lock_guard lock(ConnectionMutex(connection_));
@@ -70,7 +70,7 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
         return;
     }
     SendBatch(run, firstBatch);
-    if (count && !cancel_) {
+    if (count && !cancel_.Cancelled()) {
         try {
             std::lock_guard lock(ConnectionMutex(connection_));
             if (!TDBObjectFactory::CreateDBHelper(dbType_)->SupportsRecordCount(*connection_, text)) throw Error("");
@@ -83,7 +83,7 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
             // a query the database cannot count shows no record count
         }
     }
-    emit Finished(run, true, 0, cancel_);
+    emit Finished(run, true, 0, cancel_.Cancelled());
 }
 
 void TSqlWorker::Fetch(int run, int rows) {
@@ -97,7 +97,7 @@ void TSqlWorker::SendBatch(int run, int rows) {
         std::lock_guard lock(ConnectionMutex(connection_));
         if (!cursor_) return;
         batch.reserve(rows);
-        while (!cursor_->Eof() && batch.size() < rows && !cancel_) {
+        while (!cursor_->Eof() && batch.size() < rows && !cancel_.Cancelled()) {
             QVariantList row;
             row.reserve(static_cast<qsizetype>(cursor_->FieldCount()));
             for (size_t i = 0; i < cursor_->FieldCount(); ++i) {
@@ -119,14 +119,14 @@ void TSqlWorker::SendBatch(int run, int rows) {
 
 void TSqlWorker::RunScript(int run, const QString& sql) {
     CloseCursor();
-    cancel_ = false;
+    cancel_.Reset();
     const std::string text = sql.toStdString();
     qint64 total = 0;
     bool stopped = false;
     std::unique_lock lock(ConnectionMutex(connection_));
     TDBScript script(connection_);
     script.SetSQL(text);
-    script.SetCancelCheck([this] { return cancel_.load(); });
+    script.SetCancelCheck([this] { return cancel_.Cancelled(); });
     script.SetOnStatementDone([&](const TScriptStatement&, int64_t affected, bool hasResult) {
         if (hasResult || affected <= 0) return;
         const qint64 before = total;
@@ -136,7 +136,7 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     script.SetOnError([&](const DatabaseError& e, const TScriptStatement& s, TErrorAction& action) {
         emit Failed(run, QString::fromStdString(e.what()), s.Line, Utf16Offset(text, s.Start), Utf16Offset(text, s.End));
         action = TErrorAction::Abort;
-        if (cancel_) return;  // interrupted by Stop: the connection is fine
+        if (cancel_.Cancelled()) return;  // interrupted by Stop: the connection is fine
         try {
             connection_->Connect();
         } catch (const std::exception& again) {
@@ -145,7 +145,7 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     });
     try {
         script.Execute();
-        stopped = script.Stopped() || cancel_;
+        stopped = script.Stopped() || cancel_.Cancelled();
     } catch (const std::exception& e) {
         emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
     }

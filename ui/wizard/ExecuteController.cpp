@@ -124,7 +124,7 @@ private:
 TConvertSessionExecuteController::TConvertSessionExecuteController(TDesktopHost& host) : host_(host) {}
 
 TConvertSessionExecuteController::~TConvertSessionExecuteController() {
-    if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
+    if (worker_ && worker_->IsRunning()) worker_->Cancel();
     if (worker_) worker_->WaitFinished(10000);
 }
 
@@ -177,12 +177,16 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
                                  done(finished && *ok);
                              });
     TConvertSessionExecutor* executor = executor_.get();
-    worker_->Start([executor, ok](TTaskContext&) { *ok = executor->Execute(); });
+    // Stop cancels the runner's token, which the run polls per record; the
+    // run itself writes "Stopped" to the log.
+    auto token = std::make_shared<TCancelToken>();
+    executor->SetCancelToken(token);
+    worker_->Start([executor, ok](TTaskContext&) { *ok = executor->Execute(); }, token);
 }
 
 void TConvertSessionExecuteController::StopConvert() {
     if (!executor_ || !IsRunning()) return;
-    executor_->Stop();  // it outputs "Stopped"
+    worker_->Cancel();  // the run outputs "Stopped" when it sees it
 }
 
 TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController(TDesktopHost& host)
@@ -190,7 +194,7 @@ TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController(TDe
 
 TNItemConvertSessionExecuteController::~TNItemConvertSessionExecuteController() {
     // The run must end before the outputers it reports to go.
-    if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
+    if (worker_ && worker_->IsRunning()) worker_->Cancel();
     if (worker_) worker_->WaitFinished(10000);
 }
 
