@@ -2,6 +2,10 @@
 // the SQLite ODBC driver: one body for both backends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "base/Error.h"
 #include "db/DBConnection.h"
 #include "db/DBMetaData.h"
@@ -207,6 +211,30 @@ TEST_P(DataAccess, ScriptRunsStatementsAndStopsAtTheFirstError) {
     EXPECT_THROW(script.Execute(), DatabaseError);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(Scalar("select count(1) from s"), "3");  // the first ran, the third did not
+}
+
+// The SQL window's Stop: Interrupt from another thread ends a long statement
+// with an error (through ODBC by SQLCancel), and the connection stays usable.
+TEST_P(DataAccess, InterruptFromAnotherThreadEndsALongStatement) {
+    std::atomic<bool> done{false};
+    std::string error;
+    std::thread query([&] {
+        try {
+            Scalar("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000000000) "
+                   "select count(1) from n");
+        } catch (const DatabaseError& e) {
+            error = e.what();
+        }
+        done = true;
+    });
+    // Asked until the statement is running and ends.
+    while (!done) {
+        conn->Interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    query.join();
+    EXPECT_NE(error, "") << "the statement ran to its end";
+    EXPECT_EQ(Scalar("select 1"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataAccess, testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
