@@ -9,6 +9,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
 #include "db/DBScript.h"
+#include "db/ConnectionLock.h"
 #include "ui/DBAccess.h"
 
 namespace lw {
@@ -35,7 +36,7 @@ TSqlWorker::~TSqlWorker() { CloseCursor(); }
 
 void TSqlWorker::CloseCursor() {
     if (!cursor_) return;
-    std::lock_guard lock(ConnectionMutex(connection_));
+    TConnectionLock lock(connection_, "SQL window");
     try {
         cursor_->Close();
     } catch (const std::exception&) {
@@ -50,7 +51,7 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
     cancel_.Reset();
     const std::string text = WithoutTrailingSemicolons(sql.toStdString());
     try {
-        std::lock_guard lock(ConnectionMutex(connection_));
+        TConnectionLock lock(connection_, "SQL window");
         cursor_ = std::make_unique<TDBQuery>(connection_);
         cursor_->SetSQL(text);
         cursor_->Open();
@@ -72,7 +73,7 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
     SendBatch(run, firstBatch);
     if (count && !cancel_.Cancelled()) {
         try {
-            std::lock_guard lock(ConnectionMutex(connection_));
+            TConnectionLock lock(connection_, "SQL window");
             if (!TDBObjectFactory::CreateDBHelper(dbType_)->SupportsRecordCount(*connection_, text)) throw Error("");
             TDBQuery counter(connection_);
             counter.SetSQL("select count(*) from (" + text + ") lw_counted");
@@ -94,7 +95,7 @@ void TSqlWorker::SendBatch(int run, int rows) {
     QList<QVariantList> batch;
     bool atEnd = true;
     try {
-        std::lock_guard lock(ConnectionMutex(connection_));
+        TConnectionLock lock(connection_, "SQL window");
         if (!cursor_) return;
         batch.reserve(rows);
         while (!cursor_->Eof() && batch.size() < rows && !cancel_.Cancelled()) {
@@ -123,7 +124,7 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     const std::string text = sql.toStdString();
     qint64 total = 0;
     bool stopped = false;
-    std::unique_lock lock(ConnectionMutex(connection_));
+    TConnectionLock lock(connection_, "SQL window");
     TDBScript script(connection_);
     script.SetSQL(text);
     script.SetCancelCheck([this] { return cancel_.Cancelled(); });
@@ -149,7 +150,7 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     } catch (const std::exception& e) {
         emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
     }
-    lock.unlock();
+    lock.Unlock();
     emit Finished(run, false, total, stopped);
 }
 

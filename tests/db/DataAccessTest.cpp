@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/Error.h"
+#include "db/ConnectionLock.h"
 #include "db/DBConnection.h"
 #include "db/DBMetaData.h"
 #include "db/DBQuery.h"
@@ -271,6 +272,37 @@ TEST(DBScript, SplitsOnSemicolonsOutsideLiteralsAndFindsMacros) {
     s.SetSQL("select &&a, &&B, &&a from t where x = '&&'");
     EXPECT_EQ(s.FindMacros(), (std::vector<std::string>{"a", "B"}));
     EXPECT_TRUE(TDBScript::SplitStatements("  \n -- nothing\n ; ;").empty());
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// A connection's lock names its holder, lets the holder take it again, and
+// keeps a second thread waiting until the holder lets go.
+TEST(ConnectionLock, NamesItsHolderAndKeepsOthersWaiting) {
+    TDBConnection connection;
+    EXPECT_EQ(TConnectionLock::Holder(&connection), "");
+    auto outer = std::make_unique<TConnectionLock>(&connection, "import");
+    {
+        TConnectionLock again(&connection, "nested");
+        EXPECT_EQ(TConnectionLock::Holder(&connection), "import");
+    }
+    EXPECT_EQ(TConnectionLock::Holder(&connection), "import");
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        TConnectionLock lock(&connection, "SQL window");
+        got = true;
+        EXPECT_EQ(TConnectionLock::Holder(&connection), "SQL window");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(got) << "the other thread waits for the holder";
+    outer.reset();
+    other.join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(TConnectionLock::Holder(&connection), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "base/Prompter.h"
+#include "db/ConnectionLock.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "engine/ConvertOutputer.h"
@@ -181,7 +182,15 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
     // run itself writes "Stopped" to the log.
     auto token = std::make_shared<TCancelToken>();
     executor->SetCancelToken(token);
-    worker_->Start([executor, ok](TTaskContext&) { *ok = executor->Execute(); }, token);
+    // The run holds the destination's connection: the SQL window and the
+    // other windows wait for it rather than talk to it at the same time.
+    const TDBConnection* connection = host_.DestFactory().GetDBLogon() ? host_.DestFactory().Connection() : nullptr;
+    worker_->Start(
+        [executor, ok, connection](TTaskContext&) {
+            TConnectionLock lock(connection, "import");
+            *ok = executor->Execute();
+        },
+        token);
 }
 
 void TConvertSessionExecuteController::StopConvert() {
