@@ -106,6 +106,9 @@ std::unique_ptr<TSession> OpenSqliteSession(const std::string& fileName);
 // Opens an ODBC connection with a full connection text. secret (the password)
 // is replaced by "***" in every error text.
 std::unique_ptr<TSession> OpenOdbcSession(const std::string& connectionText, const std::string& secret);
+// The drivers registered with the ODBC driver manager (odbcinst.ini): each
+// driver's name and its "Driver" library path (empty when not given).
+std::vector<std::pair<std::string, std::string>> OdbcRegisteredDrivers();
 
 // Opens a PostgreSQL connection through libpq. keywords and values are
 // libpq's connection keywords in order ("dbname" may hold a whole connection

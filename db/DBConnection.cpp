@@ -1,5 +1,7 @@
 #include "db/DBConnection.h"
 
+#include <filesystem>
+
 #include "base/Error.h"
 #include "base/SettingsStore.h"
 #include "db/DB2ConnectionText.h"
@@ -110,7 +112,10 @@ void TDBConnection::Connect() {
         session_ = dbi::OpenPostgresSession(PostgresKeywords(), setup);
     } else {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(database_, ec);
         session_ = dbi::OpenSqliteSession(database_);
+        createdFile_ = !existed;
     }
     ++generation_;
 }

@@ -68,6 +68,8 @@ public:
 
     // True when the connection goes through ODBC.
     bool UsesOdbc() const;
+    // True when the last Connect created the (native SQLite) database file.
+    bool CreatedDatabaseFile() const { return createdFile_; }
     // The ODBC driver's own name (SQLGetInfo SQL_DRIVER_NAME); empty when
     // the connection is closed or does not go through ODBC.
     std::string OdbcDriverName();
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<dbi::TSession> session_;
     uint64_t generation_ = 0;
     bool inTransaction_ = false;
+    bool createdFile_ = false;
 };
 
 // A transaction that rolls back unless committed. A failing rollback in the

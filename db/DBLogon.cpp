@@ -11,6 +11,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
 #include "db/LogonDialog.h"
+#include "db/OdbcDriverPolicy.h"
 
 namespace lw {
 
@@ -43,6 +44,9 @@ bool TDBLogon::LogonFromFile(const std::string& fileName, const std::string& sec
     std::string type = Trim(TIniFile(fileName).ReadString(section, "DBType", ""));
     SetDBType(type.empty() ? "DB2" : type);
     options_->LoadFromFile(fileName, section);
+    // Naming a driver loads a library: a session file names only known ones.
+    if (std::string refusal = SessionOdbcDriverRefusal(options_->OdbcDriverChoice()); !refusal.empty())
+        throw Error(refusal);
     return Connect("Can not via ini login database ", true);
 }
 

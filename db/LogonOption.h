@@ -67,6 +67,8 @@ public:
     virtual void AfterConnect(TDBConnection&) {}
     // The name of the recent-database entry and of the destination.
     virtual std::string ConnectionDesc(const TDBConnection& connection) const = 0;
+    // The ODBC driver the options name ("" for none or a type without the choice).
+    virtual std::string OdbcDriverChoice() const { return {}; }
 
     // The entries of the recent-database list ("LastTime" left out, "//" and
     // "_$slash$_" turned back into "\").
@@ -128,6 +130,7 @@ public:
     void ApplyToConnection(TDBConnection& connection) const override;
     std::string DBType() const override { return "SQLite"; }
     std::string ConnectionDesc(const TDBConnection& connection) const override;
+    std::string OdbcDriverChoice() const override { return OdbcDriver; }
 };
 
 // A PostgreSQL server through libpq. Database holds a database name, a
@@ -177,6 +180,7 @@ public:
 
     // The ODBC connection text of the fields for the driver (without user
     // and password, which the connection adds).
+    std::string OdbcDriverChoice() const override { return OdbcDriver; }
     std::string OdbcConnectionText() const;
 
 private:

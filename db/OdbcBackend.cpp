@@ -819,4 +819,30 @@ std::unique_ptr<TSession> OpenOdbcSession(const std::string& connectionText, con
     return std::make_unique<OdbcSession>(std::move(link), secret);
 }
 
+std::vector<std::pair<std::string, std::string>> OdbcRegisteredDrivers() {
+    std::vector<std::pair<std::string, std::string>> drivers;
+    SQLHANDLE rawEnv = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &rawEnv))) return drivers;
+    Handle env(SQL_HANDLE_ENV, rawEnv);
+    SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLCHAR name[512];
+    SQLCHAR attributes[4096];
+    SQLSMALLINT nameLen = 0, attributesLen = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(env.get(), direction, name, sizeof name, &nameLen, attributes, sizeof attributes,
+                                    &attributesLen))) {
+        direction = SQL_FETCH_NEXT;
+        std::string library;
+        // Attributes are "key=value" texts, each ended by a NUL, the list by a second one.
+        for (const char* a = reinterpret_cast<const char*>(attributes); *a; a += std::strlen(a) + 1) {
+            std::string attribute(a);
+            size_t eq = attribute.find('=');
+            if (eq != std::string::npos && LowerCase(attribute.substr(0, eq)) == "driver")
+                library = attribute.substr(eq + 1);
+        }
+        drivers.emplace_back(reinterpret_cast<const char*>(name), library);
+    }
+    return drivers;
+}
+
 }  // namespace lw::dbi

@@ -207,8 +207,11 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
 // ------------------------------------------------------------ session handler
 
 bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFile) {
+    return Run(factory_.LoadSession(sessionFile), logFile);
+}
+
+bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, const std::string& logFile) {
     int64_t start = TickCount();
-    std::unique_ptr<TConvertSession> session = factory_.LoadSession(sessionFile);
     TCmdConvertOutputer outputer(logFile);
     std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
     executor->SetSession(session.get());
@@ -240,6 +243,11 @@ TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceF
 
 bool TDBConvertCmdLineProcessor::Process() {
     sessionPath_ = Param("session");
+    workspacePath_ = Param("workspace");
+    // A session file that is missing or no session fails before the
+    // destination is opened (a SQLite file would be created for nothing).
+    const bool oneSession = workspacePath_.empty() && !sessionPath_.empty();
+    if (oneSession && !CheckSessionFile(sessionPath_)) return false;
     if (!Logon()) {
         MarkFailed();
         return false;
@@ -247,11 +255,10 @@ bool TDBConvertCmdLineProcessor::Process() {
     if (destFactory_ && destFactory_->Connection() && !destFactory_->Connection()->UsesOdbc() &&
         RefuseLogFileOver(destFactory_->Connection()->Database(), "database file"))
         return false;
-    workspacePath_ = Param("workspace");
     if (!workspacePath_.empty()) {
         RunWorkspace();
-    } else if (!sessionPath_.empty()) {
-        RunSession(sessionPath_);
+    } else if (oneSession) {
+        RunSession(sessionPath_, true);
     } else if (!(sqlPath_ = Param("source_sql")).empty()) {
         RunSql("source");
     } else if (!(sqlPath_ = Param("dest_sql")).empty()) {
@@ -332,27 +339,54 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
         if (!std::filesystem::path(line).is_absolute() && !FileExists(line) && !folder.empty() &&
             FileExists(folder + "/" + line))
             line = folder + "/" + line;
-        RunSession(line);
+        RunSession(line, false);
     }
 }
 
-void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
+bool TDBConvertCmdLineProcessor::CheckSessionFile(const std::string& sessionPath) {
     if (!FileExists(sessionPath)) {
         Fail("session file: " + sessionPath + " not exists.");
-        return;
+        return false;
     }
-    if (RefuseLogFileOver(sessionPath, "session file")) return;
-    const bool isSession = sessionFactory_ && sessionFactory_->IsSessionFile(sessionPath);
-    if (isSession && RefuseLogFileOverSources(sessionPath)) return;
-    Info(sessionPath);
-    if (!isSession) {
+    if (RefuseLogFileOver(sessionPath, "session file")) return false;
+    if (!sessionFactory_ || !sessionFactory_->IsSessionFile(sessionPath)) {
+        Info(sessionPath);
         Fail("invalid session file: " + sessionPath);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TDBConvertCmdLineProcessor::ForgetCreatedDatabaseFile() {
+    TDBConnection* c = destFactory_ ? destFactory_->Connection() : nullptr;
+    if (!c || c->UsesOdbc() || !c->CreatedDatabaseFile()) return;
+    std::string file = c->Database();
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) != 0 || ec) return;
+    c->Disconnect();
+    std::filesystem::remove(file, ec);
+}
+
+void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool checked) {
+    if (!checked && !CheckSessionFile(sessionPath)) return;
+    // Loaded once: a session's source download runs once per run.
+    std::unique_ptr<TConvertSession> session;
+    try {
+        session = sessionFactory_->LoadSession(sessionPath);
+    } catch (...) {
+        Info(sessionPath);
+        MarkFailed();
+        // The logon opened the destination; an empty file it created goes again.
+        ForgetCreatedDatabaseFile();
+        throw;
+    }
+    // Nothing is logged before the log file is known not to be a source file.
+    if (RefuseLogFileOverSources(*session)) return;
+    Info(sessionPath);
     TConvertSessionCmdHandler handler(*sessionFactory_);
     bool ok = false;
     try {
-        ok = handler.Run(sessionPath, LogFile());
+        ok = handler.Run(std::move(session), LogFile());
     } catch (...) {
         MarkFailed();
         throw;
@@ -366,21 +400,15 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath) {
     if (!ok) MarkFailed();
 }
 
-bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(const std::string& sessionPath) {
+bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(TConvertSession& session) {
     if (LogFile().empty()) return false;
-    std::unique_ptr<TConvertSession> session;
-    try {
-        session = sessionFactory_->LoadSession(sessionPath);
-    } catch (const std::exception&) {
-        return false;  // The run itself reports it.
-    }
-    for (int i = 0; i < session->ItemCount(); ++i) {
+    for (int i = 0; i < session.ItemCount(); ++i) {
         try {
-            session->ConfigOne(i);
+            session.ConfigOne(i);
         } catch (const std::exception&) {
-            continue;
+            continue;  // The run itself reports it.
         }
-        TSourceOptions& source = session->SourceSet().SourceOptions();
+        TSourceOptions& source = session.SourceSet().SourceOptions();
         if (source.IsFileSource() && RefuseLogFileOver(source.GetSourceFile(), "source file")) return true;
     }
     return false;

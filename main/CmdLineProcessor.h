@@ -18,6 +18,7 @@
 
 namespace lw {
 
+class TConvertSession;
 class TConvertSessionObjectFactory;
 class TDBConvertObjectFactory;
 class TDBObjectFactory;
@@ -109,6 +110,8 @@ public:
     explicit TConvertSessionCmdHandler(TConvertSessionObjectFactory& factory) : factory_(factory) {}
     // True when every item succeeded. Failures to load or run propagate.
     bool Run(const std::string& sessionFile, const std::string& logFile);
+    // Runs a session already loaded.
+    bool Run(std::unique_ptr<TConvertSession> session, const std::string& logFile);
 
     // What the run did, for the summary line.
     int Items = 0;
@@ -135,13 +138,21 @@ protected:
     // The parameters, with the password from the environment when none is given.
     std::vector<std::string> LogonParams() const;
     void RunWorkspace();
-    void RunSession(const std::string& sessionPath);
+    // False after reporting a session file that is missing, is the log file
+    // or is no session file.
+    bool CheckSessionFile(const std::string& sessionPath);
+    // Loads the session once (its source downloaded once) and runs it;
+    // checked: CheckSessionFile has passed.
+    void RunSession(const std::string& sessionPath, bool checked);
+    // Removes the destination's SQLite file when this run's logon created
+    // it and nothing was written to it.
+    void ForgetCreatedDatabaseFile();
     void RunSql(const std::string& target);
 
 private:
     bool HasLogonParams() const;
     // The log file refused when it is the source file of one of the session's items.
-    bool RefuseLogFileOverSources(const std::string& sessionPath);
+    bool RefuseLogFileOverSources(TConvertSession& session);
     bool SessionHasSection(const std::string& section) const;
     bool LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections, const std::string& missingText);
 

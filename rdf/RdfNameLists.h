@@ -1,7 +1,8 @@
 // The two name lists a parsed RDF file carries: the namespace prefixes
 // (name=IRI pairs in declaration order, names compared without regard to
 // case) and the class types (distinct texts in first-seen order, compared
-// without regard to case).
+// exactly: IRIs are case-sensitive, so owl#DatatypeProperty and
+// owl#DataTypeProperty are two classes).
 #pragma once
 
 #include <set>
@@ -31,7 +32,7 @@ private:
 
 class TClassTypeList {
 public:
-    // Adds the text unless an equal one (ignoring case) is already listed.
+    // Adds the text unless the same text is already listed.
     bool Add(std::string_view text);
     bool Contains(std::string_view text) const { return index_.count(text) != 0; }
     const std::vector<std::string>& Items() const { return items_; }
@@ -43,7 +44,7 @@ public:
 
 private:
     std::vector<std::string> items_;
-    std::set<std::string, TextLess> index_;
+    std::set<std::string, std::less<>> index_;
 };
 
 }  // namespace lw

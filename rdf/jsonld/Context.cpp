@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kMaxRemoteContexts = 32;
 // Scoped contexts nested in term definitions.
 constexpr int kMaxContextDepth = 64;
+// Terms whose definitions wait on each other ("a": "b:x", "b": "c:x", ...):
+// each level is a stack frame of term definition and IRI expansion.
+constexpr int kMaxTermDepth = 256;
 
 const char* const kKeywords[] = {"@base",     "@container", "@context", "@default", "@direction", "@embed",
                                  "@explicit", "@graph",     "@id",      "@import",  "@included",  "@index",
@@ -73,7 +76,7 @@ TContextPtr TProcessor::RemoteContext(const TContextPtr& result, const std::stri
     remote.push_back(address);
     TRemoteDocument doc;
     try {
-        doc = loader_.Load(address);
+        doc = loader_.Load(address, baseUrl);
     } catch (const TJsonLdError&) {
         throw;
     } catch (const std::exception& e) {
@@ -137,7 +140,7 @@ TContextPtr TProcessor::ProcessContext(const TContextPtr& activePtr, const Json&
             std::string address = ResolveIri(baseUrl, import->Text());
             TRemoteDocument doc;
             try {
-                doc = loader_.Load(address);
+                doc = loader_.Load(address, baseUrl);
             } catch (const std::exception& e) {
                 Fail("loading remote context failed", e.what());
             }
@@ -212,12 +215,20 @@ TContextPtr TProcessor::ProcessContext(const TContextPtr& activePtr, const Json&
         termOverride_ = overrideProtected;
         termValidate_ = validateScoped;
         termRemote_ = remote;
+        const int64_t maxTerms = loader_.Settings().MaxContextTerms;
+        auto tooManyTerms = [&](size_t terms) {
+            if (maxTerms > 0 && static_cast<int64_t>(terms) > maxTerms)
+                Fail("context overflow", "more than " + std::to_string(maxTerms) + " terms (setting MaxContextTerms)");
+        };
+        tooManyTerms(ctx->Size());
         for (const auto& [key, value] : ctx->Members()) {
             if (key == "@base" || key == "@direction" || key == "@import" || key == "@language" ||
                 key == "@propagate" || key == "@protected" || key == "@version" || key == "@vocab")
                 continue;
             CreateTerm(*result, *ctx, key, defined, baseUrl, isProtected, overrideProtected, remote, validateScoped);
         }
+        // Many contexts of allowed size add up as well.
+        tooManyTerms(result->terms.size());
     }
     return result;
 }
@@ -230,6 +241,14 @@ void TProcessor::CreateTerm(TContext& active, const Json& local, const std::stri
         Fail("cyclic IRI mapping", term);
     }
     if (term.empty()) Fail("invalid term definition", "an empty term");
+    if (termDepth_ >= kMaxTermDepth)
+        Fail("context overflow", "terms defined through each other deeper than " + std::to_string(kMaxTermDepth) +
+                                     " levels");
+    ++termDepth_;
+    struct TermDepthGuard {
+        int& d;
+        ~TermDepthGuard() { --d; }
+    } termDepthGuard{termDepth_};
     defined[term] = false;
     Json value = *local.Find(term);
     TWhere where(*this, local.Find(term));

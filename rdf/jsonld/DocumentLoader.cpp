@@ -9,16 +9,41 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "base/SettingsStore.h"
+#include "base/StrUtil.h"
 
 namespace lw::jsonld {
 
+namespace {
+int64_t SettingNumber(const char* name, int64_t def) {
+    long long v = 0;
+    std::string text = Trim(TSettingsStore::ReadValue(kJsonLdSettingsKey, name, ""));
+    return TryStrToInt64(text, v) && v >= 0 ? v : def;
+}
+
+TLoaderSettings FromSettingsStore() {
+    TLoaderSettings s;
+    s.MaxContextBytes = SettingNumber("MaxContextMB", s.MaxContextBytes / (1024 * 1024)) * 1024 * 1024;
+    s.MaxContextTerms = SettingNumber("MaxContextTerms", s.MaxContextTerms);
+    return s;
+}
+}  // namespace
+
 TLoaderSettings& LoaderSettings() {
-    static TLoaderSettings settings;
+    static TLoaderSettings settings = FromSettingsStore();
     return settings;
 }
 
 std::pair<std::string, std::string> ParseIriMapping(const std::string& text) {
+    // An IRI prefix may hold "=" (a query): the split is at the last "="
+    // whose right side is an existing folder, else at the first "=".
     size_t eq = text.find('=');
+    for (size_t at = text.rfind('='); at != std::string::npos && at > 0; at = text.rfind('=', at - 1)) {
+        if (at > 0 && at + 1 < text.size() && DirectoryExists(text.substr(at + 1))) {
+            eq = at;
+            break;
+        }
+    }
     if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
         throw Error("--map-iri expects PREFIX=FOLDER, not \"" + text + "\"");
     return {text.substr(0, eq), text.substr(eq + 1)};
@@ -28,6 +53,16 @@ TDocumentLoader::TDocumentLoader() : settings_(LoaderSettings()) {}
 
 namespace {
 std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+bool IsNetworkAddress(const std::string& url) {
+    std::string scheme = LowerCase(url.substr(0, url.find(':') + 1));
+    return scheme == "http:" || scheme == "https:";
+}
+
+std::string MegabytesText(int64_t bytes) {
+    return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MB"
+                                      : std::to_string(bytes) + " bytes";
+}
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -108,7 +143,7 @@ std::string TDocumentLoader::Fetched(const std::string& url) {
     if (!settings_.Fetch) throw Error("cannot load \"" + url + "\": no download function");
     if (!ForceDirectories(folder)) throw IoError("Cannot create \"" + folder + "\"");
     try {
-        settings_.Fetch(url, file);
+        settings_.Fetch(url, file, settings_.MaxContextBytes);
     } catch (const std::exception& e) {
         if (cached) return file;
         throw Error("cannot load \"" + url + "\": " + e.what());
@@ -116,13 +151,22 @@ std::string TDocumentLoader::Fetched(const std::string& url) {
     return file;
 }
 
-TRemoteDocument TDocumentLoader::Load(const std::string& address) {
+TRemoteDocument TDocumentLoader::Load(const std::string& address, const std::string& referrer) {
     std::string url = WithoutFragment(address);
+    // What a server sends must not make the program read the user's files.
+    if (IsNetworkAddress(referrer) && !IsNetworkAddress(url))
+        throw Error("cannot load \"" + url + "\": it is named by \"" + WithoutFragment(referrer) +
+                    "\", a document from the network, which may name only http and https documents");
     auto it = loaded_.find(url);
     if (it != loaded_.end()) return it->second;
     std::string path = LocalPath(url);
     if (path.empty()) path = Fetched(url);
-    if (!FileExists(path)) throw Error("cannot load \"" + url + "\": no file \"" + path + "\"");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error("cannot load \"" + url + "\": no file \"" + path + "\"");
+    if (settings_.MaxContextBytes > 0 && st.st_size > settings_.MaxContextBytes)
+        throw Error("cannot load \"" + url + "\": the document is larger than the limit of " +
+                    MegabytesText(settings_.MaxContextBytes) + " (setting MaxContextMB)");
     TRemoteDocument doc;
     doc.DocumentUrl = url;
     doc.Document = std::make_shared<const Json>(ParseJsonFile(path, url));

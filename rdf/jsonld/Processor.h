@@ -90,6 +90,8 @@ private:
     int64_t blankCounter_;
     std::unordered_map<std::string, std::string> blankIds_;
     int contextDepth_ = 0;
+    // Term definitions under way, one inside another.
+    int termDepth_ = 0;
     // How terms met during IRI expansion of the context being processed are defined.
     bool termProtected_ = false;
     bool termOverride_ = false;

@@ -29,7 +29,8 @@ std::string TakeJsonLdSwitches(std::vector<std::string>& args) {
 const char* JsonLdSwitchesUsage() {
     return "  --map-iri PREFIX=FOLDER\n"
            "                      read JSON-LD documents and contexts whose IRI starts\n"
-           "                      with PREFIX from FOLDER instead of the network\n"
+           "                      with PREFIX from FOLDER instead of the network (split at\n"
+           "                      the last \"=\" before an existing folder)\n"
            "  --offline           never download JSON-LD contexts; one that is not local,\n"
            "                      mapped or already cached is an error naming its IRI\n";
 }

@@ -17,8 +17,12 @@ void RegisterRdfSourceClasses() {
     // Remote JSON-LD contexts download like source files (verified TLS,
     // limits and time-outs).
     if (!jsonld::LoaderSettings().Fetch) {
-        jsonld::LoaderSettings().Fetch = [](const std::string& url, const std::string& file) {
+        jsonld::LoaderSettings().Fetch = [](const std::string& url, const std::string& file, int64_t maxBytes) {
             TFileDownloader downloader;
+            if (maxBytes > 0 && (downloader.MaxBytes <= 0 || maxBytes < downloader.MaxBytes)) {
+                downloader.MaxBytes = maxBytes;
+                downloader.MaxBytesSetting = "MaxContextMB";
+            }
             downloader.Download(url, file);
         };
     }

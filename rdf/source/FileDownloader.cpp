@@ -1,9 +1,12 @@
 #include "rdf/source/FileDownloader.h"
 
 #include <curl/curl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +41,62 @@ void GlobalInit() {
 }
 }  // namespace
 
+namespace {
+// While transfers run, a SIGTERM, SIGINT or SIGHUP that nothing else handles
+// (a preview, the desktop) first stops them, so their temporary files are
+// removed, and then ends the process as it would have. Where a run already
+// turns these signals into a stop request, that handling stays.
+constexpr int kTransferSignals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<int> gTransferSignal{0};
+extern "C" void OnTransferSignal(int signal) { gTransferSignal = signal; }
+
+class TTransferSignals {
+public:
+    TTransferSignals() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (Depth()++ > 0) return;
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction current {};
+            Installed()[i] = false;
+            if (::sigaction(kTransferSignals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction action {};
+            action.sa_handler = OnTransferSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART | SA_RESETHAND;
+            Installed()[i] = ::sigaction(kTransferSignals[i], &action, nullptr) == 0;
+        }
+    }
+    // Restores the default actions once the last transfer is over and
+    // delivers a signal that came meanwhile.
+    ~TTransferSignals() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (--Depth() > 0) return;
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            if (Installed()[i]) ::sigaction(kTransferSignals[i], &byDefault, nullptr);
+        if (int signal = gTransferSignal.exchange(0)) ::raise(signal);
+    }
+    TTransferSignals(const TTransferSignals&) = delete;
+    TTransferSignals& operator=(const TTransferSignals&) = delete;
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& Depth() {
+        static int depth = 0;
+        return depth;
+    }
+    static bool* Installed() {
+        static bool installed[3] = {false, false, false};
+        return installed;
+    }
+};
+}  // namespace
+
 struct TFileDownloader::Transfer {
     TFileDownloader* owner = nullptr;
     std::unique_ptr<FILE, FileClose> file;
@@ -63,6 +122,8 @@ long long SettingNumber(const char* name, long long def) {
 TFileDownloader::TFileDownloader()
     : MaxBytes(SettingNumber("MaxSizeMB", 10240) * 1024 * 1024),
       StallSeconds(static_cast<int>(SettingNumber("StallSeconds", 60))),
+      StallBytes(SettingNumber("StallBytes", 1024)),
+      MaxSeconds(SettingNumber("MaxSeconds", 86400)),
       monitor_(&silent_) {
     GlobalInit();
 }
@@ -126,11 +187,13 @@ int TFileDownloader::OnProgress(void* self, int64_t, int64_t, int64_t, int64_t) 
 
 bool TFileDownloader::IsStopping() {
     // A signal asks the whole run to stop, downloads included.
-    if (TRunContext::StopRequested()) stopped_ = true;
+    if (TRunContext::StopRequested() || gTransferSignal != 0) stopped_ = true;
     return stopped_;
 }
 
 void TFileDownloader::Download(const std::string& address, const std::string& fileName) {
+    // Declared first: a signal is delivered only after the temporary file is gone.
+    TTransferSignals signals;
     stopped_ = false;
     simulated_ = 0;
     monitor_->Reset();
@@ -177,11 +240,15 @@ void TFileDownloader::Download(const std::string& address, const std::string& fi
         curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         if (!CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CaFile.c_str());
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-        // A server that goes quiet: under 1 byte a second for StallSeconds.
+        // A server that goes quiet or trickles: less than StallBytes in
+        // StallSeconds is a rate below StallBytes / StallSeconds over that time.
         if (StallSeconds > 0) {
-            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            int64_t rate = std::max<int64_t>(1, (StallBytes + StallSeconds - 1) / StallSeconds);
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(rate));
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallSeconds));
         }
+        if (MaxSeconds > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(MaxSeconds));
+        const int64_t started = TickCount();
         if (MaxBytes > 0) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBytes));
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TFileDownloader::OnHeader);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
@@ -195,10 +262,17 @@ void TFileDownloader::Download(const std::string& address, const std::string& fi
         if (stopped_) throw IoError("Download Stopped.");
         if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             throw IoError("The download from " + address + " is larger than the limit of " +
-                          std::to_string(MaxBytes) + " bytes (setting MaxSizeMB); nothing was kept.");
-        if (rc == CURLE_OPERATION_TIMEDOUT)
-            throw IoError("The server sent nothing for " + std::to_string(StallSeconds) + " seconds (setting " +
-                          "StallSeconds): " + address);
+                          std::to_string(MaxBytes) + " bytes (setting " + MaxBytesSetting + "); nothing was kept.");
+        // curl says "Operation too slow" for the low-speed limit; a connect
+        // time-out keeps curl's own words below.
+        if (rc == CURLE_OPERATION_TIMEDOUT && (std::strncmp(errbuf, "Operation too slow", 18) == 0 ||
+                                               (MaxSeconds > 0 && TickCount() - started >= MaxSeconds * 1000))) {
+            if (std::strncmp(errbuf, "Operation too slow", 18) != 0)
+                throw IoError("The download from " + address + " took longer than the limit of " +
+                              std::to_string(MaxSeconds) + " seconds (setting MaxSeconds); nothing was kept.");
+            throw IoError("The server sent less than " + std::to_string(StallBytes) + " bytes in " +
+                          std::to_string(StallSeconds) + " seconds (settings StallBytes and StallSeconds): " + address);
+        }
         if (t.writeFailed) throw IoError("Cannot write \"" + fileName + "\": " + std::strerror(errno));
         if (rc != CURLE_OK) {
             std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);

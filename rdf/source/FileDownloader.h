@@ -40,9 +40,16 @@ public:
     // The largest body accepted, in bytes: a larger (or never-ending) one
     // fails naming the limit. From the setting "MaxSizeMB" (default 10240).
     int64_t MaxBytes;
-    // A transfer that receives nothing for this many seconds fails. From the
-    // setting "StallSeconds" (default 60).
+    // The setting MaxBytes comes from, named when the limit is hit.
+    std::string MaxBytesSetting = "MaxSizeMB";
+    // A transfer that receives less than StallBytes in StallSeconds fails
+    // (a server that goes quiet or trickles). From the settings
+    // "StallSeconds" (default 60) and "StallBytes" (default 1024).
     int StallSeconds;
+    int64_t StallBytes;
+    // A transfer that takes longer than this many seconds in all fails
+    // (0: no limit). From the setting "MaxSeconds" (default 86400, a day).
+    int64_t MaxSeconds;
 
 private:
     struct Transfer;

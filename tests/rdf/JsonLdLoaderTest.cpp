@@ -8,6 +8,7 @@
 #include "rdf/JsonLdLoader.h"
 #include "rdf/PreviewCommand.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace lw::test {
@@ -112,7 +113,7 @@ TEST_F(JsonLdLoaderTest, DownloadedContextsAreCachedAndTheNetworkSwitchIsHonoure
     int fetches = 0;
     jsonld::TLoaderSettings settings;
     settings.CacheFolder = dir_ + "/cache";
-    settings.Fetch = [&](const std::string& url, const std::string& file) {
+    settings.Fetch = [&](const std::string& url, const std::string& file, int64_t) {
         ++fetches;
         EXPECT_EQ(url, "https://ex.org/ctx");
         std::ofstream(file) << R"({"@context": {"@vocab": "http://ex.org/v#"}})";
@@ -128,6 +129,20 @@ TEST_F(JsonLdLoaderTest, DownloadedContextsAreCachedAndTheNetworkSwitchIsHonoure
     } catch (const Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("cannot load \"https://ex.org/other\": network access is off"));
     }
+}
+
+// An IRI prefix may hold "=": the split is at the last "=" before an
+// existing folder, else at the first "=" (a folder that is not there yet).
+TEST_F(JsonLdLoaderTest, IriMappingSplitsBeforeAnExistingFolder) {
+    std::filesystem::create_directories(dir_ + "/ctx");
+    std::filesystem::create_directories(dir_ + "/a=b");
+    const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+        {"https://x/?v=1=" + dir_ + "/ctx", {"https://x/?v=1", dir_ + "/ctx"}},
+        {"https://x/=" + dir_ + "/a=b", {"https://x/", dir_ + "/a=b"}},
+        {"https://x/=" + dir_ + "/none=here", {"https://x/", dir_ + "/none=here"}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(jsonld::ParseIriMapping(text), expected) << text;
+    EXPECT_THROW(jsonld::ParseIriMapping("no-equals-sign"), Error);
 }
 
 TEST_F(JsonLdLoaderTest, StreamingHandsLargeGraphsOverInChunks) {

@@ -56,6 +56,20 @@ TEST_F(PreviewCommandTest, ClassesAndCount) {
     EXPECT_EQ(out_.str(), "1\n");
 }
 
+TEST_F(PreviewCommandTest, ClassesThatDifferOnlyInLetterCaseAreTwoClasses) {
+    std::string path = Write("owl.ttl",
+                             "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
+                             "<http://ex.org/p> a owl:DatatypeProperty .\n"
+                             "<http://ex.org/q> a owl:DataTypeProperty .\n"
+                             "<http://ex.org/r> a owl:DataTypeProperty .\n");
+    EXPECT_EQ(Run({"--classes", path}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "owl:DatatypeProperty\nowl:DataTypeProperty\n");
+    EXPECT_EQ(Run({"--count", path, "--class", "owl:DatatypeProperty"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "1\n");
+    EXPECT_EQ(Run({"--count", path, "--class", "owl:DataTypeProperty"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "2\n");
+}
+
 TEST_F(PreviewCommandTest, NQuadsWritesTheParsedStatements) {
     std::string path = Write("n.ttl", "@prefix ex: <rel/> .\nex:a ex:p [ ex:q \"x\\ty\"@en ] .\n");
     EXPECT_EQ(Run({"--nquads", path, "--base", "http://ex.org/doc"}), 0) << err_.str();

@@ -125,13 +125,39 @@ TEST_F(Download, SizeLimitAndStallTimeOutLeaveNoFile) {
     }
     auto start = std::chrono::steady_clock::now();
     std::string message = Failure(d, server.Url("/quiet"), dir.File("out/quiet.bin"));
-    EXPECT_NE(message.find("The server sent nothing for 1 seconds (setting StallSeconds)"), std::string::npos)
+    EXPECT_NE(message.find("The server sent less than 1024 bytes in 1 seconds (settings StallBytes and StallSeconds)"),
+              std::string::npos)
         << message;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_TRUE(FilesIn(dir.File("out")).empty());
     // The whole file within the limit still arrives.
     d.Download(server.Url("/files/data.nt"), dir.File("out/data.nt"));
     EXPECT_EQ(ReadBytes(dir.File("out/data.nt")), body);
+}
+
+// A server that trickles 2 bytes a second is not a live one: it trips the
+// stall limit (less than StallBytes in StallSeconds), and where that limit
+// lets it through, the overall time limit ends it.
+TEST_F(Download, TricklingServerTripsTheStallLimitAndTheTimeLimit) {
+    FixtureServer server(dir.File("www"));
+    TFileDownloader d;
+    d.StallSeconds = 1;
+    auto start = std::chrono::steady_clock::now();
+    std::string stalled = Failure(d, server.Url("/drip/data.nt"), dir.File("out/data.nt"));
+    EXPECT_NE(stalled.find("The server sent less than 1024 bytes in 1 seconds (settings StallBytes and StallSeconds): " +
+                           server.Url("/drip/data.nt")),
+              std::string::npos)
+        << stalled;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    d.StallBytes = 1;
+    d.MaxSeconds = 2;
+    start = std::chrono::steady_clock::now();
+    std::string slow = Failure(d, server.Url("/drip/data.nt"), dir.File("out/data.nt"));
+    EXPECT_NE(slow.find("took longer than the limit of 2 seconds (setting MaxSeconds); nothing was kept."),
+              std::string::npos)
+        << slow;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
 }
 
 // A signal asks the run to stop: the transfer ends and its temporary file goes.

@@ -12,15 +12,21 @@ Prints the port on the first line of standard output, then serves:
                     (for watching a download's progress)
   /dies/NAME        a Content-Length larger than the body, then the
                     connection closes (a broken transfer)
+  /drip/NAME        the file (Content-Length set) at 2 bytes a second (a server
+                    that trickles)
+  /hits/NAME        how many times /files/NAME was asked for
   anything else     404
 """
 import http.server
 import os
 import ssl
 import sys
+import threading
 import time
 
 ROOT = sys.argv[1]
+HITS = {}
+HITS_LOCK = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -39,6 +45,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         if self.path.startswith("/files/"):
+            with HITS_LOCK:
+                HITS[self.path] = HITS.get(self.path, 0) + 1
             body = self.body_of("/files/")
             if body is not None:
                 self.send_response(200)
@@ -46,6 +54,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("X-User-Agent-Seen", repr(self.headers.get("User-Agent")))
                 self.end_headers()
                 self.wfile.write(body)
+                return
+        elif self.path.startswith("/hits/"):
+            with HITS_LOCK:
+                body = str(HITS.get("/files/" + self.path[len("/hits/"):], 0)).encode("ascii")
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        elif self.path.startswith("/drip/"):
+            body = self.body_of("/drip/")
+            if body is not None:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                try:
+                    for i in range(0, len(body), 2):
+                        self.wfile.write(body[i:i + 2])
+                        self.wfile.flush()
+                        time.sleep(1)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
                 return
         elif self.path == "/ua":
             body = self.headers.get("User-Agent", "").encode("utf-8")
