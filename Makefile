@@ -3,6 +3,8 @@
 #   make test   builds everything and runs every test (CI=true adds a run of
 #               the tests in an AddressSanitizer + UndefinedBehaviorSanitizer build),
 #               then builds the Debian package and tests it installed
+#   make test-tsan  the threaded parts' tests (engine, database, desktop offscreen)
+#               built with ThreadSanitizer; any report fails them
 #   make demo   the main job: builds only the program, imports the samples in
 #               examples/ and shows the result
 #   make package  builds loamwick_<version>_amd64.deb in $(BUILD)/
@@ -10,6 +12,10 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+# The tests of the parts that run on several threads: the parsed-file cache
+# and its readers, the engine, the database layer and the desktop.
+TSAN_TESTS ?= rdf_tests rdfsource_tests engine_tests db_tests dbwrite_tests ui_tests wizard_tests
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
@@ -47,6 +53,13 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200
 
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOAMWICK_TSAN=ON $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target loamwick $(TSAN_TESTS)
+	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan-suppressions.txt" \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200 \
+	  -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
+
 # Each fuzz target runs FUZZ_SECONDS on its corpus (seeded from examples/ and
 # the test data) under AddressSanitizer; fuzz/regressions/ holds every input
 # that once crashed, replayed first.
@@ -72,4 +85,4 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-bench

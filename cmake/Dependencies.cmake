@@ -51,5 +51,6 @@ function(loamwick_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE LOAMWICK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                             LOAMWICK_BINARY="$<TARGET_FILE:loamwick>")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LOAMWICK_IN_TEST=1")
+  # Labelled with the executable's name: ctest -L selects one executable's tests.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LOAMWICK_IN_TEST=1" LABELS ${name})
 endfunction()

@@ -6,6 +6,8 @@
 // replaced by the values given for them before a statement runs.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,7 +78,7 @@ private:
     std::function<bool()> cancelCheck_;
     StatementDone onDone_;
     std::map<std::string, std::string, TextLess> macros_;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
 };
 
 }  // namespace lw

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "base/Codec.h"
 #include "base/Error.h"
@@ -135,7 +136,29 @@ bool IsBinarySql(SQLSMALLINT t) { return t == SQL_BINARY || t == SQL_VARBINARY |
 struct Link {
     Handle env;
     Handle dbc;
+    // The statement running now, for Interrupt on another thread (SQLCancel
+    // is the one ODBC call meant for that); cleared before the handle goes.
+    std::mutex runningLock;
+    SQLHSTMT running = SQL_NULL_HSTMT;
     ~Link() { dbc = Handle(); }  // disconnect and free before the environment
+};
+
+// Marks a statement as running for the scope of one driver call.
+class TRunning {
+public:
+    TRunning(Link& link, SQLHSTMT stmt) : link_(link) {
+        std::lock_guard lock(link_.runningLock);
+        link_.running = stmt;
+    }
+    ~TRunning() {
+        std::lock_guard lock(link_.runningLock);
+        link_.running = SQL_NULL_HSTMT;
+    }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+private:
+    Link& link_;
 };
 
 // One column of a parameter array bound column-wise: count values of one
@@ -245,7 +268,10 @@ public:
         Check(SQLFreeStmt(h(), SQL_RESET_PARAMS), "SQLFreeStmt");
         buffers_.assign(params.size(), ParamBuffer());
         for (size_t i = 0; i < params.size(); ++i) Bind(static_cast<SQLUSMALLINT>(i + 1), params[i], buffers_[i]);
-        SQLRETURN rc = Check(SQLExecute(h()), "SQLExecute");
+        SQLRETURN rc = [&] {
+            TRunning running(*link_, h());
+            return Check(SQLExecute(h()), "SQLExecute");
+        }();
         AfterRun(rc);
     }
 
@@ -274,7 +300,10 @@ public:
             ExecuteRowByRow(columnOf, count, failedAt);
             return;
         }
-        SQLRETURN rc = Traced(SQLExecute(h()), "SQLExecute(array)");
+        SQLRETURN rc = [&] {
+            TRunning running(*link_, h());
+            return Traced(SQLExecute(h()), "SQLExecute(array)");
+        }();
         // A driver that goes on after a failed row returns success with info
         // and marks the row in the status array.
         int64_t firstError = -1, firstUnfinished = -1;
@@ -325,7 +354,10 @@ public:
                                    &b.indicators[r]),
                   "SQLBindParameter");
         }
-        SQLRETURN rc = Traced(SQLExecute(h()), "SQLExecute(rows)");
+        SQLRETURN rc = [&] {
+            TRunning running(*link_, h());
+            return Traced(SQLExecute(h()), "SQLExecute(rows)");
+        }();
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
             DatabaseError error = Diagnostics(SQL_HANDLE_STMT, h(), "SQLExecute", secret_);
             SQLFreeStmt(h(), SQL_CLOSE);
@@ -340,7 +372,10 @@ public:
     template <class F>
     void RunCatalog(F&& f, const char* what) {
         Close();
-        SQLRETURN rc = Check(f(h()), what);
+        SQLRETURN rc = [&] {
+            TRunning running(*link_, h());
+            return Check(f(h()), what);
+        }();
         AfterRun(rc);
     }
 
@@ -349,7 +384,10 @@ public:
 
     bool Fetch(TRow& row) override {
         if (!open_) return false;
-        SQLRETURN rc = Check(SQLFetch(h()), "SQLFetch");
+        SQLRETURN rc = [&] {
+            TRunning running(*link_, h());
+            return Check(SQLFetch(h()), "SQLFetch");
+        }();
         if (rc == SQL_NO_DATA) {
             Close();
             return false;
@@ -399,7 +437,10 @@ private:
                                        &b.indicators[r]),
                       "SQLBindParameter");
             }
-            SQLRETURN rc = Traced(SQLExecute(h()), "SQLExecute");
+            SQLRETURN rc = [&] {
+                TRunning running(*link_, h());
+                return Traced(SQLExecute(h()), "SQLExecute");
+            }();
             if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
                 failedAt = static_cast<int64_t>(r);
                 DatabaseError error = Diagnostics(SQL_HANDLE_STMT, h(), "SQLExecute", secret_);
@@ -563,6 +604,13 @@ public:
         auto stmt = NewStatement();
         stmt->PrepareText(sql);
         return stmt;
+    }
+
+    // SQLCancel on the statement running now (from another thread): the
+    // driver ends it with an error as soon as it can.
+    void Interrupt() noexcept override {
+        std::lock_guard lock(link_->runningLock);
+        if (link_->running != SQL_NULL_HSTMT) SQLCancel(link_->running);
     }
 
     std::string DriverName() override {

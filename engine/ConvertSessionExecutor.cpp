@@ -15,10 +15,11 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
     converter_.SetConvertItem(session ? &session->Item() : nullptr);
 }
 
-void TConvertSessionExecutor::Stop() {
-    stopped_ = true;
-    converter_.Stop();
-    if (outputer_) outputer_->Output("Stopped");
+void TConvertSessionExecutor::Stop() { token_->Cancel(); }
+
+void TConvertSessionExecutor::SetCancelToken(std::shared_ptr<TCancelToken> token) {
+    ownToken_ = !token;
+    token_ = token ? std::move(token) : std::make_shared<TCancelToken>();
 }
 
 void TConvertSessionExecutor::OutputLine(const std::string& text) {
@@ -53,9 +54,15 @@ void TConvertSessionExecutor::ExecuteItems() {
     std::vector<std::string> convertedFiles;
     TConvertItem& item = session_->Item();
     item.ResetBatch();
+    converter_.SetCancelToken(token_);
+    toldStopped_ = false;
+    converter_.OnStopRequest = [this] {
+        if (outputer_ && !toldStopped_) outputer_->Output("Stopped");
+        toldStopped_ = true;
+    };
     OutputLine("Start Convert");
     int i = 0;
-    for (; i < itemCount_ && !stopped_ && !TRunContext::StopRequested(); ++i) {
+    for (; i < itemCount_ && !token_->Cancelled() && !TRunContext::StopRequested(); ++i) {
         std::string name;
         try {
             session_->ConfigOne(i);
@@ -130,7 +137,11 @@ void TConvertSessionExecutor::ExecuteItems() {
         OutputLine(e.what());
         TLog::Global().Error(std::string("In ConvertItem.FinishWork, ") + e.what());
     }
-    stopped_ = false;
+    if (token_->Cancelled()) {
+        converter_.OnStopRequest();  // stopped between items: said here
+        // A stop ends this run; the executor's own token is ready for the next.
+        if (ownToken_) token_->Reset();
+    }
     if (RunRolledBack()) {
         // Nothing of the run stays: no item succeeded and no file is done.
         total_ = 0;

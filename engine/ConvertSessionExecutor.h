@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,13 @@ public:
     void SetBatchOutputer(TBatchOutputer* batch) { batch_ = batch; }
     // True when no exception escaped the run.
     bool Execute() override;
-    // Sets the stopped flag, stops the converter and outputs "Stopped".
+    // Asks the run to stop after the record it is on (any thread): the run
+    // outputs "Stopped" when it sees the request.
     void Stop() override;
+    // The token Stop sets and the run polls, shared with the task that runs
+    // it; set before the run. Without one the executor has its own, made
+    // ready again after each run.
+    void SetCancelToken(std::shared_ptr<TCancelToken> token);
     virtual void ExecuteItems();
 
     // Run before the items (the interactive "recent." dump); not run when empty.
@@ -69,7 +75,9 @@ private:
     TConvertStatus counts_;  // the run's inserted, updated, not matched and refused rows
     // Adds the converter's item counts to the run's.
     void AddCounts();
-    bool stopped_ = false;
+    std::shared_ptr<TCancelToken> token_ = std::make_shared<TCancelToken>();
+    bool ownToken_ = true;
+    bool toldStopped_ = false;  // "Stopped" is output
     std::vector<std::string> failed_;
     std::vector<std::string> succeeded_;
 };

@@ -55,6 +55,12 @@ void TIterativeConverter::StartConvert() {
 }
 
 bool TIterativeConverter::ShouldStop() {
+    if (stopped_) return true;
+    if (token_->Cancelled()) {
+        stopped_ = true;
+        if (OnStopRequest) OnStopRequest();
+        return true;
+    }
     if (TRunContext::StopRequested()) stopped_ = true;
     if (stopped_) return true;
     if (BudgetExceeded()) {

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "base/CancelToken.h"
 
 #include "engine/ConvertItem.h"
 #include "engine/ConvertStatus.h"
@@ -23,8 +27,15 @@ public:
     // Init, StartConvert, the loop, EndConvert; Finalize always. Failures of
     // Init and StartConvert propagate. Returns true.
     bool Execute();
-    void Stop() { stopped_ = true; }
+    // Asks the run to stop after the record it is on; any thread may call it.
+    void Stop() noexcept { token_->Cancel(); }
+    // The token the run polls (set before the run, never during it).
+    void SetCancelToken(std::shared_ptr<TCancelToken> token) { token_ = std::move(token); }
+    // The last run stopped at a stop request (worker thread).
     bool IsStopped() const { return stopped_; }
+    // Called once on the worker thread when the run first sees a stop request
+    // of the token (not a signal's).
+    std::function<void()> OnStopRequest;
     TConvertStatus& Status() { return status_; }
     // The step the loop was in: "HasNext", "ConvertOneRecord",
     // "DoAfterConvertOneRecord" or "Next"; empty before the loop.
@@ -58,6 +69,7 @@ protected:
     void RecordFailure(const std::string& description, const std::string& message);
 
     bool stopped_ = false;
+    std::shared_ptr<TCancelToken> token_ = std::make_shared<TCancelToken>();
     long long errorLimit_ = 0;
     TConvertStatus status_;
     int loggedErrors_ = 0;

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lw::TRdfFileStruct structure;
         structure.LoadFromFile(file);
         std::vector<std::string> row;
-        for (const char* mode : {"S-P-O", "Relational"}) {
+        for (lw::TRdfDataMode mode : {lw::TRdfDataMode::SPO, lw::TRdfDataMode::Relational}) {
             structure.SetDataMode(mode);
-            if (std::string(mode) == "Relational") {
+            if (mode == lw::TRdfDataMode::Relational) {
                 const auto& classes = structure.ClassTypes.Items();
                 structure.SetRdfClassType(classes.empty() ? std::string() : classes.front());
             }

@@ -8,20 +8,6 @@
 
 namespace lw {
 
-namespace {
-// The formats with a loader, in the order of the format table; every other
-// format name has no loader.
-struct LoaderEntry {
-    const char* format;
-    const char* className;
-};
-constexpr LoaderEntry kLoaders[] = {
-    {"turtle", "TTurtleLoader"}, {"n3", "TTurtleLoader"}, {"ntriples", "TNtLoader"},
-    {"nquads", "TNqLoader"},     {"xml", "TXmlLoader"},   {"jsonld", "TJsonLdLoader"},
-    {"trig", "TTrigLoader"},
-};
-}  // namespace
-
 void RegisterRdfClasses() {
     TRttiUtil::RegisterClass<TNtLoader>();
     TRttiUtil::RegisterClass<TNqLoader>();
@@ -32,14 +18,17 @@ void RegisterRdfClasses() {
     RegisterJsonLdParser();
 }
 
+std::unique_ptr<TRdfLoader> CreateRdfLoader(TRdfFormat format) {
+    const char* loader = RdfFormatInfo(format).LoaderClass;
+    if (!loader) throw Error("Not supported RDF format");
+    RegisterRdfClasses();
+    return TRttiUtil::CreateInstanceAs<TRdfLoader>(TRttiUtil::QualifiedName(loader));
+}
+
 std::unique_ptr<TRdfLoader> CreateRdfLoader(const std::string& format) {
-    for (const auto& entry : kLoaders) {
-        if (format == entry.format) {
-            RegisterRdfClasses();
-            return TRttiUtil::CreateInstanceAs<TRdfLoader>(TRttiUtil::QualifiedName(entry.className));
-        }
-    }
-    throw Error("Not supported RDF format");
+    const TRdfFormatInfo* info = FindRdfFormat(format);
+    if (!info) throw Error("Not supported RDF format");
+    return CreateRdfLoader(info->Format);
 }
 
 }  // namespace lw

@@ -20,6 +20,8 @@
 #include "rdf/StatementLoader.h"
 #include "text/InputStream.h"
 
+#include <optional>
+
 namespace lw {
 
 namespace {
@@ -27,7 +29,7 @@ namespace {
 struct Options {
     std::string command;
     std::string file;
-    std::string mode;
+    std::optional<TRdfDataMode> mode;
     std::string classType;
     bool hasClass = false;
     long long limit = -1;
@@ -77,14 +79,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         }
         if (o.command == "--classes" || o.command == "--nquads") return "unexpected argument \"" + a + "\"";
         if (a == "--mode" && hasValue) {
-            o.mode = args[++i];
-            if (SameText(o.mode, "S-P-O")) {
-                o.mode = kModeSPO;
-            } else if (SameText(o.mode, "Relational")) {
-                o.mode = kModeRelational;
-            } else {
-                return "unknown mode \"" + o.mode + "\" (use S-P-O or Relational)";
-            }
+            const std::string& mode = args[++i];
+            o.mode = ParseRdfDataMode(mode);
+            if (!o.mode) return "unknown mode \"" + mode + "\" (use S-P-O or Relational)";
         } else if (a == "--class" && hasValue) {
             o.classType = args[++i];
             o.hasClass = true;
@@ -99,8 +96,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
             return "unexpected argument \"" + a + "\"";
         }
     }
-    if (o.mode.empty()) o.mode = o.hasClass ? kModeRelational : kModeSPO;
-    if (o.hasClass && o.mode != kModeRelational) return "--class applies to --mode Relational only";
+    if (!o.mode) o.mode = o.hasClass ? TRdfDataMode::Relational : TRdfDataMode::SPO;
+    if (o.hasClass && o.mode != TRdfDataMode::Relational) return "--class applies to --mode Relational only";
     return {};
 }
 
@@ -184,9 +181,10 @@ private:
 // those an import loads, and the import puts these in its bad-row file.
 // Each is named on stderr (the first kShown), then their number.
 void ReportSkipped(const TRdfFileStruct& fs, const std::string& file, std::ostream& err) {
-    if (!fs.Loader) return;
+    const TSkippedStatements* list = fs.SkippedStatements();
+    if (!list) return;
     TSkippedStatements::Cursor cursor;
-    const std::vector<TRdfSkippedStatement> skipped = fs.Loader->Skipped.Take(cursor);
+    const std::vector<TRdfSkippedStatement> skipped = list->Take(cursor);
     if (skipped.empty()) return;
     constexpr size_t kShown = 10;
     for (size_t i = 0; i < skipped.size() && i < kShown; ++i) {
@@ -198,8 +196,8 @@ void ReportSkipped(const TRdfFileStruct& fs, const std::string& file, std::ostre
 }
 
 void SelectMode(TRdfFileStruct& fs, const Options& o) {
-    fs.SetDataMode(o.mode);
-    if (o.mode != kModeRelational) return;
+    fs.SetDataMode(*o.mode);
+    if (o.mode != TRdfDataMode::Relational) return;
     fs.SetRdfClassType(o.classType);
     // A class the file lacks would give a header and no rows, and exit 0.
     fs.CompleteClassTypes();
@@ -297,11 +295,10 @@ int RunOnFile(const Options& given, const std::string& file, const std::string& 
         SelectMode(*fs, o);
         if (o.command == "--count") {
             int64_t count = 0;
-            auto* loader = dynamic_cast<TStatementLoader*>(fs->Loader.get());
-            if (fs->IsStreaming() && loader) {
+            if (fs->IsStreaming() && (count = fs->File->CountRows()) >= 0) {
                 // The exact count of a streamed file, without filling the table.
-                count = loader->CountRows();
             } else if (fs->IsStreaming()) {
+                count = 0;
                 for (fs->Open(); fs->HasNext(); fs->Next()) ++count;
                 fs->Close();
             } else {

@@ -3,7 +3,7 @@
 // Prepare fills the column list, GetCount counts the rows, Preview(n) copies
 // the first n rows into the preview list, Open runs the row query with the
 // cursor on its first row, Next moves it on, Close ends it. The lists and
-// the table belong to the file structure, which wires them in.
+// the table belong to the view of the parsed file, which wires them in.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rdf/MemoryDb.h"
+#include "rdf/RdfFormat.h"
 #include "rdf/RdfNameLists.h"
 #include "rdf/TripleTable.h"
 
@@ -22,7 +23,7 @@ class TRdfDataModeStrategy {
 public:
     virtual ~TRdfDataModeStrategy() = default;
 
-    std::string Format;
+    TRdfFormat Format = TRdfFormat::RdfXml;
     TClassTypeList* ClassTypes = nullptr;
     std::vector<std::string>* Columns = nullptr;
     TRowList* PreviewRows = nullptr;

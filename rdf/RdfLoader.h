@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/RttiUtil.h"
+#include "rdf/RdfFormat.h"
 #include "rdf/RdfNameLists.h"
 #include "rdf/SkippedStatements.h"
 #include "rdf/TripleTable.h"
@@ -73,9 +74,10 @@ private:
     bool done_ = false;
 };
 
-// The loader class for a format ("turtle", "n3", "ntriples", "nquads",
-// "xml", "jsonld"), created through the class registry; raises
-// "Not supported RDF format" for any other format.
+// The loader of a format (the loader class of the format table), created
+// through the class registry; raises "Not supported RDF format" for a format
+// without one, or a name no format has.
+std::unique_ptr<TRdfLoader> CreateRdfLoader(TRdfFormat format);
 std::unique_ptr<TRdfLoader> CreateRdfLoader(const std::string& format);
 
 }  // namespace lw

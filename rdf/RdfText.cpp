@@ -4,43 +4,19 @@
 #include <cstdio>
 
 #include "base/StrUtil.h"
+#include "rdf/RdfFormat.h"
 #include "rdf/jsonld/Iri.h"
 #include "text/InputStream.h"
 
 namespace lw {
 
-std::string GetRdfFormat(const std::string& compressedName) {
-    const std::string fileName = WithoutCompressionSuffix(compressedName);
-    size_t dot = fileName.find_last_of('.');
-    size_t slash = fileName.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "xml";
-    std::string ext = LowerCase(std::string_view(fileName).substr(dot + 1));
-    if (ext == "rdf" || ext == "rdfs" || ext == "owl") return "xml";
-    if (ext == "n3") return "n3";
-    if (ext == "ttl") return "turtle";
-    if (ext == "nt" || ext == "ntriples") return "ntriples";
-    if (ext == "nq") return "nquads";
-    if (ext == "jsonld" || ext == "json") return "jsonld";
-    if (ext == "trix") return "trix";
-    if (ext == "xhtml" || ext == "html" || ext == "svg") return "rdfa";
-    if (ext == "trig") return "trig";
-    return "xml";
+std::string GetRdfFormat(const std::string& fileName) {
+    const TRdfFormatInfo* format = FindRdfFormatByExtension(fileName);
+    return format ? format->Name : RdfFormatName(TRdfFormat::RdfXml);
 }
 
 namespace {
-bool ExtensionIsListed(const std::string& compressedName) {
-    const std::string fileName = WithoutCompressionSuffix(compressedName);
-    size_t dot = fileName.find_last_of('.');
-    size_t slash = fileName.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    static const char* const listed[] = {"rdf", "rdfs", "owl", "n3", "ttl", "nt", "ntriples", "nq", "jsonld",
-                                         "json", "trix", "xhtml", "html", "svg", "trig"};
-    std::string ext = LowerCase(std::string_view(fileName).substr(dot + 1));
-    for (const char* e : listed) {
-        if (ext == e) return true;
-    }
-    return false;
-}
+bool ExtensionIsListed(const std::string& fileName) { return FindRdfFormatByExtension(fileName) != nullptr; }
 
 // The number of terms of an N-Triples/N-Quads-like line before its final
 // "."; -1 when the line does not look like one.

@@ -98,7 +98,10 @@ struct TRelationalStrategy::TServed {
 };
 
 TRelationalStrategy::TRelationalStrategy() : served_(std::make_unique<TServed>()) {}
-TRelationalStrategy::~TRelationalStrategy() = default;
+TRelationalStrategy::~TRelationalStrategy() {
+    // The row query goes before its database.
+    Close();
+}
 
 namespace {
 // Finds the number of a text (a subject, a predicate) among those met so
@@ -304,8 +307,13 @@ int64_t TRelationalStrategy::GetCount() {
     return CountSubjects();
 }
 
+TMemoryDatabase& TRelationalStrategy::HelperDb() {
+    if (!helperDb_) helperDb_ = std::make_unique<TMemoryDatabase>(TMemoryDatabase::OpenTemporaryFile());
+    return *helperDb_;
+}
+
 void TRelationalStrategy::CreateHelperTable(size_t width, TMemoryStatement& add) {
-    TMemoryDatabase& db = Table->Db();
+    TMemoryDatabase& db = HelperDb();
     db.Exec("drop table if exists t_relational");
     std::string create = "create table t_relational(c0 text", insert = "insert into t_relational(rowid,c0";
     std::string values = ") values (?,?";
@@ -323,13 +331,12 @@ void TRelationalStrategy::BuildOnFile(const std::unordered_map<std::string, size
     // memory stays bounded), each subject's triples in file order; a
     // subject's row takes the row number of its first triple, so the row
     // query's "order by rowid" keeps first-seen order.
-    TMemoryDatabase& db = Table->Db();
     const size_t width = Columns->size() - 1;
-    TMemoryTransaction tx(db);
+    TMemoryTransaction tx(HelperDb());
     TMemoryStatement add;
     CreateHelperTable(width, add);
     TMemoryStatement scan =
-        db.Prepare("select rowid, subject, predicate, object from t_spo" + MembersFilter() + " order by subject, rowid");
+        Table->Db().Prepare("select rowid, subject, predicate, object from t_spo" + MembersFilter() + " order by subject, rowid");
     if (!RdfClassType.empty()) scan.Bind(1, RdfClassType);
     std::string subject;
     std::vector<std::string> cells(width);
@@ -401,7 +408,7 @@ void TRelationalStrategy::PrepareSelect(bool withLimit) {
     }
     sql += " from t_relational order by rowid";
     if (withLimit) sql += " limit ?";
-    Query = Table->Db().Prepare(sql);
+    Query = HelperDb().Prepare(sql);
 }
 
 void TRelationalStrategy::OpenServed(int64_t rowLimit) {

@@ -11,6 +11,7 @@
 // triples or the class type change. The work grows linearly with the number
 // of triples. When the triple table lives in a temporary file, the same rows
 // come from SQL passes sorted by subject into the helper table t_relational
+// of a temporary database file of the strategy's own
 // (one row per subject, one column per predicate), in bounded memory; class
 // types are bound there as parameters, never pasted into the SQL.
 #pragma once
@@ -27,7 +28,6 @@ namespace lw {
 class TRelationalStrategy : public TRdfDataModeStrategy {
 public:
     std::string RdfClassType;
-
     void Prepare() override;
     int64_t GetCount() override;
     void Preview(int64_t rowLimit) override;
@@ -73,6 +73,10 @@ private:
     void PrepareOnFile();
     void BuildOnFile(const std::unordered_map<std::string, size_t>& predicateColumn);
     void CreateHelperTable(size_t width, TMemoryStatement& add);
+    // The strategy's own temporary database file that holds the helper
+    // table (the triple table may be shared with other readers).
+    TMemoryDatabase& HelperDb();
+    std::unique_ptr<TMemoryDatabase> helperDb_;
     std::string MembersFilter() const;
     void CheckColumnCount() const;
     int64_t CountSubjects();

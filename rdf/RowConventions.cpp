@@ -29,15 +29,8 @@ std::string ShortClassName(const std::string& text) {
 }  // namespace
 
 TRowStyle RowStyleFor(const std::string& format) {
-    TRowStyle s;
-    if (format == "turtle" || format == "n3") {
-        s.shortPredicates = s.languageSuffix = s.keepWritten = s.foldBlankNodes = true;
-    } else if (format == "ntriples") {
-        s.shortPredicates = s.languageSuffix = s.foldBlankNodes = true;
-    } else if (format == "jsonld") {
-        s.shortPredicates = s.languageSuffix = s.shortClassNames = true;
-    }
-    return s;
+    const TRdfFormatInfo* info = FindRdfFormat(format);
+    return info ? info->Style : TRowStyle();
 }
 
 TRowConventions::TRowConventions(TRowStyle style, TTripleTable* table, TClassTypeList* classTypes,

@@ -35,22 +35,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rdf/RdfFormat.h"
 #include "rdf/RdfNameLists.h"
 #include "rdf/RdfTerm.h"
 #include "rdf/TripleTable.h"
 
 namespace lw {
-
-struct TRowStyle {
-    bool shortPredicates = false;
-    bool languageSuffix = false;
-    bool keepWritten = false;
-    bool foldBlankNodes = false;
-    // The object of a type statement becomes its class name (after the last
-    // "#" or "/", then after a backslash or colon, without an extension),
-    // in the row and in the class types (JSON-LD).
-    bool shortClassNames = false;
-};
 
 // The style of a format name ("turtle", "n3", "ntriples", "nquads", "xml", "jsonld").
 TRowStyle RowStyleFor(const std::string& format);

@@ -176,7 +176,7 @@ void TCreateTableDlg::SetCatalogue(TDBDictionary& dictionary) {
     if (!has) return;
     std::vector<std::string> names;
     std::string pick = dictionary.CurrentSchema;
-    RunOnConnection(dictionary.Connection(), [&] {
+    RunOnConnection(dictionary.Connection(), "Create Table window", [&] {
         names = dictionary.GetSchemas();
         if (pick.empty()) pick = dictionary.GetDefaultSchema();
     });
@@ -389,7 +389,7 @@ void TCreateTableDlg::OkClicked() {
     creator_->SetTableInfo(&info);
     bool created = false;
     try {
-        RunOnConnection(dictionary_ ? dictionary_->Connection() : nullptr, [&] { created = creator_->Execute(); });
+        RunOnConnection(dictionary_ ? dictionary_->Connection() : nullptr, "Create Table window", [&] { created = creator_->Execute(); });
     } catch (const std::exception& e) {
         creator_->SetTableInfo(nullptr);
         host_.HandleException(e.what());

@@ -1,21 +1,13 @@
 #include "ui/DBAccess.h"
 
+#include "db/ConnectionLock.h"
+
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
-#include <map>
 #include <memory>
 
 namespace lw {
-
-std::recursive_mutex& ConnectionMutex(const TDBConnection* connection) {
-    static std::mutex guard;
-    static std::map<const TDBConnection*, std::unique_ptr<std::recursive_mutex>> mutexes;
-    std::lock_guard lock(guard);
-    auto& m = mutexes[connection];
-    if (!m) m = std::make_unique<std::recursive_mutex>();
-    return *m;
-}
 
 void RunOffGuiThread(const std::function<void()>& work) {
     std::exception_ptr error;
@@ -34,9 +26,9 @@ void RunOffGuiThread(const std::function<void()>& work) {
     if (error) std::rethrow_exception(error);
 }
 
-void RunOnConnection(const TDBConnection* connection, const std::function<void()>& work) {
+void RunOnConnection(const TDBConnection* connection, const std::string& holder, const std::function<void()>& work) {
     RunOffGuiThread([&] {
-        std::lock_guard lock(ConnectionMutex(connection));
+        TConnectionLock lock(connection, holder);
         work();
     });
 }

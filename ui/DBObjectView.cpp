@@ -112,7 +112,7 @@ TDBObjectView::~TDBObjectView() = default;
 
 bool TDBObjectView::Catalogue(const std::function<void()>& work) {
     try {
-        RunOnConnection(factory_ ? factory_->Connection() : nullptr, work);
+        RunOnConnection(factory_ ? factory_->Connection() : nullptr, "database objects", work);
         return true;
     } catch (const std::exception& e) {
         host_.HandleException(e.what());

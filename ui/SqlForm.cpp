@@ -408,7 +408,7 @@ void TSqlForm::Run() {
     UpdateActions();
     editor_->setCursor(Qt::WaitCursor);
     timer_.start();
-    worker_->CancelToken() = false;
+    worker_->CancelToken().Reset();
     if (isQuery) {
         const bool count = (kind.startsWith("select") || kind.startsWith("with")) && !kind.contains(" pivot");
         QMetaObject::invokeMethod(worker_, "RunQuery", Qt::QueuedConnection, Q_ARG(int, run_), Q_ARG(QString, runText),
@@ -421,7 +421,7 @@ void TSqlForm::Run() {
 
 void TSqlForm::Stop() {
     if (!worker_) return;
-    worker_->CancelToken() = true;
+    worker_->CancelToken().Cancel();
     // A single long statement is interrupted too, where the database allows it.
     if (running_) host_.DestFactory().Connection()->Interrupt();
 }

@@ -9,6 +9,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
 #include "db/DBScript.h"
+#include "db/ConnectionLock.h"
 #include "ui/DBAccess.h"
 
 namespace lw {
@@ -35,7 +36,7 @@ TSqlWorker::~TSqlWorker() { CloseCursor(); }
 
 void TSqlWorker::CloseCursor() {
     if (!cursor_) return;
-    std::lock_guard lock(ConnectionMutex(connection_));
+    TConnectionLock lock(connection_, "SQL window");
     try {
         cursor_->Close();
     } catch (const std::exception&) {
@@ -47,10 +48,10 @@ void TSqlWorker::CloseCursor() {
 
 void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatch) {
     CloseCursor();
-    cancel_ = false;
+    cancel_.Reset();
     const std::string text = WithoutTrailingSemicolons(sql.toStdString());
     try {
-        std::lock_guard lock(ConnectionMutex(connection_));
+        TConnectionLock lock(connection_, "SQL window");
         cursor_ = std::make_unique<TDBQuery>(connection_);
         cursor_->SetSQL(text);
         // The statement itself tells whether it returns rows (WITH, VALUES,
@@ -73,19 +74,19 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
         cursor_.reset();
         cursorRun_ = -1;
         // A user's Stop is no failure.
-        if (!cancel_) {
+        if (!cancel_.Cancelled()) {
             const auto statements = TDBScript::SplitStatements(text);
             const TScriptStatement* s = statements.empty() ? nullptr : &statements.front();
             emit Failed(run, QString::fromStdString(e.what()), s ? s->Line : 1, s ? Utf16Offset(text, s->Start) : 0,
                         s ? Utf16Offset(text, s->End) : Utf16Offset(text, text.size()));
         }
-        emit Finished(run, true, 0, cancel_);
+        emit Finished(run, true, 0, cancel_.Cancelled());
         return;
     }
     SendBatch(run, firstBatch);
-    if (count && !cancel_) {
+    if (count && !cancel_.Cancelled()) {
         try {
-            std::lock_guard lock(ConnectionMutex(connection_));
+            TConnectionLock lock(connection_, "SQL window");
             if (!TDBObjectFactory::CreateDBHelper(dbType_)->SupportsRecordCount(*connection_, text)) throw Error("");
             TDBQuery counter(connection_);
             counter.SetSQL("select count(*) from (" + text + ") lw_counted");
@@ -96,7 +97,7 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
             // a query the database cannot count shows no record count
         }
     }
-    emit Finished(run, true, 0, cancel_);
+    emit Finished(run, true, 0, cancel_.Cancelled());
 }
 
 void TSqlWorker::Fetch(int run, int rows) {
@@ -107,10 +108,10 @@ void TSqlWorker::SendBatch(int run, int rows) {
     QList<QVariantList> batch;
     bool atEnd = true;
     try {
-        std::lock_guard lock(ConnectionMutex(connection_));
+        TConnectionLock lock(connection_, "SQL window");
         if (!cursor_) return;
         batch.reserve(rows);
-        while (!cursor_->Eof() && batch.size() < rows && !cancel_) {
+        while (!cursor_->Eof() && batch.size() < rows && !cancel_.Cancelled()) {
             QVariantList row;
             row.reserve(static_cast<qsizetype>(cursor_->FieldCount()));
             for (size_t i = 0; i < cursor_->FieldCount(); ++i) {
@@ -124,7 +125,7 @@ void TSqlWorker::SendBatch(int run, int rows) {
         }
         atEnd = cursor_->Eof();
     } catch (const std::exception& e) {
-        if (!cancel_) emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
+        if (!cancel_.Cancelled()) emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
     }
     emit Rows(run, batch, atEnd);
     if (atEnd) CloseCursor();
@@ -132,14 +133,14 @@ void TSqlWorker::SendBatch(int run, int rows) {
 
 void TSqlWorker::RunScript(int run, const QString& sql) {
     CloseCursor();
-    cancel_ = false;
+    cancel_.Reset();
     const std::string text = sql.toStdString();
     qint64 total = 0;
     bool stopped = false;
-    std::unique_lock lock(ConnectionMutex(connection_));
+    TConnectionLock lock(connection_, "SQL window");
     TDBScript script(connection_);
     script.SetSQL(text);
-    script.SetCancelCheck([this] { return cancel_.load(); });
+    script.SetCancelCheck([this] { return cancel_.Cancelled(); });
     script.SetOnStatementDone([&](const TScriptStatement&, int64_t affected, bool hasResult) {
         if (hasResult || affected <= 0) return;
         const qint64 before = total;
@@ -148,13 +149,13 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     });
     script.SetOnError([&](const DatabaseError& e, const TScriptStatement& s, TErrorAction& action) {
         // A statement interrupted by the user's Stop: the script stops, no failure.
-        if (cancel_) {
+        if (cancel_.Cancelled()) {
             action = TErrorAction::Abort;
             return;
         }
         emit Failed(run, QString::fromStdString(e.what()), s.Line, Utf16Offset(text, s.Start), Utf16Offset(text, s.End));
         action = TErrorAction::Abort;
-        if (cancel_) return;  // interrupted by Stop: the connection is fine
+        if (cancel_.Cancelled()) return;  // interrupted by Stop: the connection is fine
         try {
             connection_->Connect();
         } catch (const std::exception& again) {
@@ -163,11 +164,11 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
     });
     try {
         script.Execute();
-        stopped = script.Stopped() || cancel_;
+        stopped = script.Stopped() || cancel_.Cancelled();
     } catch (const std::exception& e) {
         emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
     }
-    lock.unlock();
+    lock.Unlock();
     emit Finished(run, false, total, stopped);
 }
 

@@ -6,6 +6,8 @@
 // token is read between statements and between batches.
 #pragma once
 
+#include "base/CancelToken.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -24,7 +26,7 @@ public:
     // dbType chooses the dialect that says whether results can be counted.
     TSqlWorker(TDBConnection* connection, std::string dbType);
     ~TSqlWorker() override;
-    std::atomic<bool>& CancelToken() { return cancel_; }
+    TCancelToken& CancelToken() { return cancel_; }
 
 public slots:
     // Opens the query and sends its columns and first batch; with count, the
@@ -53,7 +55,7 @@ private:
     std::string dbType_;
     std::unique_ptr<TDBQuery> cursor_;
     int cursorRun_ = -1;
-    std::atomic<bool> cancel_{false};
+    TCancelToken cancel_;
 };
 
 }  // namespace lw

@@ -24,9 +24,9 @@ TTaskRunner::~TTaskRunner() {
     }
 }
 
-bool TTaskRunner::Start(TTask task) {
+bool TTaskRunner::Start(TTask task, std::shared_ptr<TCancelToken> token_given) {
     if (thread_) return false;
-    token_ = std::make_shared<TCancelToken>();
+    token_ = token_given ? std::move(token_given) : std::make_shared<TCancelToken>();
     auto token = token_;
     auto ok = std::make_shared<bool>(false);
     auto error = std::make_shared<QString>();

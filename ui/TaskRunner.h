@@ -11,19 +11,11 @@
 #include <functional>
 #include <memory>
 
+#include "base/CancelToken.h"
+
 class QThread;
 
 namespace lw {
-
-// Shared between the runner and its task; outlives both.
-class TCancelToken {
-public:
-    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> cancelled_{false};
-};
 
 class TTaskRunner;
 
@@ -51,7 +43,9 @@ public:
     ~TTaskRunner() override;
 
     // Starts the task; false (and nothing started) while another one runs.
-    bool Start(TTask task);
+    // The task polls token (a new one when none is given; shared between the
+    // runner and its task, it outlives both); Cancel sets it.
+    bool Start(TTask task, std::shared_ptr<TCancelToken> token = nullptr);
     void Cancel();
     bool IsRunning() const { return thread_ != nullptr; }
     // Waits for the running task, handling GUI events meanwhile; false on time-out.

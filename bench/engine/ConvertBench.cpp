@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         auto readStart = Clock::now();
         {
             auto parsed = TRdfFileStructCache::GetFileStruct(nt);
-            parsed->SetDataMode("S-P-O");
+            parsed->SetDataMode(TRdfDataMode::SPO);
             parsed->Open();
             std::vector<std::string> values;
             for (; parsed->HasNext(); parsed->Next()) parsed->GetRowValues(values);

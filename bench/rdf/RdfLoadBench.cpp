@@ -87,7 +87,7 @@ void External(const std::string& what, const std::string& command, int64_t tripl
 
 int Stream(const std::string& file) {
     auto fs = TRdfFileStructCache::GetFileStruct(file);
-    fs->SetDataMode("S-P-O");
+    fs->SetDataMode(TRdfDataMode::SPO);
     int64_t rows = 0;
     std::vector<std::string> values;
     Timing t = Measure([&] {
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         auto fs = TRdfFileStructCache::GetFileStruct(nt);
         int64_t rows = 0;
         Timing prepare = Measure([&] {
-            fs->SetDataMode("Relational");
+            fs->SetDataMode(TRdfDataMode::Relational);
             fs->SetRdfClassType("");
         });
         Report("Relational: load whole + columns", fs->Table->Count(), prepare);

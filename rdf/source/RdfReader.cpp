@@ -10,9 +10,12 @@ void TRdfReader::Open() {
     // A structure taken from the cache reports its bad statements again.
     skipped_ = {};
     LogFileDetailOnce();
-    FileStruct = TRdfFileStructCache::GetFileStruct(FileName());
+    // The reader's own view of the shared parsed file, kept while the file
+    // stays the same (what it worked out for the sample serves the run).
+    auto file = TRdfFileStructCache::GetParsedFile(FileName());
+    if (!FileStruct || FileStruct->File != file) FileStruct = std::make_shared<TRdfFileStruct>(std::move(file));
     FileStruct->SetDataMode(RdfDataMode);
-    if (FileStruct->RdfDataMode == kModeRelational) {
+    if (RdfDataMode == TRdfDataMode::Relational) {
         FileStruct->SetRdfClassType(RdfClassType);
         // A class the file lacks would import nothing, and seem to succeed.
         FileStruct->CompleteClassTypes();
@@ -91,9 +94,10 @@ void TRdfReader::Next() {
 }
 
 std::vector<TSkippedInput> TRdfReader::TakeSkippedInput() {
-    if (!FileStruct || !FileStruct->Loader) return {};
+    const TSkippedStatements* skipped = FileStruct ? FileStruct->SkippedStatements() : nullptr;
+    if (!skipped) return {};
     std::vector<TSkippedInput> out;
-    for (TRdfSkippedStatement& s : FileStruct->Loader->Skipped.Take(skipped_)) {
+    for (TRdfSkippedStatement& s : skipped->Take(skipped_)) {
         TSkippedInput input;
         input.Position = ExtractFileName(FileName()) + " line " + std::to_string(s.Line);
         input.Message = std::move(s.Message);

@@ -36,7 +36,7 @@ public:
     std::vector<TSkippedInput> TakeSkippedInput() override;
     bool IsForwardOnly() const override { return FileStruct && FileStruct->IsStreaming(); }
 
-    std::string RdfDataMode;
+    TRdfDataMode RdfDataMode = TRdfDataMode::SPO;
     std::string RdfClassType;
     int64_t Total = 0;
     std::shared_ptr<TRdfFileStruct> FileStruct;

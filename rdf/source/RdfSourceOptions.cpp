@@ -17,10 +17,8 @@ void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& se
     TFileSourceOptions::LoadFromFile(file, section);
     RdfDataMode = Trim(file.ReadString(section, "RdfDataMode"));
     // A typo must not run as "Relational" (and fail far from its cause).
-    if (SameText(RdfDataMode, kModeSPO))
-        RdfDataMode = kModeSPO;
-    else if (SameText(RdfDataMode, kModeRelational))
-        RdfDataMode = kModeRelational;
+    if (auto mode = ParseRdfDataMode(RdfDataMode))
+        RdfDataMode = RdfDataModeName(*mode);
     else if (!RdfDataMode.empty())
         throw Error("The value \"" + RdfDataMode + "\" of RdfDataMode in [" + section + "] is not " + kModeSPO +
                     " or " + kModeRelational + ".");
@@ -30,8 +28,13 @@ void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& se
 bool TRdfSourceOptions::IsEqual(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
     if (!o || RdfDataMode != o->RdfDataMode) return false;
-    if (RdfDataMode == kModeRelational && RdfClassType != o->RdfClassType) return false;
+    if (DataMode() == TRdfDataMode::Relational && RdfClassType != o->RdfClassType) return false;
     return TFileSourceOptions::IsEqual(other);
+}
+
+TRdfDataMode TRdfSourceOptions::DataMode() const {
+    // A session without the key reads every subject in "Relational" mode.
+    return ParseRdfDataMode(RdfDataMode).value_or(TRdfDataMode::Relational);
 }
 
 void TRdfSourceOptions::CreateReader() { SetReader(std::make_unique<TRdfReader>()); }
@@ -40,20 +43,20 @@ void TRdfSourceOptions::ConfigReader() {
     TFileSourceOptions::ConfigReader();
     TRdfReader* reader = RdfReader();
     reader->SetFileName(GetSourceFile());
-    reader->RdfDataMode = RdfDataMode;
+    reader->RdfDataMode = DataMode();
     reader->RdfClassType = RdfClassType;
-    if (RdfDataMode == kModeRelational && !RdfClassType.empty()) OfferedTableName = LocalName(RdfClassType);
+    if (DataMode() == TRdfDataMode::Relational && !RdfClassType.empty()) OfferedTableName = LocalName(RdfClassType);
 }
 
 void TRdfSourceOptions::SetRdfClassType(const std::string& classType) {
     RdfClassType = classType;
-    if (RdfDataMode == kModeRelational && !classType.empty()) OfferedTableName = LocalName(classType);
+    if (DataMode() == TRdfDataMode::Relational && !classType.empty()) OfferedTableName = LocalName(classType);
 }
 
 std::string TRdfSourceOptions::SourceDesc() const {
     if (!SourceUrl.empty()) return SourceUrl;
     std::string desc = SourceFile + " DataMode: " + RdfDataMode;
-    if (RdfDataMode == kModeRelational) desc += " ClassType: " + RdfClassType;
+    if (DataMode() == TRdfDataMode::Relational) desc += " ClassType: " + RdfClassType;
     return desc;
 }
 

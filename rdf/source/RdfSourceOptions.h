@@ -32,8 +32,12 @@ public:
     void SetRdfClassType(const std::string& classType);
     TRdfReader* RdfReader() { return static_cast<TRdfReader*>(Reader()); }
 
+    // The mode as the session file spells it ("S-P-O", "Relational", or ""
+    // when the file lacks the key); loading refuses any other text.
     std::string RdfDataMode;
     std::string RdfClassType;
+    // The mode the rows are read in: "" counts as "Relational".
+    TRdfDataMode DataMode() const;
 };
 
 }  // namespace lw

@@ -2,7 +2,12 @@
 // the SQLite ODBC driver: one body for both backends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "base/Error.h"
+#include "db/ConnectionLock.h"
 #include "db/DBConnection.h"
 #include "db/DBMetaData.h"
 #include "db/DBQuery.h"
@@ -209,6 +214,30 @@ TEST_P(DataAccess, ScriptRunsStatementsAndStopsAtTheFirstError) {
     EXPECT_EQ(Scalar("select count(1) from s"), "3");  // the first ran, the third did not
 }
 
+// The SQL window's Stop: Interrupt from another thread ends a long statement
+// with an error (through ODBC by SQLCancel), and the connection stays usable.
+TEST_P(DataAccess, InterruptFromAnotherThreadEndsALongStatement) {
+    std::atomic<bool> done{false};
+    std::string error;
+    std::thread query([&] {
+        try {
+            Scalar("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000000000) "
+                   "select count(1) from n");
+        } catch (const DatabaseError& e) {
+            error = e.what();
+        }
+        done = true;
+    });
+    // Asked until the statement is running and ends.
+    while (!done) {
+        conn->Interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    query.join();
+    EXPECT_NE(error, "") << "the statement ran to its end";
+    EXPECT_EQ(Scalar("select 1"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataAccess, testing::Values(Backend::Native, Backend::Odbc), test::BackendName);
 
 TEST(SqlParams, FindsNamesOutsideLiteralsAndComments) {
@@ -243,6 +272,37 @@ TEST(DBScript, SplitsOnSemicolonsOutsideLiteralsAndFindsMacros) {
     s.SetSQL("select &&a, &&B, &&a from t where x = '&&'");
     EXPECT_EQ(s.FindMacros(), (std::vector<std::string>{"a", "B"}));
     EXPECT_TRUE(TDBScript::SplitStatements("  \n -- nothing\n ; ;").empty());
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// A connection's lock names its holder, lets the holder take it again, and
+// keeps a second thread waiting until the holder lets go.
+TEST(ConnectionLock, NamesItsHolderAndKeepsOthersWaiting) {
+    TDBConnection connection;
+    EXPECT_EQ(TConnectionLock::Holder(&connection), "");
+    auto outer = std::make_unique<TConnectionLock>(&connection, "import");
+    {
+        TConnectionLock again(&connection, "nested");
+        EXPECT_EQ(TConnectionLock::Holder(&connection), "import");
+    }
+    EXPECT_EQ(TConnectionLock::Holder(&connection), "import");
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        TConnectionLock lock(&connection, "SQL window");
+        got = true;
+        EXPECT_EQ(TConnectionLock::Holder(&connection), "SQL window");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(got) << "the other thread waits for the holder";
+    outer.reset();
+    other.join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(TConnectionLock::Holder(&connection), "");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // stopping, batches of items and their summaries.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "EngineTestSupport.h"
 #include "base/Log.h"
 #include "engine/ConvertSession.h"
@@ -196,6 +199,36 @@ TEST_F(SessionRun, StopDuringARecordEndsTheRunAfterIt) {
     auto lines = LogLines(log);
     EXPECT_EQ(lines[1], "Stopped");
     EXPECT_EQ(lines[4], "10 records    Elapsed: 00:00:00");
+}
+
+// The desktop's Stop: another thread cancels the token the run was handed;
+// the run stops after the record it is on and writes "Stopped" to the log
+// itself, once.
+TEST_F(SessionRun, StopFromAnotherThreadThroughTheTokenEndsTheRunWhichLogsIt) {
+    std::string src = dir.File("token.mem");
+    MemTables()[src] = Rows(50);
+    auto session = NewSession("MemToTxt");
+    Source(*session).Source = src;
+    auto token = std::make_shared<TCancelToken>();
+    executor.SetCancelToken(token);
+    std::promise<void> atTen, cancelled;
+    std::future<void> cancelledSeen = cancelled.get_future();
+    TRunContext::SetPendingEventsHandler([&] {
+        if (executor.Converter().Status().ConvertedRows != 10) return;
+        atTen.set_value();
+        cancelledSeen.wait();
+    });
+    bool ok = false;
+    std::thread worker([&] { ok = Run(*session); });
+    atTen.get_future().wait();
+    token->Cancel();
+    cancelled.set_value();
+    worker.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Dest(*session).Writer()->Written, 10);
+    EXPECT_EQ(CountContaining(ReadBytes(log), "Stopped\n"), 1u);
+    EXPECT_EQ(LogLines(log)[1], "Stopped");
+    EXPECT_TRUE(token->Cancelled()) << "a token handed in stays as its owner left it";
 }
 
 TEST_F(SessionRun, WriterWithFewerColumnsThanTheSelectionFailsTheItem) {

@@ -86,7 +86,7 @@ TEST_F(BadInputTest, EveryReaderNamesTheBadLinesFileLineAndColumn) {
             path = Write(std::string(c.fixture) + ".then-good." + ext, text + (text.back() == '\n' ? "" : "\n") + good);
             ASSERT_NO_THROW(fs.LoadFromFile(path)) << c.fixture << " as " << ext;
             TSkippedStatements::Cursor cursor;
-            auto skipped = fs.Loader->Skipped.Take(cursor);
+            auto skipped = fs.SkippedStatements()->Take(cursor);
             ASSERT_EQ(skipped.size(), 1u) << c.fixture << " as " << ext;
             EXPECT_THAT(skipped[0].Message, HasSubstr("Cannot parse \"" + path + "\" at line ")) << ext;
             if (ext == c.extensions.front()) {
@@ -169,7 +169,7 @@ TEST_F(BadInputTest, UnknownExtensionIsRecognisedByItsContent) {
     EXPECT_EQ(DetectRdfFormat(Write("data.rdf", "<http://ex.org/s> <http://ex.org/p> \"o\" .\n")), "xml");
     TRdfFileStruct fs;
     fs.LoadFromFile(Write("export.dat", "<http://ex.org/s> <http://ex.org/p> \"o\" .\n"));
-    EXPECT_EQ(fs.Format, "ntriples");
+    EXPECT_EQ(fs.Format, TRdfFormat::NTriples);
     EXPECT_EQ(fs.Table->Count(), 1);
 }
 

@@ -27,7 +27,7 @@ TEST_F(NtLoaderTest, CommonLayoutRows) {
         "\n";
     TRdfFileStruct fs;
     fs.LoadFromFile(Write("people.nt", nt));
-    EXPECT_EQ(fs.Format, "ntriples");
+    EXPECT_EQ(fs.Format, TRdfFormat::NTriples);
     EXPECT_THAT(Triples(fs.FileName),
                 ElementsAre(Row{"http://ex.org/alice", "age", "42", kXsdInt},
                             Row{"http://ex.org/alice", "label_en", "Alice", "en"},
@@ -97,7 +97,7 @@ TEST_F(NtLoaderTest, NQuadsKeepFullPredicatesAndGraphs) {
                             Row{"http://ex.org/s", "http://www.w3.org/1999/02/22-rdf-syntax-ns#type",
                                 "http://ex.org/C", "", "_:g"}));
     EXPECT_THAT(fs.ClassTypes.Items(), ElementsAre("http://ex.org/C"));
-    fs.SetDataMode("S-P-O");
+    fs.SetDataMode(TRdfDataMode::SPO);
     EXPECT_THAT(fs.Columns, ElementsAre("subject", "predicate", "object", "graph_name"));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "base/Error.h"
 #include "RdfTestUtil.h"
@@ -28,6 +29,19 @@ protected:
         return Write(name, text);
     }
     std::shared_ptr<TRdfFileStruct> Load(const std::string& path) { return TRdfFileStructCache::GetFileStruct(path); }
+    // The row counts of the chunks a streamed file loads in.
+    static std::vector<int64_t> Chunks(const TRdfFileStruct& fs) {
+        TTripleTable table;
+        TPrefixList prefixes;
+        TClassTypeList classTypes;
+        auto loader = fs.File->OpenLoader(table, prefixes, classTypes, false);
+        std::vector<int64_t> chunks{table.Count()};
+        while (loader->HasMore()) {
+            loader->LoadNext();
+            chunks.push_back(table.Count());
+        }
+        return chunks;
+    }
 };
 
 const char* const kPeopleNt =
@@ -45,7 +59,7 @@ const char* const kPeopleNt =
 
 TEST_F(RdfFileStructTest, SpoModeGivesOneRowPerTripleInFileOrder) {
     auto fs = Load(Write("people.nt", kPeopleNt));
-    fs->SetDataMode("S-P-O");
+    fs->SetDataMode(TRdfDataMode::SPO);
     EXPECT_THAT(fs->Columns, ElementsAre("subject", "predicate", "object"));
     EXPECT_EQ(fs->ColumnCaptions, fs->Columns);
     EXPECT_EQ(fs->GetRowCount(), 11);
@@ -63,7 +77,7 @@ TEST_F(RdfFileStructTest, SpoModeGivesOneRowPerTripleInFileOrder) {
 
 TEST_F(RdfFileStructTest, RelationalModeGivesOneRowPerSubjectAndOneColumnPerPredicate) {
     auto fs = Load(Write("people.nt", kPeopleNt));
-    fs->SetDataMode("Relational");
+    fs->SetDataMode(TRdfDataMode::Relational);
     fs->SetRdfClassType("");
     // nick occurs plain, tagged (nick_en) and typed: the tagged one is its own predicate.
     EXPECT_THAT(fs->Columns,
@@ -104,7 +118,7 @@ TEST_F(RdfFileStructTest, RelationalJoinsValuesOfOnePredicateAcrossGraphs) {
                          "<http://ex.org/a> <http://ex.org/p> \"1\" <http://ex.org/g1> .\n"
                          "<http://ex.org/a> <http://ex.org/p> \"2\" <http://ex.org/g2> .\n"
                          "<http://ex.org/a> <http://ex.org/p> \"3\"@en .\n"));
-    fs->SetDataMode("Relational");
+    fs->SetDataMode(TRdfDataMode::Relational);
     fs->SetRdfClassType("");
     EXPECT_THAT(fs->ColumnCaptions, ElementsAre("subject", "p"));
     EXPECT_THAT(ReadAll(*fs), ElementsAre(Row{"http://ex.org/a", "1,2,3"}));
@@ -114,21 +128,22 @@ TEST_F(RdfFileStructTest, TurtleCaptionsUseTheDeclaredPrefix) {
     auto fs = Load(Write("c.ttl",
                          "@prefix ex: <http://ex.org/> .\n"
                          "ex:a <http://ex.org/name> \"A\" ; ex:age 3 .\n"));
-    fs->SetDataMode("Relational");
+    fs->SetDataMode(TRdfDataMode::Relational);
     fs->SetRdfClassType("");
     EXPECT_THAT(fs->Columns, ElementsAre("subject", "name", "ex_age"));
     EXPECT_THAT(fs->ColumnCaptions, ElementsAre("subject", "name", "ex_age"));
-    fs->SetDataMode("S-P-O");
+    fs->SetDataMode(TRdfDataMode::SPO);
     EXPECT_THAT(fs->ColumnCaptions, ElementsAre("subject", "predicate", "object"));
 }
 
 TEST_F(RdfFileStructTest, CacheReparsesChangedFilesAndKeepsTwentyOne) {
     std::string path = Write("a.nt", "<http://a> <http://p> \"1\" .\n");
     auto first = Load(path);
-    EXPECT_EQ(Load(path), first);
+    EXPECT_EQ(Load(path)->File, first->File);
+    EXPECT_NE(Load(path), first) << "every caller gets a view of its own";
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::milliseconds(3));
     auto second = Load(path);
-    EXPECT_NE(second, first);
+    EXPECT_NE(second->File, first->File);
     EXPECT_EQ(first->Table->Count(), 1);  // a caller's structure stays usable
 
     for (int i = 1; i <= 21; ++i) Load(Write("f" + std::to_string(i) + ".nt", "<http://a> <http://p> \"1\" .\n"));
@@ -149,7 +164,7 @@ TEST_F(RdfFileStructTest, WholeFileLimitIsTwentyMebibytes) {
     auto streamed = Load(Write("over.nt", exact + " "));
     EXPECT_FALSE(streamed->WholeFile);
     EXPECT_TRUE(streamed->IsStreaming());
-    streamed->SetDataMode("Relational");
+    streamed->SetDataMode(TRdfDataMode::Relational);
     EXPECT_FALSE(streamed->IsStreaming());
 }
 
@@ -158,18 +173,12 @@ TEST_F(RdfFileStructTest, StreamingDeliversEveryTripleOnceInFileOrder) {
     ASSERT_FALSE(fs->WholeFile);
     EXPECT_EQ(fs->Table->Count(), 1000);
     EXPECT_GT(fs->GetRowCount(), 2500);  // the line count estimate
-    fs->SetDataMode("S-P-O");
+    fs->SetDataMode(TRdfDataMode::SPO);
     Rows rows = ReadAll(*fs);
     ASSERT_EQ(rows.size(), 2500u);
     for (int i = 0; i < 2500; ++i) ASSERT_EQ(rows[size_t(i)][2], std::to_string(i));
     // Chunks of 1,000, 1,000 and 500 statement lines.
-    fs->Loader->Restart();
-    std::vector<int64_t> chunks{fs->Table->Count()};
-    while (fs->Loader->HasMore()) {
-        fs->Loader->LoadNext();
-        chunks.push_back(fs->Table->Count());
-    }
-    EXPECT_THAT(chunks, ElementsAre(1000, 1000, 500));
+    EXPECT_THAT(Chunks(*fs), ElementsAre(1000, 1000, 500));
 
     fs->Rewind(1999);
     std::vector<std::string> row;
@@ -180,10 +189,10 @@ TEST_F(RdfFileStructTest, StreamingDeliversEveryTripleOnceInFileOrder) {
     EXPECT_EQ(row[2], "2000");
 
     // Relational mode reads the large file whole.
-    fs->SetDataMode("Relational");
+    fs->SetDataMode(TRdfDataMode::Relational);
     fs->SetRdfClassType("");
     EXPECT_EQ(fs->GetRowCount(), 2500);
-    fs->SetDataMode("S-P-O");
+    fs->SetDataMode(TRdfDataMode::SPO);
     EXPECT_EQ(ReadAll(*fs).size(), 2500u);
 }
 
@@ -198,7 +207,7 @@ TEST_F(RdfFileStructTest, StreamedQuadsKeepTheirGraphInEveryChunk) {
                 std::to_string(i % 3) + "> .\n";
     auto fs = Load(Write("large.nq", text));
     ASSERT_FALSE(fs->WholeFile);
-    fs->SetDataMode("S-P-O");
+    fs->SetDataMode(TRdfDataMode::SPO);
     Rows rows = ReadAll(*fs);
     ASSERT_EQ(rows.size(), 2100u);
     for (int i : {0, 999, 1000, 2099}) {
@@ -218,8 +227,8 @@ TEST_F(RdfFileStructTest, StreamedFileListsTheClassesOfTheWholeFileAndCountsWith
     EXPECT_EQ(fs->ClassTypes.Count(), 0u);
     fs->CompleteClassTypes();
     EXPECT_THAT(fs->ClassTypes.Items(), ElementsAre("http://ex.org/Late"));
-    fs->SetDataMode("S-P-O");
-    EXPECT_EQ(static_cast<TStatementLoader*>(fs->Loader.get())->CountRows(), 2501);
+    fs->SetDataMode(TRdfDataMode::SPO);
+    EXPECT_EQ(fs->File->CountRows(), 2501);
     EXPECT_EQ(ReadAll(*fs).size(), 2501u);
 }
 
@@ -240,14 +249,8 @@ TEST_F(RdfFileStructTest, TurtleAndXmlStreamInChunksOfStatementsAndDescriptions)
     const std::pair<std::string, int64_t> files[] = {{Write("big.ttl", ttl), 2}, {Write("big.rdf", xml), 1}};
     for (const auto& [path, perStatement] : files) {
         auto fs = Load(path);
-        std::vector<int64_t> chunks{fs->Table->Count()};
-        while (fs->Loader->HasMore()) {
-            fs->Loader->LoadNext();
-            chunks.push_back(fs->Table->Count());
-        }
-        EXPECT_THAT(chunks, ElementsAre(200 * perStatement, 200 * perStatement, 50 * perStatement)) << path;
-        fs->Loader->Restart();  // back where the structure left it
-        fs->SetDataMode("S-P-O");
+        EXPECT_THAT(Chunks(*fs), ElementsAre(200 * perStatement, 200 * perStatement, 50 * perStatement)) << path;
+        fs->SetDataMode(TRdfDataMode::SPO);
         Rows rows = ReadAll(*fs);
         ASSERT_EQ(rows.size(), size_t(450 * perStatement)) << path;
         EXPECT_EQ(rows.back()[0], "http://ex.org/s449");
@@ -286,9 +289,9 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
         fs.LoadFromFile(path);
         if (intoSql) fs.Table->Flush();
         if (classType == "S-P-O") {
-            fs.SetDataMode("S-P-O");
+            fs.SetDataMode(TRdfDataMode::SPO);
         } else {
-            fs.SetDataMode("Relational");
+            fs.SetDataMode(TRdfDataMode::Relational);
             fs.SetRdfClassType(classType);
         }
         Rows rows = ReadAll(fs);
@@ -303,7 +306,7 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
         fs.Close();
         rows.push_back(nulls);
         // (a streamed file's count is an estimate: only the relational one is exact)
-        if (fs.RdfDataMode == kModeRelational) rows.push_back({std::to_string(fs.GetRowCount())});
+        if (fs.RdfDataMode == TRdfDataMode::Relational) rows.push_back({std::to_string(fs.GetRowCount())});
         return rows;
     };
     TRdfFileStruct inMemory;
@@ -319,8 +322,10 @@ TEST_P(TemporaryFileTableTest, GivesTheRowsOfTheTableInMemory) {
     onFile.WholeFileLimit = 16;
     onFile.MemoryTableLimit = 32;
     const Rows rows = rowsOf(onFile);
-    ASSERT_TRUE(onFile.Table->OnFile());
     EXPECT_EQ(rows, expected);
+    // "S-P-O" streams the large file chunk by chunk, each small enough for memory.
+    if (classType == "S-P-O") return;
+    ASSERT_TRUE(onFile.Table->OnFile());
     const std::string file = onFile.Table->Db().FileName();
     EXPECT_EQ(file.rfind(cache + "/loamwick/", 0), 0u) << file;
     EXPECT_FALSE(std::filesystem::exists(file)) << "the name goes as soon as the file is open";
@@ -341,7 +346,7 @@ TEST_P(TemporaryFileTableTest, SubjectWithManyPredicatesGivesTheRowsOfTheTableIn
     const std::string path = Write("many.ttl", ttl);
     auto rowsOf = [&](TRdfFileStruct& fs) {
         fs.LoadFromFile(path);
-        fs.SetDataMode("Relational");
+        fs.SetDataMode(TRdfDataMode::Relational);
         fs.SetRdfClassType(GetParam());
         Rows rows = ReadAll(fs);
         rows.insert(rows.begin(), fs.Columns);
@@ -366,6 +371,84 @@ INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFileTableTest, ::testing::Values("S-P-O
                              if (name.empty()) return std::string("AllSubjects");
                              return name == "S-P-O" ? std::string("SPO") : name.substr(3);
                          });
+
+}  // namespace
+}  // namespace lw::test
+
+namespace lw::test {
+namespace {
+
+// Views of one parsed file on threads of their own (the wizard's page, the
+// conversion, the reader ahead of it) each give the rows one view alone
+// gives: a table in memory, a table in a temporary file read through SQL,
+// and a file streamed chunk by chunk.
+class SharedParsedFileTest : public RdfTest {};
+
+TEST_F(SharedParsedFileTest, ViewsOnThreadsOfTheirOwnGiveTheRowsOfOneView) {
+    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+    std::string ttl = "@prefix ex: <http://ex.org/> .\n";
+    for (int i = 0; i < 300; ++i)
+        ttl += "ex:s" + std::to_string(i) + " a ex:C" + std::to_string(i % 3) + " ; ex:p" + std::to_string(i % 5) +
+               " \"" + std::to_string(i) + "\" ; ex:q " + std::to_string(i) + " .\n";
+    const std::string path = Write("shared.ttl", ttl);
+    struct Case {
+        const char* name;
+        TRdfParsedFile::TLimits limits;
+    };
+    const Case cases[] = {{"in memory", TRdfParsedFile::kLimits},
+                          {"in a file", {int64_t(1) << 40, 32}},
+                          {"streamed", {64, int64_t(1) << 40}}};
+    const std::vector<std::pair<TRdfDataMode, std::string>> modes = {
+        {TRdfDataMode::SPO, ""}, {TRdfDataMode::Relational, ""}, {TRdfDataMode::Relational, "ex:C1"},
+        {TRdfDataMode::Relational, "ex:C2"}};
+    for (const Case& c : cases) {
+        auto file = TRdfParsedFile::Load(path, "", c.limits);
+        auto rowsOf = [&](TRdfFileStruct& view, size_t mode) {
+            view.SetDataMode(modes[mode].first);
+            if (modes[mode].first == TRdfDataMode::Relational) view.SetRdfClassType(modes[mode].second);
+            Rows rows = ReadAll(view);
+            view.Preview(5);
+            rows.insert(rows.end(), view.PreviewRows.begin(), view.PreviewRows.end());
+            return rows;
+        };
+        std::vector<Rows> expected;
+        for (size_t m = 0; m < modes.size(); ++m) {
+            TRdfFileStruct view(file);
+            expected.push_back(rowsOf(view, m));
+        }
+        ASSERT_EQ(expected[0].size(), 900u + 5) << c.name;
+        ASSERT_EQ(expected[2].size(), 100u + 5) << c.name;
+        std::vector<std::string> failures(8);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < failures.size(); ++t) {
+            threads.emplace_back([&, t] {
+                TRdfFileStruct view(file);
+                for (size_t round = 0; round < 3; ++round) {
+                    const size_t m = (t + round) % modes.size();
+                    if (rowsOf(view, m) != expected[m]) failures[t] = "mode " + std::to_string(m);
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], "") << c.name << ", thread " << t;
+    }
+}
+
+// Threads asking the cache for the same files get one parse each.
+TEST_F(SharedParsedFileTest, CacheServesThreadsOneParsedFile) {
+    const std::string a = Write("a.nt", "<http://a> <http://p> \"1\" .\n");
+    const std::string b = Write("b.nt", "<http://b> <http://p> \"2\" .\n");
+    std::vector<std::shared_ptr<const TRdfParsedFile>> got(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] { got[t] = TRdfFileStructCache::GetParsedFile(t % 2 ? a : b); });
+    for (auto& thread : threads) thread.join();
+    for (size_t t = 0; t < got.size(); ++t) {
+        EXPECT_EQ(got[t]->FileName(), t % 2 ? a : b);
+        EXPECT_EQ(TRdfFileStructCache::GetParsedFile(t % 2 ? a : b), got[t]) << "the cache kept one of them";
+    }
+    EXPECT_EQ(TRdfFileStructCache::Count(), 2u);
+}
 
 }  // namespace
 }  // namespace lw::test

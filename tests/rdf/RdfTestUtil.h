@@ -59,7 +59,7 @@ protected:
         fs.LoadFromFile(path);
         if (skipped) {
             TSkippedStatements::Cursor cursor;
-            *skipped = fs.Loader->Skipped.Take(cursor);
+            *skipped = fs.SkippedStatements()->Take(cursor);
         }
         Rows rows;
         fs.Table->Flush();  // the rows it holds in memory go into t_spo

@@ -81,8 +81,8 @@ TEST_F(TrigReaderTest, TrigAndItsNQuadsFormGiveTheSameRows) {
     // S-P-O shows the graph as for N-Quads; --nquads gives the same text.
     TRdfFileStruct fs;
     fs.LoadFromFile(trigPath);
-    EXPECT_EQ(fs.Format, "trig");
-    fs.SetDataMode("S-P-O");
+    EXPECT_EQ(fs.Format, TRdfFormat::TriG);
+    fs.SetDataMode(TRdfDataMode::SPO);
     EXPECT_THAT(fs.Columns, ElementsAre("subject", "predicate", "object", "graph_name"));
     std::ostringstream out, err;
     EXPECT_EQ(WriteNQuads(trigPath, "", out, err), 0) << err.str();

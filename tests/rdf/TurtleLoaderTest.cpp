@@ -47,7 +47,7 @@ TEST_F(TurtleLoaderTest, PrefixesAndCommentsOnlyLoadNothing) {
     TRdfFileStruct fs;
     fs.LoadFromFile(Write("empty.ttl", "@prefix ex: <http://ex.org/> .\n# only a comment\nprefix a: <http://a/>\n"));
     EXPECT_EQ(fs.Table->Count(), 0);
-    EXPECT_EQ(fs.Loader->TripleCount, 0);
+    EXPECT_EQ(fs.File->TripleCount(), 0);
     EXPECT_EQ(fs.Prefixes.Count(), 2u);
 }
 

@@ -36,7 +36,7 @@ TEST_F(XmlLoaderTest, CommonLayoutRows) {
     TRdfFileStruct fs;
     // Any extension without a format of its own is read as RDF/XML.
     fs.LoadFromFile(Write("people.txt", xml));
-    EXPECT_EQ(fs.Format, "xml");
+    EXPECT_EQ(fs.Format, TRdfFormat::RdfXml);
     // One row per triple; a typed node element gives its rdf:type row and
     // class; rdf:ID resolves against the file's location; an attribute
     // without a namespace is not a property.

@@ -45,13 +45,13 @@ protected:
 TEST_F(RdfSource, ReaderRowsInBothModes) {
     TRdfReader r;
     r.SetFileName(kPeople);
-    r.RdfDataMode = "S-P-O";
+    r.RdfDataMode = TRdfDataMode::SPO;
     auto spo = AllRows(r);
     EXPECT_EQ(r.RecordCount(), static_cast<int64_t>(spo.size()));
     EXPECT_GE(spo.size(), 8u);
     EXPECT_TRUE(r.HasFieldNames());
 
-    r.RdfDataMode = "Relational";
+    r.RdfDataMode = TRdfDataMode::Relational;
     r.RdfClassType = "foaf:Person";
     auto rel = AllRows(r);
     std::vector<std::string> names;
@@ -74,9 +74,13 @@ TEST_F(RdfSource, ReaderRowsInBothModes) {
 // A session file without "RdfDataMode" gives an empty mode: it reads as
 // "Relational" over every subject instead of failing inside the strategy.
 TEST_F(RdfSource, ReaderWithoutDataModeReadsRelationalRows) {
+    TRdfSourceOptions o;
+    o.SetSourceFile(kPeople);
+    o.RdfDataMode = "";
+    EXPECT_EQ(o.DataMode(), TRdfDataMode::Relational);
     TRdfReader r;
     r.SetFileName(kPeople);
-    r.RdfDataMode = "";
+    r.RdfDataMode = o.DataMode();
     auto rows = AllRows(r);
     ASSERT_GE(r.FieldCount(), 2);
     EXPECT_EQ(r.FieldName(0), "subject");

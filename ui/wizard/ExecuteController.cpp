@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "base/Prompter.h"
+#include "db/ConnectionLock.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "engine/ConvertOutputer.h"
@@ -138,7 +139,7 @@ struct TRunOutcome {
 TConvertSessionExecuteController::TConvertSessionExecuteController(TDesktopHost& host) : host_(host) {}
 
 TConvertSessionExecuteController::~TConvertSessionExecuteController() {
-    if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
+    if (worker_ && worker_->IsRunning()) worker_->Cancel();
     if (worker_) worker_->WaitFinished(10000);
 }
 
@@ -195,20 +196,29 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
                              });
     TConvertSessionExecutor* executor = executor_.get();
     TWizardOutputer* outputer = outputer_.get();
-    const bool* stopped = &stopped_;
-    worker_->Start([executor, outputer, outcome, stopped](TTaskContext&) {
+    // Stop cancels the runner's token, which the run polls per record; the
+    // run itself writes "Stopped" to the log.
+    auto token = std::make_shared<TCancelToken>();
+    executor->SetCancelToken(token);
+    // The run holds the destination's connection: the SQL window and the
+    // other windows wait for it rather than talk to it at the same time.
+    const TDBConnection* connection = host_.DestFactory().GetDBLogon() ? host_.DestFactory().Connection() : nullptr;
+    worker_->Start(
+        [executor, outputer, outcome, token, connection](TTaskContext&) {
+        TConnectionLock lock(connection, "import");
         bool ran = executor->Execute();
         const auto& failed = executor->FailedItems();
         outcome->ok = ran && failed.empty();
         outcome->errors = outputer->Errors();
-        if (outcome->ok || *stopped) return;
+        if (outcome->ok || token->Cancelled()) return;
         // The log and the page say the run failed, and which items.
         std::string names;
         for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
         outcome->summary = "Convert Failed" + (names.empty() ? std::string() : ": " + names) +
                            (outputer->Failure().empty() ? std::string() : " (" + outputer->Failure() + ")");
         outputer->Output(outcome->summary);
-    });
+        },
+        token);
 }
 
 void TConvertSessionExecuteController::ShowFailure(TConvertExecuteUIPackage& p, const TRunOutcome& outcome,
@@ -226,7 +236,7 @@ void TConvertSessionExecuteController::ShowFailure(TConvertExecuteUIPackage& p, 
 void TConvertSessionExecuteController::StopConvert() {
     if (!executor_ || !IsRunning()) return;
     stopped_ = true;
-    executor_->Stop();  // it outputs "Stopped"
+    worker_->Cancel();  // the run outputs "Stopped" when it sees it
 }
 
 TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController(TDesktopHost& host)
@@ -234,7 +244,7 @@ TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController(TDe
 
 TNItemConvertSessionExecuteController::~TNItemConvertSessionExecuteController() {
     // The run must end before the outputers it reports to go.
-    if (worker_ && worker_->IsRunning() && executor_) executor_->Stop();
+    if (worker_ && worker_->IsRunning()) worker_->Cancel();
     if (worker_) worker_->WaitFinished(10000);
 }
 

@@ -238,7 +238,7 @@ void TRdfSourceView::LoadFile() {
 void TRdfSourceView::Parsed(std::shared_ptr<TRdfFileStruct> fs, const QString& excerpt, const QString& name) {
     fileStruct_ = std::move(fs);
     parsedFile_ = name;
-    PreviewRowLimit = fileStruct_->Format == "jsonld" ? 100 : 20;
+    PreviewRowLimit = fileStruct_->Format == TRdfFormat::JsonLd ? 100 : 20;
     p_.edtFileData->setPlainText(excerpt);
     {
         TSuspendEvents suspend(this);
@@ -263,6 +263,7 @@ void TRdfSourceView::ApplyDataMode() {
     if (!fileStruct_) return;
     try {
         bool relational = p_.rbRelational->isChecked();
+        fileStruct_->SetDataMode(relational ? TRdfDataMode::Relational : TRdfDataMode::SPO);
         if (p_.lblRdfClassType) p_.lblRdfClassType->setVisible(relational);
         p_.cbbRdfClassType->setVisible(relational);
         if (relational) {
@@ -275,7 +276,7 @@ void TRdfSourceView::ApplyDataMode() {
             return;
         }
         if (parser_->IsRunning()) parser_->WaitFinished(kForever);
-        fileStruct_->SetDataMode(kModeSPO);
+        fileStruct_->SetDataMode(TRdfDataMode::SPO);
         ShowPreview();
         Changed();
     } catch (const std::exception& e) {
@@ -292,7 +293,7 @@ void TRdfSourceView::ApplyClassType() {
     }
     try {
         TBusyCursor busy;
-        fileStruct_->SetDataMode(kModeRelational);
+        fileStruct_->SetDataMode(TRdfDataMode::Relational);
         fileStruct_->SetRdfClassType(S(ClassType()));
         ShowPreview();
     } catch (const std::exception& e) {
@@ -327,7 +328,7 @@ void TRdfSourceView::ApplyClassTypeInBackground() {
                              });
     parser_->Start([fs, classType, limit](TTaskContext& ctx) {
         ctx.Progress(0, 0, "Reading the whole file for Relational rows");
-        fs->SetDataMode(kModeRelational);
+        fs->SetDataMode(TRdfDataMode::Relational);
         fs->SetRdfClassType(classType);
         fs->Preview(limit);
     });

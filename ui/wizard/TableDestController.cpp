@@ -16,6 +16,7 @@
 #include "engine/SourceOptions.h"
 #include "sessions/DesktopHost.h"
 #include "ui/CreateTableDlg.h"
+#include "ui/DBAccess.h"
 #include "ui/SqlForm.h"
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/FieldMapRules.h"
@@ -52,8 +53,14 @@ TDestSchemaView::TDestSchemaView(TDestSchemaUIPackage& package, TDBDictionary* d
     p_.cbbDestSchema->setVisible(hasSchemas_);
     if (hasSchemas_) {
         try {
-            for (const auto& s : dictionary->GetSchemas()) p_.cbbDestSchema->addItem(Q(s));
-            SelectSchema(Q(dictionary->GetDefaultSchema()));
+            std::vector<std::string> schemas;
+            std::string defaultSchema;
+            RunOnConnection(dictionary->Connection(), "import wizard", [&] {
+                schemas = dictionary->GetSchemas();
+                defaultSchema = dictionary->GetDefaultSchema();
+            });
+            for (const auto& s : schemas) p_.cbbDestSchema->addItem(Q(s));
+            SelectSchema(Q(defaultSchema));
         } catch (const std::exception& e) {
             TLog::Global().Warn(std::string("Wizard: cannot list schemas: ") + e.what());
         }
@@ -126,7 +133,10 @@ void TDestTableView::ReloadTables() {
     p_.cbbDestTable->clear();
     if (TDBDictionary* dictionary = Dictionary(host_)) {
         try {
-            for (const auto& t : dictionary->GetTables(S(schema_))) p_.cbbDestTable->addItem(Q(t));
+            std::vector<std::string> tables;
+            const std::string schema = S(schema_);
+            RunOnConnection(dictionary->Connection(), "import wizard", [&] { tables = dictionary->GetTables(schema); });
+            for (const auto& t : tables) p_.cbbDestTable->addItem(Q(t));
         } catch (const std::exception& e) {
             TLog::Global().Warn(std::string("Wizard: cannot list tables: ") + e.what());
         }
@@ -173,8 +183,14 @@ void TDestTableView::ReloadUpdateKeys() {
     if (table.isEmpty() || !dictionary) return;
     try {
         QStringList keys;
-        for (const auto& k : dictionary->GetUniqueKeyColumns(S(schema_), S(table))) keys << Q(k);
-        for (const auto& f : dictionary->GetFieldNames(S(schema_), S(table)))
+        std::vector<std::string> unique, fields;
+        const std::string schema = S(schema_), name = S(table);
+        RunOnConnection(dictionary->Connection(), "import wizard", [&] {
+            unique = dictionary->GetUniqueKeyColumns(schema, name);
+            fields = dictionary->GetFieldNames(schema, name);
+        });
+        for (const auto& k : unique) keys << Q(k);
+        for (const auto& f : fields)
             if (!keys.contains(Q(f))) keys << Q(f);
         p_.cbbUpdateKey->addItems(keys);
         p_.cbbUpdateKey->setCurrentIndex(-1);
