@@ -28,6 +28,10 @@ namespace lw {
 
 inline const std::string kModeSPO = "S-P-O";
 inline const std::string kModeRelational = "Relational";
+// How a "Relational" import writes a predicate with several values for a
+// subject: joined in one cell, or into a child table.
+inline const std::string kMultiValuesJoin = "Join";
+inline const std::string kMultiValuesTable = "Table";
 
 class TRdfFileStruct {
 public:
