@@ -116,8 +116,13 @@ std::vector<std::pair<std::string, std::string>> OdbcRegisteredDrivers();
 // libpq's connection keywords in order ("dbname" may hold a whole connection
 // string or URI, later keywords override what it gives); every statement of
 // setup runs once after the connection is made (SET lock_timeout ...).
+// stallSeconds (0: none) bounds how long the bulk work (COPY, batches,
+// transaction commands, ExecDirect) may wait on the server without a word
+// from it: then the connection is shut and the work fails as a lost
+// connection that says so. While bulk work waits, a stop request (a
+// signal, TRunContext::RequestStop) cancels the running statement.
 std::unique_ptr<TSession> OpenPostgresSession(const std::vector<std::pair<std::string, std::string>>& keywords,
-                                              const std::vector<std::string>& setup);
+                                              const std::vector<std::string>& setup, int stallSeconds = 0);
 
 // Splits "decimal(10,2)" into the type name and its figures.
 void ParseDeclaredType(const std::string& declared, std::string& name, int64_t& first, int64_t& second, int& count);

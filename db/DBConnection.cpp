@@ -1,6 +1,9 @@
 #include "db/DBConnection.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "base/Error.h"
@@ -39,6 +42,15 @@ std::vector<std::pair<std::string, std::string>> TDBConnection::PostgresKeywords
     // The database text first: a connection string or URI in it is expanded,
     // and the fields set one by one after it override what it gives.
     std::vector<std::pair<std::string, std::string>> k;
+    // Defaults before the database text, so that the text (and libpq's
+    // environment) may set them otherwise: a server that takes the TCP
+    // connection and never answers ends the logon, and a peer that is gone
+    // is noticed by the keepalives.
+    if (!std::getenv("PGCONNECT_TIMEOUT")) k.emplace_back("connect_timeout", kPostgresConnectTimeout);
+    k.emplace_back("keepalives", "1");
+    k.emplace_back("keepalives_idle", "60");
+    k.emplace_back("keepalives_interval", "10");
+    k.emplace_back("keepalives_count", "6");
     k.emplace_back("dbname", database_);
     if (!Trim(server_).empty()) k.emplace_back("host", Trim(server_));
     if (port_ > 0) k.emplace_back("port", std::to_string(port_));
@@ -110,7 +122,16 @@ void TDBConnection::Connect() {
         long long seconds = 0;
         if (TryStrToInt64(Trim(Option("LockTimeout")), seconds) && seconds >= 0)
             setup.push_back("SET lock_timeout = " + std::to_string(seconds * 1000));
-        session_ = dbi::OpenPostgresSession(PostgresKeywords(), setup);
+        try {
+            long long stall = 0;
+            if (!TryStrToInt64(Trim(Option("StallTimeout")), stall) || stall < 0) stall = 0;
+            session_ = dbi::OpenPostgresSession(PostgresKeywords(), setup, static_cast<int>(stall));
+        } catch (const DatabaseError& e) {
+            // libpq quotes parts of a connection text it cannot read.
+            DatabaseError masked(MaskConnectionPasswords(e.what(), database_), e.SqlState, e.NativeCode);
+            masked.StopsRun = e.StopsRun;
+            throw masked;
+        }
     } else {
         if (Trim(database_).empty()) throw DatabaseError("No SQLite database file is given.");
         std::error_code ec;
@@ -304,6 +325,135 @@ std::string MaskPasswordFields(const std::string& text) {
         out += "***";
     }
     return out;
+}
+
+namespace {
+
+bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+// A key that names a password, spelt right or nearly.
+bool IsPasswordKey(std::string_view key) {
+    std::string k = LowerCase(std::string(key));
+    return k.find("pas") != std::string::npos || k.find("pwd") != std::string::npos;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end of a value starting at i: a quoted one at its closing quote
+// (backslash escapes, or the end of the text when it is unbalanced), an
+// unquoted one at a blank or one of stops.
+size_t ValueEnd(const std::string& text, size_t i, std::string_view stops) {
+    if (i < text.size() && (text[i] == '\'' || text[i] == '"')) {
+        const char quote = text[i];
+        size_t j = i + 1;
+        while (j < text.size() && text[j] != quote) j += text[j] == '\\' ? 2 : 1;
+        return std::min(text.size(), j + 1);
+    }
+    size_t j = i;
+    while (j < text.size() && !IsBlank(text[j]) && stops.find(text[j]) == std::string_view::npos) {
+        if (text[j] == '\\') ++j;
+        ++j;
+    }
+    return std::min(j, text.size());
+}
+
+// The password of a URI's user-info ("user:password@") when "://" is at
+// scheme: where it starts and ends; npos when there is none.
+std::pair<size_t, size_t> UriPassword(const std::string& text, size_t scheme) {
+    const size_t start = scheme + 3;
+    size_t end = start;
+    while (end < text.size() && !IsBlank(text[end]) && text[end] != '/' && text[end] != '?' && text[end] != '\'' &&
+           text[end] != '"')
+        ++end;
+    const size_t at = end > start ? text.rfind('@', end - 1) : std::string::npos;
+    if (at == std::string::npos || at < start) return {std::string::npos, std::string::npos};
+    const size_t colon = text.find(':', start);
+    if (colon == std::string::npos || colon > at) return {std::string::npos, std::string::npos};
+    return {colon + 1, at};
+}
+
+}  // namespace
+
+namespace {
+
+// MaskConnectionPasswords without the tokens of libpq's messages; the raw
+// password values found go to secrets.
+std::string MaskFields(const std::string& text, std::vector<std::string>& secrets) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    bool inQuery = false;  // after the "?" of a URI, before a blank
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ':' && text.compare(i, 3, "://") == 0) {
+            auto [from, to] = UriPassword(text, i);
+            if (from == std::string::npos) {
+                out += "://";
+                i += 3;
+            } else {
+                out.append(text, i, from - i);
+                out += "***";
+                secrets.push_back(text.substr(from, to - from));
+                i = to;
+            }
+            inQuery = false;
+            continue;
+        }
+        if (c == '?') inQuery = true;
+        if (IsBlank(c)) inQuery = false;
+        const bool keyStart = IsKeyChar(c) && (i == 0 || !IsKeyChar(text[i - 1]));
+        if (!keyStart) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t keyEnd = i;
+        while (keyEnd < text.size() && IsKeyChar(text[keyEnd])) ++keyEnd;
+        size_t eq = keyEnd;
+        while (eq < text.size() && (text[eq] == ' ' || text[eq] == '\t')) ++eq;
+        if (eq >= text.size() || text[eq] != '=' || !IsPasswordKey(std::string_view(text).substr(i, keyEnd - i))) {
+            out.append(text, i, keyEnd - i);
+            i = keyEnd;
+            continue;
+        }
+        size_t value = eq + 1;
+        while (!inQuery && value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+        const size_t end = ValueEnd(text, value, inQuery ? std::string_view("&#") : std::string_view());
+        out.append(text, i, value - i);
+        secrets.push_back(text.substr(value, end - value));
+        out += "***";
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string MaskConnectionPasswords(const std::string& text, const std::string& connectionText) {
+    std::vector<std::string> secrets;
+    MaskFields(connectionText, secrets);
+    std::string out = MaskFields(text, secrets);
+    // libpq names the token whose percent-escape is bad: when that token is
+    // a password, it is masked too.
+    for (const char* lead : {"percent-encoded token: \"", "percent-encoded value: \""}) {
+        for (size_t at = out.find(lead); at != std::string::npos; at = out.find(lead, at + 1)) {
+            const size_t start = at + std::strlen(lead);
+            const size_t close = out.find('"', start);
+            if (close == std::string::npos) continue;
+            const std::string token = out.substr(start, close - start);
+            for (const auto& secret : secrets)
+                if (!token.empty() && secret.find(token) != std::string::npos) {
+                    out.replace(start, close - start, "***");
+                    break;
+                }
+        }
+    }
+    return out;
+}
+
+std::string LockTimeoutMessage(const TDBConnection& connection, const std::string& table, const std::string& cause) {
+    return "The table " + table + " stayed locked by another session for longer than the lock time-out of " +
+           connection.Option("LockTimeout", "60") + " seconds: " + cause;
 }
 
 std::string OdbcValue(const std::string& value) {

@@ -23,6 +23,10 @@ namespace dbi {
 class TSession;
 }
 
+// Seconds a PostgreSQL logon waits for the server unless the connection
+// text or PGCONNECT_TIMEOUT says otherwise.
+inline constexpr const char* kPostgresConnectTimeout = "30";
+
 class TDBConnection {
 public:
     TDBConnection();
@@ -150,6 +154,11 @@ private:
     bool active_ = false;
 };
 
+// The message of a wait for a lock on table (its name as written in SQL)
+// that outlasted the connection's lock time-out (SQLSTATE 55P03), with the
+// database's own words (cause) after it.
+std::string LockTimeoutMessage(const TDBConnection& connection, const std::string& table, const std::string& cause);
+
 // An ODBC connection-text value, wrapped in braces when it holds ";", "{",
 // "}", "=" or blanks at its ends ("}" doubled inside), so that no value can
 // add keywords of its own.
@@ -160,5 +169,17 @@ std::string OdbcValue(const std::string& value);
 // never by searching for the password's text, so a short password does not
 // blank other words and an escaped one is still masked.
 std::string MaskPasswordFields(const std::string& text);
+
+// The text (a PostgreSQL connection text, or a message that may hold one)
+// with every password in it replaced by "***", also where libpq cannot read
+// the text: the value of every key=value field whose key names a password
+// ("password", "sslpassword", a misspelt "pasword", "pwd"; quoted or not,
+// an unbalanced quote masking the rest of the text), the password of a
+// URI's user-info ("postgresql://user:***@host") and of its "password="
+// query parameter, and the token libpq names when a percent-escape in such
+// a password is bad (in text, or in connectionText, the connection text a
+// message of libpq's is about). Masks by field, never by searching for a
+// known text.
+std::string MaskConnectionPasswords(const std::string& text, const std::string& connectionText = {});
 
 }  // namespace lw

@@ -88,13 +88,14 @@ bool TDBLogon::Connect(const std::string& prefix, bool useTunnel) {
         try {
             OpenTunnel();
         } catch (const std::exception& e) {
-            throw Error(prefix + connection_->Database() + ". At SSH connect: " + e.what());
+            throw Error(prefix + MaskConnectionPasswords(connection_->Database()) + ". At SSH connect: " + e.what());
         }
     }
     try {
         connection_->Connect();
     } catch (const std::exception& e) {
-        throw Error(prefix + connection_->Database() + ". " + e.what());
+        throw Error(prefix + MaskConnectionPasswords(connection_->Database()) + ". " +
+                    MaskConnectionPasswords(e.what(), connection_->Database()));
     }
     TLog::Global().Debug("Logon: " + options_->Description() + ", " + options_->ConnectionDesc(*connection_));
     options_->AfterConnect(*connection_);

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Log.h"
+#include "db/DBConnection.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
@@ -26,7 +27,14 @@ void TDBTableStruct::FillStruct() {
     std::string sql = dictionary->GetSelectSql(Schema, Table) + " where 1=0";
     TDBQuery q(factory_->Connection());
     q.SetSQL(sql);
-    q.Open();
+    try {
+        q.Open();
+    } catch (const DatabaseError& e) {
+        if (e.SqlState != "55P03") throw;
+        throw DatabaseError(LockTimeoutMessage(*factory_->Connection(), dictionary->GetQualifiedName(Schema, Table),
+                                               e.what()),
+                            e.SqlState, e.NativeCode);
+    }
     for (size_t i = 0; i < q.FieldCount(); ++i) {
         const TDBField& f = q.Field(i);
         TableFields.push_back(f.FieldName());

@@ -147,23 +147,28 @@ public:
 // taken out of it into Password, so that the text can be shown and logged.
 // Without a password libpq's own sources apply (PGPASSWORD, ~/.pgpass).
 // LockTimeout (seconds, default 60) bounds every wait for a lock held by
-// another session. With OdbcDriver set (a registered driver name such as
+// another session. StallTimeout (seconds, default 300, 0 for none) bounds
+// how long a write to the table (a COPY, a batch of statements, a commit)
+// may go without a word from the server before the connection is given up
+// as silent. With OdbcDriver set (a registered driver name such as
 // "PostgreSQL Unicode", or the driver library's path) the server is reached
 // through that ODBC driver instead of libpq: the same fields, rows written
 // one statement at a time. Keys "Database", "Hostname", "Port", "Username",
-// "LockTimeout", "OdbcDriver"; parameters "database", "hostname", "port",
-// "username", "locktimeout", "odbcdriver". The session section writes
+// "LockTimeout", "StallTimeout", "OdbcDriver"; parameters "database",
+// "hostname", "port", "username", "locktimeout", "stalltimeout", "odbcdriver". The session section writes
 // "DBType" = "PostgreSQL".
 class TPostgresDBLogonOption : public TDBLogonOption {
     LW_CLASS(TPostgresDBLogonOption)
 public:
     static constexpr const char* kDefaultLockTimeout = "60";
+    static constexpr const char* kDefaultStallTimeout = "300";
 
     std::string Database;
     std::string HostName;
     std::string Port;
     std::string UserName;
     std::string LockTimeout = kDefaultLockTimeout;
+    std::string StallTimeout = kDefaultStallTimeout;
     std::string OdbcDriver;
 
     // The fields the logon window shows, in order: "Host", "Port",

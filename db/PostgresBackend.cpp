@@ -4,18 +4,25 @@
 // server's own message and its SQLSTATE; a lost connection is reported as
 // such and never retried behind the caller's back.
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "base/Error.h"
 #include "base/StrUtil.h"
 #include "db/BulkLoad.h"
 #include "db/DBBackend.h"
+#include "engine/RunContext.h"
 
 namespace lw::dbi {
 
@@ -179,12 +186,118 @@ std::optional<std::string> ReadValue(const PGresult* r, int row, int col) {
     return std::string(v, len);
 }
 
+// Watches the waits of one connection's bulk work from a thread of its own.
+// A wait armed for longer than the stall limit without a word from the
+// server (each piece sent or result read arms it again) shuts the socket,
+// so that the blocked libpq call returns as on a lost connection. A stop
+// request during a wait sends the server a cancel request (PQcancel, on a
+// connection of its own); a wait that still goes on a few seconds later is
+// ended the same way as a silent one.
+class Watchdog {
+public:
+    static constexpr auto kTick = std::chrono::milliseconds(50);
+    static constexpr auto kCancelGrace = std::chrono::seconds(5);
+
+    // The cancel object is made here, on the connection's own thread.
+    Watchdog(PGconn* conn, int stallSeconds) : conn_(conn), limit_(stallSeconds), cancel_(PQgetCancel(conn)) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        if (canceller_.joinable()) {
+            if (cancelDone_) {
+                canceller_.join();
+                PQfreeCancel(cancel_);
+            } else {
+                // A cancel request to a server that does not answer: it is
+                // left to end with the process, its cancel object with it.
+                canceller_.detach();
+            }
+        } else if (cancel_) {
+            PQfreeCancel(cancel_);
+        }
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // Starts (again) the clock of a wait; without stall, only a stop
+    // request ends it (a statement that may rightly run long). A stop
+    // requested before the wait began (the rows written so far being
+    // committed after a Stop) is not one that ends it.
+    void Arm(bool stall = true) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        if (!armed_) stopBefore_ = TRunContext::StopRequested();
+        armed_ = true;
+        stall_ = stall && limit_.count() > 0;
+        socket_ = PQsocket(conn_);
+        deadline_ = std::chrono::steady_clock::now() + limit_;
+        cv_.notify_all();
+    }
+    void Disarm() {
+        std::lock_guard<std::mutex> lock(m_);
+        armed_ = false;
+    }
+    // The connection was shut because the server stayed silent.
+    bool Silent() const { return silent_; }
+    // A cancel request was sent for a stop.
+    bool Cancelled() const { return cancelSent_; }
+    int Seconds() const { return static_cast<int>(limit_.count()); }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_);
+        std::chrono::steady_clock::time_point giveUpAt{};
+        while (!quit_) {
+            if (!armed_) {
+                cv_.wait(lock, [this] { return quit_ || armed_; });
+                continue;
+            }
+            cv_.wait_for(lock, kTick);
+            if (quit_ || !armed_) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (TRunContext::StopRequested() && !stopBefore_ && !cancelSent_) {
+                cancelSent_ = true;
+                giveUpAt = now + kCancelGrace;
+                if (cancel_)
+                    canceller_ = std::thread([this] {
+                        char error[256];
+                        PQcancel(cancel_, error, sizeof error);
+                        cancelDone_ = true;
+                    });
+            }
+            const bool stalled = stall_ && now >= deadline_;
+            const bool stopOverdue = cancelSent_ && now >= giveUpAt;
+            if ((stalled || stopOverdue) && socket_ >= 0) {
+                if (stalled) silent_ = true;
+                ::shutdown(socket_, SHUT_RDWR);
+                armed_ = false;
+            }
+        }
+    }
+
+    PGconn* conn_;
+    std::chrono::seconds limit_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+    bool armed_ = false, quit_ = false, stall_ = false, stopBefore_ = false;
+    int socket_ = -1;
+    std::chrono::steady_clock::time_point deadline_{};
+    std::atomic<bool> silent_{false}, cancelSent_{false}, cancelDone_{false};
+    PGcancel* cancel_;
+    std::thread canceller_;
+};
+
 class PgSession;
 
 class PgStatement : public TStatement {
 public:
-    PgStatement(const SharedConn& conn, std::string name, int paramCount)
-        : owner_(conn), name_(std::move(name)), paramCount_(paramCount) {}
+    PgStatement(const SharedConn& conn, std::string name, int paramCount, std::weak_ptr<Watchdog> watchdog)
+        : owner_(conn), name_(std::move(name)), paramCount_(paramCount), watchdog_(std::move(watchdog)) {}
     ~PgStatement() override {
         SharedConn conn = owner_.lock();
         if (conn && PQstatus(conn.get()) == CONNECTION_OK && PQtransactionStatus(conn.get()) == PQTRANS_IDLE) {
@@ -206,7 +319,19 @@ public:
             texts.push_back(i < static_cast<int>(params.size()) && params[i] ? ServerText(*params[i]) : std::nullopt);
         std::vector<const char*> values;
         for (const auto& t : texts) values.push_back(t ? t->c_str() : nullptr);
-        result_ = Check(pg, PQexecPrepared(pg, name_.c_str(), paramCount_, values.data(), nullptr, nullptr, 0));
+        {
+            // A stop request cancels the statement (a wait for a lock, a
+            // long catalogue query); its length alone does not.
+            std::shared_ptr<Watchdog> watchdog = watchdog_.lock();
+            if (watchdog) watchdog->Arm(false);
+            struct Disarm {
+                Watchdog* w;
+                ~Disarm() {
+                    if (w) w->Disarm();
+                }
+            } disarm{watchdog.get()};
+            result_ = Check(pg, PQexecPrepared(pg, name_.c_str(), paramCount_, values.data(), nullptr, nullptr, 0));
+        }
         int fields = PQnfields(result_.get());
         for (int i = 0; i < fields; ++i) {
             TColumnInfo c;
@@ -242,6 +367,7 @@ private:
     WeakConn owner_;
     std::string name_;
     int paramCount_;
+    std::weak_ptr<Watchdog> watchdog_;
     ResultPtr result_;
     std::vector<TColumnInfo> columns_;
     int row_ = 0;
@@ -250,8 +376,12 @@ private:
 
 class PgSession : public TSession {
 public:
-    explicit PgSession(ConnPtr conn) : conn_(conn.release(), ConnCloser()), cancel_(PQgetCancel(conn_.get())) {}
+    PgSession(ConnPtr conn, int stallSeconds)
+        : conn_(conn.release(), ConnCloser()),
+          cancel_(PQgetCancel(conn_.get())),
+          watchdog_(std::make_shared<Watchdog>(conn_.get(), stallSeconds)) {}
     ~PgSession() override {
+        watchdog_.reset();
         if (cancel_) PQfreeCancel(cancel_);
     }
 
@@ -267,20 +397,22 @@ public:
         std::string sql = ToDollarParams(positionalSql, count);
         std::string name = "lw_s" + std::to_string(++statements_);
         Check(conn_.get(), PQprepare(conn_.get(), name.c_str(), sql.c_str(), 0, nullptr));
-        return std::make_unique<PgStatement>(conn_, name, count);
+        return std::make_unique<PgStatement>(conn_, name, count, watchdog_);
     }
 
     void Begin() override { ExecDirect("BEGIN"); }
     void Commit() override {
         // COMMIT of a failed transaction answers "ROLLBACK": that is no success.
-        ResultPtr r = Check(conn_.get(), PQexec(conn_.get(), "COMMIT"));
+        ResultPtr r = Watched([&] { return Check(conn_.get(), PQexec(conn_.get(), "COMMIT")); });
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
             throw DatabaseError("The transaction was rolled back by the server: an earlier statement in it failed.",
                                 "25P02");
     }
     void Rollback() override { ExecDirect("ROLLBACK"); }
 
-    void ExecDirect(const std::string& sql) override { Check(conn_.get(), PQexec(conn_.get(), sql.c_str())); }
+    void ExecDirect(const std::string& sql) override {
+        Watched([&] { Check(conn_.get(), PQexec(conn_.get(), sql.c_str())); });
+    }
 
     bool Alive() override {
         if (PQstatus(conn_.get()) != CONNECTION_OK) return false;
@@ -292,28 +424,34 @@ public:
 
     void CopyStart(const std::string& copySql) override {
         PGconn* c = conn_.get();
-        Check(c, PQexec(c, copySql.c_str()), PGRES_COPY_IN, PGRES_COPY_IN);
+        Watched([&] { Check(c, PQexec(c, copySql.c_str()), PGRES_COPY_IN, PGRES_COPY_IN); });
         copying_ = true;
     }
 
     void CopySend(std::string_view data) override {
         PGconn* c = conn_.get();
         // In pieces: libpq takes an int length. A blocking send waits while
-        // the server is behind, which keeps the caller at the server's pace.
-        constexpr size_t kPiece = 1 << 20;
-        for (size_t at = 0; at < data.size(); at += kPiece) {
-            size_t len = std::min(kPiece, data.size() - at);
-            if (PQputCopyData(c, data.data() + at, static_cast<int>(len)) != 1) CopyFailed();
-        }
+        // the server is behind, which keeps the caller at the server's pace;
+        // each piece taken is a word from the server.
+        constexpr size_t kPiece = 64 << 10;
+        Watched([&] {
+            for (size_t at = 0; at < data.size(); at += kPiece) {
+                watchdog_->Arm();
+                size_t len = std::min(kPiece, data.size() - at);
+                if (PQputCopyData(c, data.data() + at, static_cast<int>(len)) != 1) CopyFailed();
+            }
+        });
     }
 
     int64_t CopyFinish() override {
         PGconn* c = conn_.get();
-        if (PQputCopyEnd(c, nullptr) != 1) CopyFailed();
-        copying_ = false;
-        ResultPtr r = Drain(c);
-        long long n = 0;
-        return r && TryStrToInt64(PQcmdTuples(r.get()), n) ? n : 0;
+        return Watched([&]() -> int64_t {
+            if (PQputCopyEnd(c, nullptr) != 1) CopyFailed();
+            copying_ = false;
+            ResultPtr r = Drain(c);
+            long long n = 0;
+            return r && TryStrToInt64(PQcmdTuples(r.get()), n) ? n : 0;
+        });
     }
 
     void CopyCancel() noexcept override {
@@ -322,6 +460,7 @@ public:
         PGconn* c = conn_.get();
         if (PQstatus(c) != CONNECTION_OK) return;
         // The server discards the rows sent and answers with an error.
+        Armed armed(*watchdog_);
         if (PQputCopyEnd(c, "the import stopped before its batch was complete") != 1) return;
         while (PGresult* r = PQgetResult(c)) {
             PQclear(r);
@@ -331,6 +470,11 @@ public:
 
     size_t ExecuteBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
                         std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected) override {
+        return Watched([&] { return RunBatch(positionalSql, rows, failedRow, error, affected); });
+    }
+
+    size_t RunBatch(const std::string& positionalSql, const std::vector<TRow>& rows, size_t& failedRow,
+                    std::optional<DatabaseErrorInfo>& error, std::vector<int64_t>* affected) {
         PGconn* c = conn_.get();
         error.reset();
         failedRow = 0;
@@ -352,6 +496,7 @@ public:
         size_t done = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             // Each statement's results end with a null result.
+            watchdog_->Arm();
             while (PGresult* raw = PQgetResult(c)) {
                 ResultPtr r(raw);
                 ExecStatusType st = PQresultStatus(r.get());
@@ -469,6 +614,36 @@ public:
     }
 
 private:
+    // Arms the watchdog for the scope of a wait.
+    struct Armed {
+        explicit Armed(Watchdog& w) : w(w) { w.Arm(); }
+        ~Armed() { w.Disarm(); }
+        Watchdog& w;
+    };
+
+    // Runs work under the watchdog; a failure it caused says so.
+    template <class F>
+    auto Watched(F&& work) -> decltype(work()) {
+        Armed armed(*watchdog_);
+        try {
+            return work();
+        } catch (const DatabaseError& e) {
+            if (watchdog_->Silent())
+                throw DatabaseError("The connection to the PostgreSQL server is lost: the server sent nothing for " +
+                                        std::to_string(watchdog_->Seconds()) +
+                                        " seconds (StallTimeout), so the connection was given up. " + e.what(),
+                                    kConnectionLost);
+            if (watchdog_->Cancelled() && TRunContext::StopRequested()) {
+                DatabaseError stopped("The import was stopped: the statement the server was running was cancelled. " +
+                                          std::string(e.what()),
+                                      e.SqlState, e.NativeCode);
+                stopped.StopsRun = true;
+                throw stopped;
+            }
+            throw;
+        }
+    }
+
     // A COPY whose data could not be sent: the server's own error when it
     // sent one, else libpq's.
     [[noreturn]] void CopyFailed() {
@@ -523,12 +698,13 @@ private:
     int statements_ = 0;
     std::map<std::string, std::pair<std::string, int>> prepared_;
     bool copying_ = false;  // a COPY FROM STDIN is open
+    std::shared_ptr<Watchdog> watchdog_;
 };
 
 }  // namespace
 
 std::unique_ptr<TSession> OpenPostgresSession(const std::vector<std::pair<std::string, std::string>>& keywords,
-                                              const std::vector<std::string>& setup) {
+                                              const std::vector<std::string>& setup, int stallSeconds) {
     std::vector<const char*> keys, values;
     for (const auto& [k, v] : keywords) {
         keys.push_back(k.c_str());
@@ -538,13 +714,26 @@ std::unique_ptr<TSession> OpenPostgresSession(const std::vector<std::pair<std::s
     values.push_back(nullptr);
     ConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 1));
     if (!conn) throw DatabaseError("Out of memory while connecting to PostgreSQL.");
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw DatabaseError(Tidy(PQerrorMessage(conn.get())), kConnectionLost);
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        std::string message = Tidy(PQerrorMessage(conn.get()));
+        if (message.find("timeout expired") != std::string::npos) {
+            std::string seconds;
+            if (PQconninfoOption* used = PQconninfo(conn.get())) {
+                for (PQconninfoOption* o = used; o->keyword; ++o)
+                    if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = o->val;
+                PQconninfoFree(used);
+            }
+            if (!seconds.empty())
+                message = "The PostgreSQL server did not answer the logon within " + seconds +
+                          " seconds (connect_timeout): " + message;
+        }
+        throw DatabaseError(message, kConnectionLost);
+    }
     // Notices (such as "there is no transaction in progress") are not shown.
     PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
     Check(conn.get(), PQexec(conn.get(), "SET client_encoding = 'UTF8'"));
     for (const auto& sql : setup) Check(conn.get(), PQexec(conn.get(), sql.c_str()));
-    return std::make_unique<PgSession>(std::move(conn));
+    return std::make_unique<PgSession>(std::move(conn), stallSeconds);
 }
 
 }  // namespace lw::dbi

@@ -68,6 +68,8 @@ bool TPostgresDBLogonOption::Validate() {
         Message = "The port must be a number from 1 to 65535.";
     if (Message.empty() && !Trim(LockTimeout).empty() && (!TryStrToInt64(Trim(LockTimeout), n) || n < 0))
         Message = "The lock time-out must be a number of seconds.";
+    if (Message.empty() && !Trim(StallTimeout).empty() && (!TryStrToInt64(Trim(StallTimeout), n) || n < 0))
+        Message = "The stall time-out must be a number of seconds.";
     return Message.empty();
 }
 
@@ -79,6 +81,7 @@ void TPostgresDBLogonOption::LoadFromRegistry(const std::string& entry) {
     Port = TSettingsStore::ReadValue(key, "Port", "");
     UserName = TSettingsStore::ReadValue(key, "Username", "");
     LockTimeout = TSettingsStore::ReadValue(key, "LockTimeout", kDefaultLockTimeout);
+    StallTimeout = TSettingsStore::ReadValue(key, "StallTimeout", kDefaultStallTimeout);
     OdbcDriver = TSettingsStore::ReadValue(key, "OdbcDriver", "");
     TakePasswordOutOfDatabase();
 }
@@ -91,6 +94,7 @@ void TPostgresDBLogonOption::SaveToRegistry(const std::string& entry) const {
     TSettingsStore::WriteRegString(key, "Port", Port);
     TSettingsStore::WriteRegString(key, "Username", UserName);
     TSettingsStore::WriteRegString(key, "LockTimeout", LockTimeout);
+    if (StallTimeout != kDefaultStallTimeout) TSettingsStore::WriteRegString(key, "StallTimeout", StallTimeout);
     TSettingsStore::WriteRegString(key, "OdbcDriver", OdbcDriver);
 }
 
@@ -102,6 +106,7 @@ void TPostgresDBLogonOption::LoadFromFile(const std::string& fileName, const std
     Port = ini.ReadString(section, "Port", "");
     UserName = ini.ReadString(section, "Username", "");
     LockTimeout = ini.ReadString(section, "LockTimeout", kDefaultLockTimeout);
+    StallTimeout = ini.ReadString(section, "StallTimeout", kDefaultStallTimeout);
     OdbcDriver = ini.ReadString(section, "OdbcDriver", "");
     TakePasswordOutOfDatabase();
 }
@@ -114,6 +119,7 @@ void TPostgresDBLogonOption::SaveToFile(const std::string& fileName, const std::
     ini.WriteString(section, "Port", Port);
     ini.WriteString(section, "Username", UserName);
     ini.WriteString(section, "LockTimeout", LockTimeout);
+    if (StallTimeout != kDefaultStallTimeout) ini.WriteString(section, "StallTimeout", StallTimeout);
     if (!OdbcDriver.empty()) ini.WriteString(section, "OdbcDriver", OdbcDriver);
 }
 
@@ -128,6 +134,8 @@ void TPostgresDBLogonOption::LoadFromParams(const std::vector<std::string>& para
     UserName = value("username", "user");
     LockTimeout = value("locktimeout", nullptr);
     if (LockTimeout.empty()) LockTimeout = kDefaultLockTimeout;
+    StallTimeout = value("stalltimeout", nullptr);
+    if (StallTimeout.empty()) StallTimeout = kDefaultStallTimeout;
     OdbcDriver = value("odbcdriver", nullptr);
     Password.clear();
     TakePasswordOutOfDatabase();
@@ -139,6 +147,7 @@ std::string TPostgresDBLogonOption::ToParams() const {
     if (!Port.empty()) text += " port=\"" + Port + "\"";
     if (!UserName.empty()) text += " username=\"" + UserName + "\"";
     if (LockTimeout != kDefaultLockTimeout) text += " locktimeout=\"" + LockTimeout + "\"";
+    if (StallTimeout != kDefaultStallTimeout) text += " stalltimeout=\"" + StallTimeout + "\"";
     if (!OdbcDriver.empty()) text += " odbcdriver=\"" + OdbcDriver + "\"";
     return text;
 }
@@ -150,6 +159,7 @@ void TPostgresDBLogonOption::ReadFromConnection(const TDBConnection& connection)
     UserName = connection.Username();
     Password = connection.Password();
     LockTimeout = connection.Option("LockTimeout", kDefaultLockTimeout);
+    StallTimeout = connection.Option("StallTimeout", kDefaultStallTimeout);
     OdbcDriver = connection.Option("OdbcDriver", "");
 }
 
@@ -163,6 +173,8 @@ void TPostgresDBLogonOption::ApplyToConnection(TDBConnection& connection) const 
     connection.SetPassword(Password);
     connection.SetOption("UseUnicode", "True");
     connection.SetOption("LockTimeout", Trim(LockTimeout).empty() ? std::string(kDefaultLockTimeout) : Trim(LockTimeout));
+    connection.SetOption("StallTimeout",
+                         Trim(StallTimeout).empty() ? std::string(kDefaultStallTimeout) : Trim(StallTimeout));
     connection.SetOption("OdbcDriver", Trim(OdbcDriver));
     connection.SetOption("ConnectionString", Trim(OdbcDriver).empty() ? std::string() : OdbcConnectionText());
 }

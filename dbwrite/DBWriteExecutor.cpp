@@ -82,6 +82,7 @@ TOneByOneExecutor::~TOneByOneExecutor() = default;
 void TOneByOneExecutor::SetQuery(TDBQuery* query) {
     TDBWriteExecutor::SetQuery(query);
     providerName_ = LowerCase(query->Connection()->ProviderName());
+    refusesNul_ = providerName_ == "postgresql";
     helper_ = TDBObjectFactory::CreateDBHelper(query->Connection()->ProviderName());
 }
 
@@ -236,8 +237,17 @@ void TOneByOneExecutor::SetNull(int column) {
 }
 
 void TOneByOneExecutor::Bind(int column, const std::string& text) {
+    if (refusesNul_) RefuseNulInText(types_.at(column), text);
     BindFieldValue(*creator_, column, types_.at(column), text, unicode_, *params_.at(column), &dateLog_,
                    hasNullIf_[column] != 0);
+}
+
+void RefuseNulInText(TFieldType t, const std::string& text) {
+    if (IsBinaryLargeObjectType(t) || t == ftBytes) return;
+    const size_t at = text.find('\0');
+    if (at == std::string::npos) return;
+    throw ConversionError("The value holds the character U+0000 (NUL) at byte " + std::to_string(at + 1) +
+                          ", which PostgreSQL cannot store in a text: the row is not written.");
 }
 
 void BindFieldValue(TSqlCreator& creator, int column, TFieldType t, const std::string& text, bool unicode, TDBParam& p,

@@ -120,6 +120,7 @@ protected:
 
     std::unique_ptr<TDBHelper> helper_;
     std::string providerName_;
+    bool refusesNul_ = false;  // the database cannot store U+0000 in a text (PostgreSQL)
     bool unicode_ = false;
     bool useTransaction_ = true;
     bool prepared_ = false;
@@ -143,6 +144,12 @@ protected:
 // creator's number parser, booleans, dates rewritten by the structure's date
 // parser (each date value appended to dateLog when given). mayHaveNullIf
 // false skips the null-if lookup for a column known to have none.
+// Raises ConversionError when text, a value of a field of type t, holds the
+// character U+0000 and t is not binary: PostgreSQL's text types cannot hold
+// it, and every route to it (COPY, statements, its ODBC driver) would cut the
+// value there instead of refusing it.
+void RefuseNulInText(TFieldType t, const std::string& text);
+
 void BindFieldValue(TSqlCreator& creator, int column, TFieldType type, const std::string& text, bool unicode,
                     TDBParam& p, std::string* dateLog, bool mayHaveNullIf = true);
 

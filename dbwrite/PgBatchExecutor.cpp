@@ -1,6 +1,7 @@
 #include "dbwrite/PgBatchExecutor.h"
 
 #include <algorithm>
+#include <regex>
 #include <utility>
 
 #include "base/Error.h"
@@ -19,6 +20,25 @@ namespace {
 constexpr const char* kSavepoint = "SAVEPOINT lw_batch";
 constexpr const char* kRelease = "RELEASE SAVEPOINT lw_batch";
 constexpr const char* kRollbackTo = "ROLLBACK TO SAVEPOINT lw_batch";
+constexpr const char* kStageTable = "pg_temp.lw_stage";
+constexpr const char* kStageRowColumn = "lw_stage_row";
+
+// The line of its input a refused COPY names ("CONTEXT:  COPY t, line 7"),
+// 0 when it names none.
+size_t CopyLine(const std::string& message) {
+    static const std::regex kLine("COPY [^\n]*?, line ([0-9]+)");
+    std::smatch m;
+    if (!std::regex_search(message, m, kLine)) return 0;
+    long long n = 0;
+    return TryStrToInt64(m[1].str(), n) && n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// The reason of a refused COPY row, without the line of a slice that means
+// nothing to the user.
+std::string CopyRowMessage(const std::string& message) {
+    static const std::regex kLine("(COPY [^\n]*?), line [0-9]+");
+    return std::regex_replace(message, kLine, "$1", std::regex_constants::format_first_only);
+}
 }  // namespace
 
 bool TPgBatchExecutor::IsRowError(const DatabaseError& e) {
@@ -30,6 +50,8 @@ void TPgBatchExecutor::Prepare() {
     if (!connection_ || !HasBulkLoad(*connection_))
         throw DatabaseError("The batch writer needs a PostgreSQL connection through libpq.");
     if (connection_->InTransaction()) connection_->Rollback();
+    staged_ = false;
+    budgetSpent_ = false;
     TTableStruct& table = *creator_->TableStruct();
     std::string write = creator_->GetWriteSql();  // prepares the creator; raises for a missing update key
     if (copy_) {
@@ -37,6 +59,7 @@ void TPgBatchExecutor::Prepare() {
         rowSql_ = creator_->GetInsertSql();
     } else {
         rowSql_ = LowerCase(table.LoadType) == "upsert" ? UpsertSql() : write;
+        if (staged_) PrepareStage();
     }
     placeholderColumns_.clear();
     const auto& names = creator_->ParamNames();
@@ -75,7 +98,9 @@ std::string TPgBatchExecutor::UpsertSql() {
         if (index.Unique && index.Columns.size() == 1 && SameText(index.Columns[0], table.UpdateKey))
             return creator_->GetUpsertSql();
     // No unique index on the key alone: MERGE, its values cast to the
-    // column types because a VALUES list gives them none.
+    // column types because a VALUES list gives them none (the statement of
+    // a row; a batch merges from a temporary table).
+    staged_ = true;
     std::vector<std::string> types;
     TDBQuery q(connection_);
     q.SetSQL("select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a "
@@ -89,6 +114,42 @@ std::string TPgBatchExecutor::UpsertSql() {
     }
     return helper_.GetMergeSql(table.Schema, table.Table, creator_->ValueExpressions(), fieldNames_, types,
                                table.UpdateKey);
+}
+
+void TPgBatchExecutor::PrepareStage() {
+    TTableStruct& table = *creator_->TableStruct();
+    const std::string target = helper_.GetQualifiedName(table.Schema, table.Table);
+    std::vector<std::string> fields, sources, assignments;
+    std::string key;
+    for (const auto& field : fieldNames_) {
+        fields.push_back(helper_.QuoteName(field));
+        sources.push_back("src." + fields.back());
+        if (SameText(field, table.UpdateKey))
+            key = fields.back();
+        else
+            assignments.push_back(fields.back() + "=src." + fields.back());
+    }
+    if (key.empty()) throw Error("The update key " + table.UpdateKey + " is not among the fields written.");
+    const std::string list = Join(fields, ",");
+    try {
+        // The batch's rows in the column types of the table, in their order.
+        ExecDirect(*connection_, std::string("DROP TABLE IF EXISTS ") + kStageTable);
+        ExecDirect(*connection_, "CREATE TEMPORARY TABLE lw_stage ON COMMIT DELETE ROWS AS SELECT " + list + " FROM " +
+                                     target + " WITH NO DATA");
+        ExecDirect(*connection_, std::string("ALTER TABLE ") + kStageTable + " ADD COLUMN " + kStageRowColumn +
+                                     " bigserial");
+    } catch (const DatabaseError& e) {
+        throw e.Prefixed("Cannot make the temporary table of the upsert: ");
+    }
+    copySql_ = helper_.GetCopySql("pg_temp", "lw_stage", fieldNames_);
+    // The last row of a key wins, as it does row by row; rows without a key
+    // are each inserted.
+    const std::string nl = "\r\n";
+    mergeSql_ = "MERGE INTO " + target + " AS tab" + nl + "USING (SELECT " + list + " FROM (SELECT *, row_number() OVER " +
+                "(PARTITION BY " + key + " ORDER BY " + kStageRowColumn + " DESC) AS lw_rank FROM " + kStageTable +
+                ") AS s WHERE " + key + " IS NULL OR lw_rank = 1) AS src" + nl + "ON tab." + key + " = src." + key + nl;
+    if (!assignments.empty()) mergeSql_ += "WHEN MATCHED THEN" + nl + "\tUPDATE SET " + Join(assignments, ",") + nl;
+    mergeSql_ += "WHEN NOT MATCHED THEN" + nl + "\tINSERT (" + list + ")" + nl + "\tVALUES (" + Join(sources, ",") + ")";
 }
 
 bool TPgBatchExecutor::SendsTextAsIs(TFieldType t) {
@@ -105,6 +166,12 @@ bool TPgBatchExecutor::SendsTextAsIs(TFieldType t) {
 
 void TPgBatchExecutor::SetValue(int64_t, int column, const std::string& text) {
     TCell& cell = current_.at(column);
+    try {
+        RefuseNulInText(types_[column], text);
+    } catch (const std::exception& e) {
+        cell = TCell();
+        throw ConversionError("TPgBatchExecutor.SetValue " + fieldNames_.at(column) + "\r\n" + e.what());
+    }
     cell.SourceAt = batchText_.size();
     cell.SourceSize = text.size();
     if (asIs_[column]) {
@@ -132,9 +199,11 @@ void TPgBatchExecutor::SetValue(int64_t, int column, const std::string& text) {
 
 void TPgBatchExecutor::ExecuteRow(int64_t row) {
     if (broken_) throw DatabaseError("The destination connection is broken; no more rows can be written.");
+    // The converter stops at the refused row that used up the budget.
+    if (budgetSpent_) return;
     rowNumbers_.push_back(row + 1);
     cells_.insert(cells_.end(), current_.begin(), current_.end());
-    if (copy_) {
+    if (copy_ || staged_) {
         for (size_t i = 0; i < current_.size(); ++i) {
             if (i) copyData_ += '\t';
             const TCell& cell = current_[i];
@@ -144,7 +213,7 @@ void TPgBatchExecutor::ExecuteRow(int64_t row) {
                 AppendCopyText(copyData_, Text(cell.ValueAt, cell.ValueSize));
         }
         copyData_ += '\n';
-        if (PendingRows() >= kCopyRows || batchText_.size() >= kCopyBytes)
+        if (PendingRows() >= (staged_ ? kStagedRows : kCopyRows) || batchText_.size() >= kCopyBytes)
             Flush();
         else if (copyData_.size() >= kCopySendBytes)
             SendCopyData();
@@ -184,6 +253,7 @@ void TPgBatchExecutor::SendCopyData() {
 }
 
 void TPgBatchExecutor::ClearBatch() {
+    rejectedInBatch_.clear();
     batchText_.clear();
     cells_.clear();
     rowNumbers_.clear();
@@ -194,44 +264,156 @@ void TPgBatchExecutor::ClearBatch() {
 
 void TPgBatchExecutor::Flush() {
     if (PendingRows() == 0) return;
-    if (copy_) SendCopyData();
+    if (copy_ || staged_) SendCopyData();
     try {
-        bool isolated = false;
-        if (copy_) {
+        size_t written = PendingRows();
+        if (copy_ || staged_) {
             try {
-                copyOpen_ = false;
-                CopyFinish(*connection_);
+                FinishCopy();
             } catch (const DatabaseError& e) {
                 if (!IsRowError(e)) throw;
-                // COPY takes the whole batch or nothing: the rows run again
-                // one statement each, to find the ones the server refuses.
-                TLog::Global().Debug("A COPY batch was refused, its rows run one by one: " + std::string(e.what()));
+                // COPY takes the whole batch or nothing: the refused rows
+                // are found again in slices.
+                TLog::Global().Debug("A COPY batch was refused, its refused rows are isolated: " + std::string(e.what()));
                 connection_->Rollback();
                 connection_->StartTransaction();
-                RunIsolating();
-                isolated = true;
+                const size_t rejectedBefore = rejected_.size();
+                const int64_t allowanceBefore = allowance_;
+                written = CopyIsolating();
+                if (staged_) {
+                    try {
+                        ExecDirect(*connection_, mergeSql_);
+                    } catch (const DatabaseError& merge) {
+                        if (!IsRowError(merge)) throw;
+                        // A constraint of the table: the rows merge one by one.
+                        connection_->Rollback();
+                        connection_->StartTransaction();
+                        rejected_.resize(rejectedBefore);
+                        rejectedInBatch_.clear();
+                        allowance_ = allowanceBefore;
+                        budgetSpent_ = false;
+                        written = RunIsolating(0, PendingRows());
+                    }
+                }
             }
         } else {
             connection_->StartTransaction();
-            RunIsolating();
-            isolated = true;
+            written = RunIsolating(0, PendingRows());
         }
         connection_->Commit();
-        int64_t refused = 0;
-        for (const auto& r : rejected_)
-            if (r.Row >= rowNumbers_.front()) ++refused;
-        committed_ += static_cast<int64_t>(PendingRows()) - (isolated ? refused : 0);
+        committed_ += static_cast<int64_t>(written);
+        ReportCommitted(committed_);
     } catch (const DatabaseError& e) {
         Fail(e);
     }
     ClearBatch();
 }
 
-std::optional<DatabaseError> TPgBatchExecutor::RunSlice(size_t start, size_t end, size_t& failed) {
+void TPgBatchExecutor::FinishCopy() {
+    copyOpen_ = false;
+    CopyFinish(*connection_);
+    if (staged_) ExecDirect(*connection_, mergeSql_);
+}
+
+void TPgBatchExecutor::Reject(size_t index, const std::string& message) {
+    rejected_.push_back({rowNumbers_[index], SourceTexts(index), message});
+    rejectedInBatch_.resize(PendingRows());
+    rejectedInBatch_[index] = 1;
+    if (allowance_ >= 0 && --allowance_ < 0) budgetSpent_ = true;
+}
+
+std::string TPgBatchExecutor::CopyText(size_t start, size_t end, std::vector<size_t>& lines) const {
+    std::string text;
+    lines.clear();
+    const size_t columns = current_.size();
+    for (size_t row = start; row < end; ++row) {
+        if (row < rejectedInBatch_.size() && rejectedInBatch_[row]) continue;
+        lines.push_back(row);
+        for (size_t i = 0; i < columns; ++i) {
+            if (i) text += '\t';
+            const TCell& cell = cells_[row * columns + i];
+            if (cell.Null)
+                text += "\\N";
+            else
+                AppendCopyText(text, Text(cell.ValueAt, cell.ValueSize));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+size_t TPgBatchExecutor::CopyIsolating() {
+    // Each pass copies the rows [start, end) not rejected behind the
+    // savepoint. A refused pass names the line the server refused: that row
+    // is rejected, the rows before it are known to go in, and the next pass
+    // copies them with a new slice after them. Slices double after a pass
+    // that went in and halve after one that did not, so that few rows are
+    // sent twice. A refusal that names no line (a check at the end of the
+    // COPY) leaves the rows after the known ones to run one statement each.
+    const size_t rows = PendingRows();
+    size_t start = 0, good = 0, written = 0, slice = kFirstSliceRows;
+    size_t byStatement = 0;  // when set, the rows [good, byStatement) run one statement each
+    std::vector<size_t> lines;
+    ExecDirect(*connection_, kSavepoint);
+    while (start < rows) {
+        // Once the budget is used up, only the rows before the refused row
+        // that used it up are still written.
+        const size_t last = budgetSpent_ ? good : rows;
+        if (start >= last) break;
+        const size_t end = byStatement ? good : std::min(last, good + slice);
+        if (end > start) {
+            const std::string text = CopyText(start, end, lines);
+            std::optional<DatabaseError> error;
+            if (!lines.empty()) {
+                try {
+                    CopyIn(*connection_, copySql_, text);
+                } catch (const DatabaseError& e) {
+                    error = e;
+                }
+            }
+            if (!error) {
+                if (!lines.empty()) ExecDirect(*connection_, std::string(kRelease) + ";" + kSavepoint);
+                written += lines.size();
+                start = good = end;
+                slice = std::min(slice * 2, kCopyRows);
+                continue;
+            }
+            if (!IsRowError(*error)) throw *error;
+            ExecDirect(*connection_, kRollbackTo);
+            const size_t line = CopyLine(error->what());
+            if (line >= 1 && line <= lines.size()) {
+                const size_t refused = lines[line - 1];
+                Reject(refused, CopyRowMessage(error->what()));
+                good = std::max(good, refused + 1);
+                slice = std::max<size_t>(slice / 2, 8);
+                continue;
+            }
+            if (byStatement || good == start) {
+                // Even the rows known so far are refused as a whole.
+                byStatement = std::max(byStatement, end);
+                good = start;
+            } else {
+                byStatement = end;
+                continue;  // the rows known to go in first
+            }
+        }
+        ExecDirect(*connection_, kRelease);
+        written += RunIsolating(start, byStatement);
+        ExecDirect(*connection_, kSavepoint);
+        start = good = byStatement;
+        byStatement = 0;
+    }
+    ExecDirect(*connection_, kRelease);
+    return written;
+}
+
+std::optional<DatabaseError> TPgBatchExecutor::RunSlice(const std::vector<size_t>& order, size_t start, size_t end,
+                                                        size_t& failed) {
     std::vector<TTextRow> rows;
     rows.reserve(end - start);
     const size_t columns = current_.size();
-    for (size_t i = start; i < end; ++i) {
+    for (size_t k = start; k < end; ++k) {
+        const size_t i = order[k];
         TTextRow values;
         values.reserve(placeholderColumns_.size());
         for (size_t column : placeholderColumns_) {
@@ -252,41 +434,44 @@ std::optional<DatabaseError> TPgBatchExecutor::RunSlice(size_t start, size_t end
     return error;
 }
 
-void TPgBatchExecutor::RunIsolating() {
-    // Each pass runs rows [start, end) behind a savepoint. A refused row at
-    // the start of a pass is rejected; one further on ends the pass, and the
-    // rows before it run again alone. Every pass advances start or shrinks
-    // end, so the loop ends.
-    size_t start = 0, end = PendingRows();
-    while (start < PendingRows()) {
+size_t TPgBatchExecutor::RunIsolating(size_t from, size_t to) {
+    // Each pass runs rows [start, end) of the order behind a savepoint. A
+    // refused row at the start of a pass is rejected; one further on ends
+    // the pass, and the rows before it run again alone. Every pass advances
+    // start or shrinks end, so the loop ends.
+    std::vector<size_t> order;
+    for (size_t i = from; i < to; ++i)
+        if (i >= rejectedInBatch_.size() || !rejectedInBatch_[i]) order.push_back(i);
+    size_t start = 0, end = order.size(), written = 0;
+    while (start < order.size() && !budgetSpent_) {
         ExecDirect(*connection_, kSavepoint);
         size_t failed = 0;
-        std::optional<DatabaseError> error = RunSlice(start, end, failed);
+        std::optional<DatabaseError> error = RunSlice(order, start, end, failed);
         if (!error) {
             ExecDirect(*connection_, kRelease);
+            written += end - start;
             start = end;
-            end = PendingRows();
+            end = order.size();
             continue;
         }
         if (!IsRowError(*error)) throw *error;
-        ExecDirect(*connection_, kRollbackTo);
-        ExecDirect(*connection_, kRelease);
+        ExecDirect(*connection_, std::string(kRollbackTo) + ";" + kRelease);
         if (failed == 0) {
-            rejected_.push_back({rowNumbers_[start], SourceTexts(start), error->what()});
+            Reject(order[start], error->what());
             ++start;
-            end = PendingRows();
+            end = order.size();
         } else {
             end = start + failed;
         }
     }
+    return written;
 }
 
 std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
     std::string table = creator_->GetTableName();
     std::string cause = e.what();
     if (e.SqlState == "55P03") {
-        cause = "The table " + table + " stayed locked by another session for longer than the lock time-out of " +
-                connection_->Option("LockTimeout", "60") + " seconds: " + cause;
+        cause = LockTimeoutMessage(*connection_, table, cause);
     } else if (StartsText("08", e.SqlState) || StartsText("57P", e.SqlState) || !ConnectionAlive(*connection_)) {
         if (!StartsText("The connection to the PostgreSQL server is lost", cause))
             cause = "The connection to the PostgreSQL server is lost: " + cause;

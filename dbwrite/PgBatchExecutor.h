@@ -6,10 +6,17 @@
 //              its text sent while the batch fills.
 //   "pipeline" ("Update", "Upsert"): the prepared statement once per row,
 //              all rows of a batch in one round trip.
-// A batch the server refuses for a row's sake (a value it cannot read, a
-// constraint) is run again statement by statement inside savepoints: the
-// refused rows become rejected rows (the bad-row file) and their neighbours
-// are written. Any other failure (the connection is lost, a wait for a lock
+//   "Upsert" on a key no unique index holds alone: each batch is copied
+//              into a temporary table and merged by one MERGE, the last
+//              row of a key winning as it would row by row.
+// A COPY batch the server refuses for a row's sake (a value it cannot read,
+// a constraint) is copied again in slices inside savepoints; the server
+// names the line it refused, so the rows before it go in as they are and
+// the slices grow again after a refused row. Other refused batches (and a
+// refusal that names no line) run again statement by statement inside
+// savepoints. The refused rows become rejected rows (the bad-row file) and
+// their neighbours are written, until they use up the error budget
+// (SetErrorAllowance): the rows after the one that did are not written. Any other failure (the connection is lost, a wait for a lock
 // outlasted the lock time-out) breaks the executor: the batch is rolled
 // back and the error says how many rows were committed before it.
 // "Upsert" runs INSERT ... ON CONFLICT when a unique index holds the key
@@ -41,6 +48,11 @@ public:
     // Rows of one pipelined batch.
     static constexpr size_t kStatementRows = 1000;
 
+    // Rows of a batch merged from a temporary table.
+    static constexpr size_t kStagedRows = 10000;
+    // Rows of the first slice when a refused COPY batch is copied again.
+    static constexpr size_t kFirstSliceRows = 64;
+
     explicit TPgBatchExecutor(bool useCopy) : copy_(useCopy) {}
 
     void Prepare() override;
@@ -50,6 +62,7 @@ public:
 
     std::vector<TRejectedRow> TakeRejectedRows() override;
     bool Broken() const override { return broken_; }
+    void SetErrorAllowance(int64_t rows) override { allowance_ = rows; }
     int64_t CommittedRows() const override { return committed_; }
 
     // The statement run once per row (the INSERT that isolates refused rows
@@ -82,15 +95,33 @@ private:
     // Sends the COPY text made so far, opening the batch's COPY first.
     void SendCopyData();
     void ClearBatch();
-    // Runs rowSql_ for every pending row inside the open transaction,
-    // isolating the refused ones.
-    void RunIsolating();
-    std::optional<DatabaseError> RunSlice(size_t start, size_t end, size_t& failed);
+    // Runs rowSql_ for the pending rows [from, to) not rejected yet, inside
+    // the open transaction, isolating the refused ones; the rows written.
+    size_t RunIsolating(size_t from, size_t to);
+    // Copies the pending rows again inside the open transaction, in slices,
+    // isolating the refused ones by the line the server names; the rows
+    // written.
+    size_t CopyIsolating();
+    // The COPY text of the pending rows [start, end) not rejected yet, and
+    // the row of each of its lines.
+    std::string CopyText(size_t start, size_t end, std::vector<size_t>& lines) const;
+    // Sends the pending rows' COPY text and runs the batch's statements
+    // after it; raises the server's error.
+    void FinishCopy();
+    void Reject(size_t index, const std::string& message);
+    // Without a unique index on the key: MERGE from a temporary table.
+    void PrepareStage();
+    // Runs rowSql_ for the rows order[start, end).
+    std::optional<DatabaseError> RunSlice(const std::vector<size_t>& order, size_t start, size_t end, size_t& failed);
     [[noreturn]] void Fail(const DatabaseError& e);
     std::string UpsertSql();
     std::string FailureText(const DatabaseError& e) const;
 
     bool copy_;
+    bool staged_ = false;  // "Upsert" through the temporary table
+    std::string mergeSql_;  // the MERGE of a staged batch
+    int64_t allowance_ = -1;
+    bool budgetSpent_ = false;
     TDBConnection* connection_ = nullptr;
     TPostgresDBHelper helper_;
     std::string copySql_;
@@ -109,6 +140,7 @@ private:
     std::string copyData_;        // COPY text not sent yet
     bool copyOpen_ = false;       // the batch's transaction and COPY are open
     std::vector<TRejectedRow> rejected_;
+    std::vector<char> rejectedInBatch_;  // per pending row: rejected
     int64_t committed_ = 0;
     bool broken_ = false;
 };

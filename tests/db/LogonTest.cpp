@@ -216,6 +216,35 @@ TEST(PasswordMasking, MasksThePasswordFieldItselfNeverItsText) {
     EXPECT_EQ(c.MaskedConnectionText(), "DSN=SAMPLE;UID=me;PWD=***;");
 }
 
+// Every form a PostgreSQL password takes in a connection text, also in the
+// texts libpq cannot read (and so quotes back in its messages).
+TEST(MaskConnectionPasswords, EveryPasswordFormIsMasked) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"host=db password=s3cret dbname=x", "host=db password=*** dbname=x"},
+        {"host=db password = 's3 cr\\'et' dbname=x", "host=db password = *** dbname=x"},
+        {"host=db password=s3cret bogus", "host=db password=*** bogus"},                  // a stray word
+        {"host=db password='s3cret dbname=x", "host=db password=***"},                     // an unbalanced quote
+        {"host=db pasword=s3cret", "host=db pasword=***"},                                 // a misspelt key
+        {"host=db PASSWORD=s3cret sslpassword=k3y", "host=db PASSWORD=*** sslpassword=***"},
+        {"postgresql://ann:s3cret@db:5432/x", "postgresql://ann:***@db:5432/x"},
+        {"postgresql://ann:s3%zzcret@db/x", "postgresql://ann:***@db/x"},                 // a bad percent-escape
+        {"postgres://ann:p@ss@db/x?sslmode=disable", "postgres://ann:***@db/x?sslmode=disable"},
+        {"postgresql://db/x?user=ann&password=s3cret&bogus=1", "postgresql://db/x?user=ann&password=***&bogus=1"},
+        {"postgresql://db/x?password=s3cret", "postgresql://db/x?password=***"},
+        {"Can not logon postgresql://ann@db/x. invalid URI query parameter: \"bogus\"",
+         "Can not logon postgresql://ann@db/x. invalid URI query parameter: \"bogus\""},
+        {"postgresql://ann:s3%zz@db/x. invalid percent-encoded token: \"s3%zz\"",
+         "postgresql://ann:***@db/x. invalid percent-encoded token: \"***\""},
+        {"host=db user=pascal dbname=passages", "host=db user=pascal dbname=passages"},  // no password
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskConnectionPasswords(text), masked) << text;
+    // libpq's message alone, about a connection text that holds the token.
+    EXPECT_EQ(MaskConnectionPasswords("invalid percent-encoded token: \"s3%zz\"", "postgresql://ann:s3%zz@db/x"),
+              "invalid percent-encoded token: \"***\"");
+    EXPECT_EQ(MaskConnectionPasswords("invalid percent-encoded token: \"d%zz\"", "postgresql://ann:s3@db/d%zz"),
+              "invalid percent-encoded token: \"d%zz\"");
+}
+
 TEST_F(Logon, DB2ConnectionTexts) {
     TDBConnection c;
     SampleDB2().ApplyToConnection(c);

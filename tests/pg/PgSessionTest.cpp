@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/pg/LoopbackProxy.h"
 #include "tests/pg/PgServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,7 +61,8 @@ protected:
     }
 
     std::string Target(const std::string& extra = "") const {
-        return "\n[TargetDB]\nDBType=PostgreSQL\nDatabase=" + server_.ConnInfo() + "\n" + extra;
+        return "\n[TargetDB]\nDBType=PostgreSQL\nDatabase=" + (connInfo_.empty() ? server_.ConnInfo() : connInfo_) +
+               "\n" + extra;
     }
 
     std::string Session(const std::string& name, const std::string& load, int errors = 50) {
@@ -83,6 +89,7 @@ protected:
     test::PgServer server_;
     std::string log_ = dir_.File("run.log");
     bool withTarget_ = true;  // the session names its database
+    std::string connInfo_;    // the session's connection text when not the server's own
 };
 
 TEST_F(PgSessionTest, AppendWritesTheNeighboursOfRefusedRowsAndCountsWhatIsThere) {
@@ -122,6 +129,36 @@ TEST_F(PgSessionTest, ReplaceUpdateAndUpsert) {
                   .status,
               1);
     EXPECT_EQ(server_.Psql("select id, name from person order by id"), "1|Ann O'Brien\n2|none\n5|Eve\n") << Log();
+}
+
+// Connection texts libpq cannot read: the program's messages (output and
+// log) name the text without its password, whatever its form.
+TEST(PgLogonMessages, ThePasswordOfAnUnreadableConnectionTextIsNeverShown) {
+    test::TempDir dir;
+    test::WriteBytes(dir.File("a.nt"), "<http://x/s> <http://x/p> \"v\" .\n");
+    test::WriteBytes(dir.File("s.rif"), "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                        "SourceFile=a.nt\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n");
+    const std::string texts[] = {
+        "host=127.0.0.1 port=1 password=Sekr1t bogus",             // a stray word
+        "host=127.0.0.1 password='Sekr1t dbname=x",                // an unbalanced quote
+        "host=127.0.0.1 pasword=Sekr1t",                           // a misspelt key
+        "postgresql://u:Sek%zzr1t@127.0.0.1/x",                    // a bad percent-escape
+        "postgresql://u:Sekr1t@127.0.0.1/x?bogus=1",               // an unknown URI parameter
+        "postgresql://127.0.0.1/x?password=Sekr1t&bogus=1",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string log = dir.File("run.log");
+        int status = 0;
+        std::string out = test::Capture("cd " + test::Quote(dir.Path()) + " && " + LOAMWICK_BINARY +
+                                            " session=s.rif logfile=run.log dbtype=PostgreSQL database=" +
+                                            test::Quote(text) + " 2>&1",
+                                        &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find("***"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Sek"), std::string::npos) << out;
+        EXPECT_EQ(test::ReadBytes(log).find("Sek"), std::string::npos) << test::ReadBytes(log);
+    }
 }
 
 TEST_F(PgSessionTest, UpsertOnAKeyWithoutAUniqueIndexMerges) {
@@ -193,6 +230,106 @@ TEST_F(PgSessionTest, RefusedRowsAmongManyThroughTheOdbcDriverAreExactlyTheBadRo
     const std::string bad = test::BadFileText(dir_.Path(), "people", ".ttl");
     EXPECT_EQ(test::LocalNamesIn(bad, "http://example.org/p"), (std::vector<std::string>{"p1000", "p1001", "p2400", "p500"}))
         << bad;
+}
+
+// PostgreSQL's text types cannot hold U+0000: every route refuses the row
+// that has it (the bad-row file holds it, the log says why) instead of storing the value cut
+// short, and writes its neighbours.
+TEST_F(PgSessionTest, NulInsideATextIsARefusedRowNotACutValue) {
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+    withTarget_ = false;
+    test::WriteBytes(dir_.File("people.ttl"), "@prefix ex: <http://example.org/> .\n"
+                                              "ex:p1 a ex:Person ; ex:id 1 ; ex:name \"nul\\u0000inside\" ; "
+                                              "ex:born \"2000-01-01\" ; ex:score 1 ; ex:member true .\n"
+                                              "ex:p2 a ex:Person ; ex:id 2 ; ex:name \"plain\" ; "
+                                              "ex:born \"2000-01-01\" ; ex:score 1 ; ex:member true .\n");
+    struct Route {
+        const char* name;
+        const char* load;
+        bool odbc;
+    };
+    for (const Route& route : {Route{"copy", "LoadType=0\n", false}, Route{"pipeline", "LoadType=3\nUpdateKey=id\n", false},
+                               Route{"odbc", "LoadType=0\n", true}, Route{"odbc upsert", "LoadType=3\nUpdateKey=id\n", true}}) {
+        SCOPED_TRACE(route.name);
+        if (route.odbc && !fs::exists(driver)) continue;
+        server_.Psql("delete from person");
+        for (auto& e : fs::directory_iterator(dir_.Path()))
+            if (e.path().filename().string().rfind("people", 0) == 0 && e.path().extension() != ".ttl") fs::remove(e.path());
+        std::string logon = " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo());
+        if (route.odbc) logon += " odbcdriver=" + test::Quote(driver);
+        Outcome r = Run(Session("nul.rif", std::string(route.load) + "DestFields=subject;;;|id;;;|name;;;|born;;;|score;;;|member;;;\n"),
+                     logon);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(server_.Psql("select id, name from person order by id"), "2|plain\n") << Log();
+        const std::string bad = test::BadFileText(dir_.Path(), "people", ".ttl");
+        EXPECT_EQ(test::LocalNamesIn(bad, "http://example.org/p"), (std::vector<std::string>{"p1"})) << bad;
+        EXPECT_NE(Log().find("U+0000 (NUL)"), std::string::npos) << Log();
+    }
+}
+
+// Rows the server refuses among many: by the line the server names (a
+// CHECK), or with no line at all (a foreign key, checked when the COPY
+// ends), first, last and side by side. The bad rows are exactly those, the
+// rest is written, on the COPY route and through the temporary table of an
+// "Upsert" without a unique index.
+TEST_F(PgSessionTest, RefusedRowsAmongManyAreExactlyTheBadRowsOnEveryBatchRoute) {
+    withTarget_ = false;
+    const std::vector<int> checked = {0, 1, 2, 700, 701, 1500, 2999}, foreign = {50, 702, 1234};
+    std::string nt;
+    for (int i = 0; i < 3000; ++i) {
+        const bool bad = std::find(checked.begin(), checked.end(), i) != checked.end();
+        const bool missing = std::find(foreign.begin(), foreign.end(), i) != foreign.end();
+        nt += "<http://example.org/r" + std::to_string(i) + "> <http://x/p> \"" + (bad ? "bad " : missing ? "gone " : "value ") +
+              std::to_string(i) + "\" .\n";
+    }
+    test::WriteBytes(dir_.File("rows.nt"), nt);
+    ASSERT_EQ(server_.Psql("create table refs (o text primary key); "
+                           "insert into refs select 'value ' || g from generate_series(0, 2999) g; "
+                           "insert into refs select 'bad ' || g from generate_series(0, 2999) g; "
+                           "create table spo (s text, p text, o text check (o not like 'bad%') references refs)"),
+              "");
+    for (const char* load : {"LoadType=0\n", "LoadType=3\nUpdateKey=o\n"}) {
+        SCOPED_TRACE(load);
+        server_.Psql("truncate spo");
+        for (auto& e : fs::directory_iterator(dir_.Path()))
+            if (e.path().filename().string().rfind("rows", 0) == 0 && e.path().extension() != ".nt") fs::remove(e.path());
+        test::WriteBytes(dir_.File("rows.rif"), "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                                "SourceFile=rows.nt\nRdfDataMode=S-P-O\nDestTable=spo\nErrorsToAllow=0\n" +
+                                                    std::string(load));
+        Outcome r = Run(dir_.File("rows.rif"), " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(server_.Psql("select count(*), count(distinct o) from spo"), "2990|2990\n") << Log();
+        EXPECT_NE(Log().find("Total Convert Records: 2990\n"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("Committed 2990 rows to \"spo\"."), std::string::npos) << Log();
+        EXPECT_EQ(test::LocalNamesIn(test::BadFileText(dir_.Path(), "rows", ".nt"), "http://example.org/r"),
+                  (std::vector<std::string>{"r0", "r1", "r1234", "r1500", "r2", "r2999", "r50", "r700", "r701", "r702"}));
+    }
+}
+
+// ErrorsToAllow=50 stops at the 51st refused row, as a SQLite destination
+// does: the rows before it are written, none after it.
+TEST_F(PgSessionTest, ErrorsToAllowStopsAfterExactlyThatManyErrors) {
+    withTarget_ = false;
+    std::string nt;
+    for (int i = 0; i < 3000; ++i)
+        nt += "<http://example.org/r" + std::to_string(i) + "> <http://x/p> \"" + (i % 10 == 9 ? "bad " : "value ") +
+              std::to_string(i) + "\" .\n";
+    test::WriteBytes(dir_.File("rows.nt"), nt);
+    ASSERT_EQ(server_.Psql("create table spo (s text, p text, o text check (o not like 'bad%'))"), "");
+    const std::string db = dir_.File("dest.db");
+    test::Capture("sqlite3 " + test::Quote(db) + " \"create table spo (s text, p text, o text check (o not like 'bad%'))\"");
+    test::WriteBytes(dir_.File("rows.rif"), "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\n"
+                                            "SourceFile=rows.nt\nRdfDataMode=S-P-O\nDestTable=spo\nLoadType=0\n"
+                                            "ErrorsToAllow=50\n");
+    Outcome lite = Run(dir_.File("rows.rif"), " dbtype=SQLite database=" + test::Quote(db));
+    EXPECT_EQ(lite.status, 1) << lite.out;
+    const std::string written = test::Capture("sqlite3 " + test::Quote(db) + " \"select count(*) from spo\"");
+    EXPECT_EQ(written, "459\n");
+    Outcome pg = Run(dir_.File("rows.rif"), " dbtype=PostgreSQL database=" + test::Quote(server_.ConnInfo()));
+    EXPECT_EQ(pg.status, 1) << pg.out;
+    EXPECT_EQ(server_.Psql("select count(*) from spo"), written) << Log();
+    EXPECT_NE(Log().find("Maxinum error count (50) exceeded."), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Total Convert Records: 459\n"), std::string::npos) << Log();
 }
 
 // ---- faults ----
@@ -338,6 +475,110 @@ TEST_F(PgSessionTest, MultiValuesTableWritesChildRowsInTheRunsTransaction) {
     EXPECT_NE(Log().find("club_n"), std::string::npos) << Log();
     EXPECT_EQ(server_.Psql("select name from club order by subject"), "kept\nkept\n");
     EXPECT_EQ(server_.Psql("select count(*) from club_n"), "0\n");
+}
+
+// A table locked before the run (no reader may look at it): the run waits
+// once for the lock time-out, not once per look at the table, and says why.
+TEST_F(PgFaultTest, TableLockedBeforeTheRunWaitsOnceAndSaysWhy) {
+    auto holder = std::async(std::launch::async, [&] {
+        return server_.Psql("begin; lock table spo in access exclusive mode; select pg_sleep(20); commit;");
+    });
+    auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until &&
+           server_.Psql("select count(*) from pg_locks where relation = 'spo'::regclass and mode = "
+                        "'AccessExclusiveLock' and granted") != "1\n")
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = Clock::now();
+    Outcome r = Run(BigSession("LockTimeout=3\n"));
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_GE(seconds, 3);
+    // One wait: the server refused the table to this run once.
+    const std::string serverLog = test::ReadBytes(server_.Dir() + "/server.log");
+    size_t waits = 0;
+    for (size_t at = serverLog.find("canceling statement due to lock timeout"); at != std::string::npos;
+         at = serverLog.find("canceling statement due to lock timeout", at + 1))
+        ++waits;
+    EXPECT_EQ(waits, 1u) << serverLog;
+    EXPECT_NE(r.out.find("The table \"spo\" stayed locked by another session for longer than the lock time-out of 3 "
+                         "seconds"),
+              std::string::npos)
+        << r.out;
+    server_.Psql("select pg_cancel_backend(pid) from pg_stat_activity where query like '%pg_sleep(20)%' and pid <> "
+                 "pg_backend_pid()");
+    holder.get();
+}
+
+// ---- hangs ----
+
+// Starts the program on a session in the test's folder; its process id.
+pid_t Spawn(const std::string& folder, const std::string& session, const std::string& log) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(99);
+        std::string s = "session=" + session, l = "logfile=" + log;
+        ::execl(LOAMWICK_BINARY, LOAMWICK_BINARY, s.c_str(), l.c_str(), static_cast<char*>(nullptr));
+        ::_exit(98);
+    }
+    return child;
+}
+
+TEST_F(PgSessionTest, LogonToAServerThatNeverAnswersTimesOut) {
+    test::MuteServer mute;
+    withTarget_ = false;
+    auto start = Clock::now();
+    Outcome r = Run(Session("mute.rif", "LoadType=0\n" + std::string(kFields)),
+                    " dbtype=PostgreSQL database=" +
+                        test::Quote("host=127.0.0.1 port=" + std::to_string(mute.Port()) +
+                                    " user=lwtest dbname=postgres connect_timeout=2"));
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_LT(seconds, 15) << r.out;
+    EXPECT_NE(r.out.find("did not answer the logon within 2 seconds"), std::string::npos) << r.out;
+}
+
+TEST_F(PgFaultTest, ConnectionGoingSilentDuringCopyEndsWithinTheStallTimeOut) {
+    test::LoopbackProxy proxy(server_.Port());
+    test::WriteBytes(dir_.File("home/.pgpass"), "127.0.0.1:*:*:lwtest:" + server_.Password() + "\n");
+    connInfo_ = "host=127.0.0.1 port=" + std::to_string(proxy.Port()) + " user=lwtest dbname=postgres";
+    auto run = std::async(std::launch::async, [&] { return Run(BigSession("StallTimeout=3\n")); });
+    ASSERT_TRUE(WaitForRows());
+    proxy.GoSilent();
+    auto silentSince = Clock::now();
+    Outcome r = run.get();
+    double seconds = std::chrono::duration<double>(Clock::now() - silentSince).count();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_LT(seconds, 15) << Log();
+    EXPECT_NE(Log().find("the server sent nothing for 3 seconds (StallTimeout)"), std::string::npos) << Log();
+    // A commit under way when the link went silent may have been made
+    // without its answer arriving; nothing reported is missing.
+    EXPECT_LE(ReportedRows(), std::stoll(server_.Psql("select count(*) from spo"))) << Log();
+}
+
+TEST_F(PgFaultTest, SigtermWhileTheServerWorksCancelsTheStatementAndStops) {
+    // The second COPY batch keeps the server busy for a minute.
+    ASSERT_EQ(server_.Psql("create or replace function slow() returns trigger language plpgsql as $$ begin "
+                           "if (select count(*) from spo) > 50000 then perform pg_sleep(60); end if; "
+                           "return null; end $$"),
+              "");
+    pid_t child = Spawn(dir_.Path(), BigSession(), log_);
+    ASSERT_GT(child, 0);
+    auto until = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < until && server_.Psql("select count(*) from pg_stat_activity where application_name = "
+                                                "'loamwick' and wait_event = 'PgSleep'") != "1\n")
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = Clock::now();
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(seconds, 10) << Log();
+    long long inTable = std::stoll(server_.Psql("select count(*) from spo"));
+    EXPECT_EQ(inTable, 50000);
+    EXPECT_NE(Log().find("Stopped by SIGTERM: " + std::to_string(inTable) + " records committed."), std::string::npos)
+        << Log();
 }
 
 }  // namespace
