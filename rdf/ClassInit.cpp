@@ -18,12 +18,14 @@ struct LoaderEntry {
 constexpr LoaderEntry kLoaders[] = {
     {"turtle", "TTurtleLoader"}, {"n3", "TTurtleLoader"}, {"ntriples", "TNtLoader"},
     {"nquads", "TNqLoader"},     {"xml", "TXmlLoader"},   {"jsonld", "TJsonLdLoader"},
+    {"trig", "TTrigLoader"},
 };
 }  // namespace
 
 void RegisterRdfClasses() {
     TRttiUtil::RegisterClass<TNtLoader>();
     TRttiUtil::RegisterClass<TNqLoader>();
+    TRttiUtil::RegisterClass<TTrigLoader>();
     TRttiUtil::RegisterClass<TTurtleLoader>();
     TRttiUtil::RegisterClass<TXmlLoader>();
     TRttiUtil::RegisterClass<TJsonLdLoader>();

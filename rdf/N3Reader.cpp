@@ -242,17 +242,30 @@ public:
     // Moves past the next "." that ends a statement: outside IRIs, string
     // literals and comments, followed by a blank, a line break, a comment or
     // the end of the input. Appends what it passes to `text`.
-    void SkipToStatementEnd(std::string& text) {
+    // With `graphs` (TriG) a "{ ... }" block passed over is skipped whole
+    // (its end ends the statement); with `inGraph` as well, the "}" that
+    // closes the block being read ends the statement too: the return value
+    // tells that it was passed.
+    bool SkipToStatementEnd(std::string& text, bool graphs = false, bool inGraph = false) {
         enum { Plain, Iri, Short, Long, Comment } state = Plain;
         int quote = 0;
+        int braces = 0;
         for (;;) {
             const int c = RawByte();
-            if (c < 0) return;
+            if (c < 0) return false;
             Keep(text, c);
             AdvanceRaw();
             switch (state) {
             case Plain:
-                if (c == '<') {
+                if (graphs && c == '{') {
+                    ++braces;
+                } else if (graphs && c == '}') {
+                    if (braces == 0) {
+                        if (inGraph) return true;
+                    } else if (--braces == 0 && !inGraph) {
+                        return false;
+                    }
+                } else if (c == '<') {
                     state = Iri;
                 } else if (c == '"' || c == '\'') {
                     quote = c;
@@ -264,9 +277,12 @@ public:
                     }
                 } else if (c == '#') {
                     state = Comment;
-                } else if (c == '.') {
+                } else if (c == '.' && braces == 0) {
                     const int next = RawByte();
-                    if (next < 0 || next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '#') return;
+                    if (next < 0 || next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '#' ||
+                        (graphs && next == '}')) {
+                        return false;
+                    }
                 }
                 break;
             case Iri:
@@ -461,19 +477,23 @@ struct TN3Reader::Impl {
     Impl(TRdfSyntax s, TRdfSink& k) : syntax(s), sink(k) {
         lineBased = s == TRdfSyntax::NTriples || s == TRdfSyntax::NQuads;
         n3 = s == TRdfSyntax::N3;
+        trig = s == TRdfSyntax::TriG;
     }
 
     TRdfSyntax syntax;
     TRdfSink& sink;
     bool lineBased = false;
     bool n3 = false;
+    bool trig = false;
+    // TriG: inside a graph block "{ ... }" (whose name is `graph`).
+    bool inGraph = false;
     TRdfInput in;
     std::string givenBase;
     std::string base;
     std::unordered_map<std::string, std::string> prefixes;
     int64_t blankCounter = 0;
     int depth = 0;
-    TRdfTerm graph;  // the formula being read (N3), None for the default graph
+    TRdfTerm graph;  // the formula (N3) or graph block (TriG) being read, None for the default graph
     std::string local_;  // reused buffer of prefixed names
     TRdfQuad quad;
     TRdfSkipHandler onSkip;
@@ -956,6 +976,10 @@ struct TN3Reader::Impl {
                 in.TakeMarkedText(skipped.Text);
                 if (lineBased) {
                     in.SkipPastLine(skipped.Text);
+                } else if (trig) {
+                    // A bad statement in a graph block is passed over within
+                    // the block; a bad graph name passes the whole block over.
+                    if (in.SkipToStatementEnd(skipped.Text, true, inGraph)) inGraph = false;
                 } else {
                     in.SkipToStatementEnd(skipped.Text);
                 }
@@ -963,7 +987,7 @@ struct TN3Reader::Impl {
                 const size_t last = skipped.Text.find_last_not_of(" \t\r\n");
                 skipped.Text = first == std::string::npos ? std::string() : skipped.Text.substr(first, last - first + 1);
                 depth = 0;
-                graph.Clear();
+                if (!inGraph) graph.Clear();
                 onSkip(skipped);
             }
         }
@@ -973,6 +997,7 @@ struct TN3Reader::Impl {
         if (lineBased) return ReadLineStatement(isTriples);
         SkipWs();
         int c = Peek();
+        if (inGraph) return ReadGraphStatement(isTriples);
         if (c < 0) return false;
         in.Mark();
         if (c == '@') {
@@ -992,7 +1017,7 @@ struct TN3Reader::Impl {
             Fail("unknown directive \"@" + word + "\"");
         }
         std::string word = PeekWord();
-        if ((word.size() == 6 || word.size() == 4) && Peek(word.size()) != ':') {
+        if ((word.size() == 6 || word.size() == 5 || word.size() == 4) && Peek(word.size()) != ':') {
             std::string lower;
             for (char ch : word) lower += char(std::tolower(static_cast<unsigned char>(ch)));
             if (lower == "prefix" || lower == "base") {
@@ -1004,6 +1029,26 @@ struct TN3Reader::Impl {
                 }
                 return true;
             }
+            if (trig && lower == "graph") {
+                SkipChars(word.size());
+                SkipWs();
+                TRdfTerm label;
+                ReadGraphLabel(label);
+                SkipWs();
+                if (Peek() != '{') Fail("expected \"{\" after the graph name but found " + Quoted(Peek()));
+                OpenGraph(label);
+                return true;
+            }
+        }
+        if (trig && c == '{') {
+            OpenGraph(TRdfTerm());
+            return true;
+        }
+        if (trig) {
+            if (ReadTriples(/*graphLabel=*/true)) return true;  // a graph block was opened
+            Expect('.', "\".\" at the end of the statement");
+            if (isTriples) *isTriples = true;
+            return true;
         }
         ReadTriples();
         if (n3) {
@@ -1014,6 +1059,58 @@ struct TN3Reader::Impl {
             }
         }
         Expect('.', "\".\" at the end of the statement");
+        if (isTriples) *isTriples = true;
+        return true;
+    }
+    // ---- TriG graph blocks --------------------------------------------------
+    // At "{": the block's statements carry `label` (None: the default graph).
+    void OpenGraph(const TRdfTerm& label) {
+        Advance();
+        graph = label;
+        inGraph = true;
+    }
+    // A graph name after GRAPH: an IRI, a prefixed name or a blank node.
+    void ReadGraphLabel(TRdfTerm& t) {
+        int c = Peek();
+        if (c == '[') {
+            Advance();
+            SkipWs();
+            if (Peek() != ']') Fail("a graph name must be an IRI or a blank node, not a blank node with properties");
+            Advance();
+            SetBlank(t, NewBlankLabel());
+            return;
+        }
+        if (c == '_' && Peek(1) == ':') {
+            SetBlank(t, ReadBlankLabel());
+            return;
+        }
+        if (ReadIriOrPName(t)) return;
+        Fail(c < 0 ? std::string("a graph name is missing at the end of the file")
+                   : "a graph name must be an IRI or a blank node, not " + Quoted(c));
+    }
+    // Inside a graph block: its next triples, or the "}" that closes it.
+    bool ReadGraphStatement(bool* isTriples) {
+        int c = Peek();
+        if (c < 0) {
+            inGraph = false;
+            graph.Clear();
+            Fail("graph without closing \"}\"");
+        }
+        in.Mark();
+        if (c == '}') {
+            Advance();
+            inGraph = false;
+            graph.Clear();
+            return true;
+        }
+        if (c == '@' || c == '{') Fail("unexpected " + Quoted(c) + " inside a graph");
+        ReadTriples();
+        SkipWs();
+        if (Peek() == '.') {
+            Advance();
+        } else if (Peek() != '}') {
+            Fail("expected \".\" or \"}\" but found " + Quoted(Peek()));
+        }
         if (isTriples) *isTriples = true;
         return true;
     }
@@ -1121,8 +1218,10 @@ struct TN3Reader::Impl {
         return true;
     }
 
-    // Turtle and N3 triples.
-    void ReadTriples() {
+    // Turtle, TriG and N3 triples. With graphLabel (TriG, outside a graph
+    // block) the subject may instead name the graph block that follows it:
+    // then the block is opened and the result is true.
+    bool ReadTriples(bool graphLabel = false) {
         TRdfTerm subject;
         int c = Peek();
         if (c == '[') {
@@ -1131,22 +1230,37 @@ struct TN3Reader::Impl {
             SetBlank(subject, NewBlankLabel());
             if (Peek() == ']') {
                 Advance();
+                if (graphLabel) {
+                    SkipWs();
+                    if (Peek() == '{') {
+                        OpenGraph(subject);
+                        return true;
+                    }
+                }
                 ReadPredicateObjectList(subject, true);
-                return;
+                return false;
             }
             Enter();
             ReadPredicateObjectList(subject, true);
             Expect(']', "\"]\"");
             Leave();
             SkipWs();
-            if (Peek() == '.' || (n3 && (Peek() == '}' || Peek() < 0))) return;
+            if (Peek() == '.' || (n3 && (Peek() == '}' || Peek() < 0))) return false;
+            if (graphLabel && Peek() == '{') Fail("a graph name must be an IRI or a blank node, not a blank node with properties");
+            if (trig && Peek() == '}') return false;
             ReadPredicateObjectList(subject, false);
-            return;
+            return false;
         }
         ReadSubject(subject);
         SkipWs();
-        if (n3 && (Peek() == '.' || Peek() == '}' || Peek() < 0)) return;  // a bare formula or term
+        if (n3 && (Peek() == '.' || Peek() == '}' || Peek() < 0)) return false;  // a bare formula or term
+        if (graphLabel && Peek() == '{') {
+            if (c == '(') Fail("a graph name must be an IRI or a blank node, not a collection");
+            OpenGraph(subject);
+            return true;
+        }
         ReadPredicateObjectList(subject, false);
+        return false;
     }
     void ReadSubject(TRdfTerm& t) {
         int c = Peek();
@@ -1472,7 +1586,7 @@ bool TN3Reader::Impl::HasMore() {
         }
     }
     SkipWs();
-    return Peek() >= 0;
+    return Peek() >= 0 || inGraph;  // an unclosed graph block is still to be reported
 }
 
 void TN3Reader::Restart() {
@@ -1481,6 +1595,7 @@ void TN3Reader::Restart() {
     impl_->blankCounter = 0;
     impl_->depth = 0;
     impl_->graph.Clear();
+    impl_->inGraph = false;
     impl_->base = impl_->givenBase.empty() ? FileIri(impl_->in.Name()) : impl_->givenBase;
 }
 

@@ -1,5 +1,5 @@
 // One reader for the line and Turtle families of RDF text: N-Triples,
-// N-Quads, Turtle and N3. The lexical rules (IRI references, prefixed names,
+// N-Quads, Turtle, TriG and N3. The lexical rules (IRI references, prefixed names,
 // string escapes, language tags, blank-node labels, numbers) are written
 // once and shared; each syntax only chooses which statements it accepts.
 //
@@ -13,6 +13,10 @@
 //   "<=" (reversed), "=" (owl:sameAs), "has", "is ... of", paths "!" and "^",
 //   ?variables (blank nodes named after the variable) and @forAll/@forSome
 //   (read and ignored); its default prefix ":" is <#> until declared.
+// - TriG is Turtle with graph blocks: "GRAPH g { ... }", "g { ... }" (g an
+//   IRI, a prefixed name, a blank node label or "[]") and "{ ... }" for the
+//   default graph; a block's statements carry g as graph (the last "." in
+//   a block may be left out; blocks do not nest and hold no directives).
 // - Input is read in blocks, never whole; the text must be UTF-8 (a UTF-16
 //   file with a byte-order mark is decoded; N-Quads reads a byte that is not
 //   UTF-8 as Windows-1252). Nesting of [ ], ( ), { } and paths is limited to
@@ -21,7 +25,9 @@
 //   <reason>" (columns count characters from 1), unless a skip handler is
 //   set: then the bad statement goes to the handler and reading goes on
 //   after it (N-Triples and N-Quads: after its line; Turtle and N3: after
-//   the next "." outside IRIs, literals and comments that ends a statement).
+//   the next "." outside IRIs, literals and comments that ends a statement;
+//   TriG likewise, within the graph block being read: a bad graph name
+//   passes its whole block over, and the block's "}" ends a statement too).
 //   Triples of a Turtle statement read before its fault are kept.
 #pragma once
 
@@ -34,7 +40,7 @@
 
 namespace lw {
 
-enum class TRdfSyntax { NTriples, NQuads, Turtle, N3 };
+enum class TRdfSyntax { NTriples, NQuads, Turtle, N3, TriG };
 
 // A statement passed over for a syntax error: where the error is, the
 // parser's message (naming the file, line and column) and the statement's

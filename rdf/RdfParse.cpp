@@ -43,6 +43,8 @@ void ParseRdfFile(const std::string& fileName, const std::string& base, TRdfSink
         syntax = TRdfSyntax::NTriples;
     } else if (format == "nquads") {
         syntax = TRdfSyntax::NQuads;
+    } else if (format == "trig") {
+        syntax = TRdfSyntax::TriG;
     } else if (format == "xml") {
         TRdfXmlReader reader(sink);
         if (!base.empty()) reader.SetBase(base);

@@ -72,6 +72,44 @@ int CountLineTerms(std::string_view line) {
         ++terms;
     }
 }
+
+// True when Turtle-like text holds a graph block: a "{" outside IRIs,
+// literals and comments, or the keyword GRAPH at the start of a statement.
+// An N3 formula ("{ ... } => { ... }") is not one.
+bool HasGraphBlock(std::string_view text) {
+    bool brace = false;
+    bool statementStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '<') {
+            if (i + 1 < text.size() && text[i + 1] == '=') return false;  // N3 "<="
+            size_t close = text.find_first_of(">\n", i + 1);
+            if (close == std::string_view::npos) break;
+            i = close;
+            statementStart = false;
+        } else if (c == '"' || c == '\'') {
+            const bool isLong = text.substr(i, 3) == std::string(3, c);
+            const std::string_view end = isLong ? std::string_view(c == '"' ? "\"\"\"" : "'''") : text.substr(i, 1);
+            size_t j = i + (isLong ? 3 : 1);
+            while (j < text.size() && text.substr(j, end.size()) != end) j += text[j] == '\\' ? 2 : 1;
+            if (j >= text.size()) break;
+            i = j + end.size() - 1;
+            statementStart = false;
+        } else if (c == '=' && i + 1 < text.size() && text[i + 1] == '>') {
+            return false;  // N3 "=>"
+        } else if (c == '{') {
+            brace = true;
+        } else if (c == '.' || c == '}') {
+            statementStart = true;
+        } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            if (statementStart && (text.substr(i, 6) == "GRAPH " || text.substr(i, 6) == "graph ")) brace = true;
+            statementStart = false;
+        }
+    }
+    return brace;
+}
 }  // namespace
 
 std::string DetectRdfFormat(const std::string& fileName) {
@@ -95,7 +133,14 @@ std::string DetectRdfFormat(const std::string& fileName) {
         break;
     }
     if (line.empty()) return byExtension;
-    if (line[0] == '{' || line[0] == '[') return "jsonld";
+    if (line[0] == '{') {
+        // A JSON object's first member is a quoted key; a TriG default graph
+        // block holds statements.
+        const size_t at = head.find_first_not_of(" \t\r\n", size_t(line.data() - head.data()) + 1);
+        if (at == std::string::npos || head[at] == '"' || head[at] == '}') return "jsonld";
+        return "trig";
+    }
+    if (line[0] == '[') return "jsonld";
     if (line.substr(0, 2) == "<?" || line.substr(0, 2) == "<!") return "xml";
     int terms = CountLineTerms(line);
     if (terms == 3) return "ntriples";
@@ -109,11 +154,11 @@ std::string DetectRdfFormat(const std::string& fileName) {
         if (name.find("://") == std::string_view::npos && (lineEndsThere || name.find(':') == std::string_view::npos)) {
             return "xml";
         }
-        return "turtle";
+        return HasGraphBlock(std::string_view(head).substr(size_t(line.data() - head.data()))) ? "trig" : "turtle";
     }
     if (line[0] == '@' || line[0] == '_' || line[0] == ':' || line[0] == '(' ||
         std::isalpha(static_cast<unsigned char>(line[0]))) {
-        return "turtle";
+        return HasGraphBlock(std::string_view(head).substr(size_t(line.data() - head.data()))) ? "trig" : "turtle";
     }
     return byExtension;
 }

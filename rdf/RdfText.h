@@ -19,9 +19,10 @@ inline constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-
 std::string GetRdfFormat(const std::string& fileName);
 
 // GetRdfFormat, except that a file whose extension is not one of the table
-// is recognised by its first statement (XML, JSON-LD, N-Triples, N-Quads or
-// Turtle) instead of being taken for RDF/XML. A compressed file is looked
-// at through its decompressed text.
+// is recognised by its first statement (XML, JSON-LD, N-Triples, N-Quads,
+// Turtle, or TriG when its first 8 KiB hold a graph block) instead of being
+// taken for RDF/XML. A compressed file is looked at through its
+// decompressed text.
 std::string DetectRdfFormat(const std::string& fileName);
 
 // "<x>" -> the text between the first "<" and the first ">" after it.

@@ -8,7 +8,7 @@ namespace lw {
 
 std::string TSPOStrategy::ColumnList() const {
     std::string list = "subject,predicate,object";
-    if (Format == "nquads") list += ",graph_name";
+    if (Format == "nquads" || Format == "trig") list += ",graph_name";
     return list;
 }
 
@@ -21,7 +21,7 @@ int64_t TSPOStrategy::GetCount() {
 
 std::vector<int> TSPOStrategy::HeldColumns() const {
     std::vector<int> columns = {0, 1, 2};  // subject, predicate, object
-    if (Format == "nquads") columns.push_back(3);  // graph_name
+    if (Format == "nquads" || Format == "trig") columns.push_back(3);  // graph_name
     return columns;
 }
 

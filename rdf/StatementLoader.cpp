@@ -31,6 +31,7 @@ TRdfSyntax SyntaxOf(const std::string& format) {
     return format == "ntriples" ? TRdfSyntax::NTriples
            : format == "nquads" ? TRdfSyntax::NQuads
            : format == "n3"     ? TRdfSyntax::N3
+           : format == "trig"   ? TRdfSyntax::TriG
                                 : TRdfSyntax::Turtle;
 }
 }  // namespace
@@ -40,7 +41,8 @@ TStatementLoader::~TStatementLoader() = default;
 void TStatementLoader::Open() {
     if (format_ == "turtle" && GetRdfFormat(FileName) == "n3") format_ = "n3";
     rows_ = std::make_unique<TRowConventions>(RowStyleFor(format_), Table, ClassTypes, Prefixes);
-    if (format_ != "xml" && format_ != "ntriples" && format_ != "nquads" && format_ != "turtle" && format_ != "n3") {
+    if (format_ != "xml" && format_ != "ntriples" && format_ != "nquads" && format_ != "turtle" && format_ != "n3" &&
+        format_ != "trig") {
         external_ = FindRdfFileParser(format_);
         if (!external_) throw Error("Not supported RDF format");
         return;

@@ -1,14 +1,14 @@
-// The loaders of N-Triples, N-Quads, Turtle, N3 and RDF/XML: a reader of
+// The loaders of N-Triples, N-Quads, Turtle, TriG, N3 and RDF/XML: a reader of
 // the format (rdf/N3Reader.h, rdf/RdfXmlReader.h) feeds the row conventions
 // (rdf/RowConventions.h), which fill t_spo and the class types.
 //
 // In whole-file mode Load reads everything. In streaming mode a chunk is
 // kChunkLines statements of N-Triples / N-Quads, kChunkStatements statements
-// of Turtle / N3 and of RDF/XML (the XML reader parses a block at a time; the
+// of Turtle / TriG / N3 and of RDF/XML (the XML reader parses a block at a time; the
 // statements of a block beyond the chunk wait for the next one); blank nodes
 // fold within a chunk. TripleCount is exact after a whole-file load; while streaming it is
 // the line count (N-Triples, N-Quads) or an estimate from the first chunk.
-// A syntax error in N-Triples, N-Quads, Turtle or N3 passes the statement
+// A syntax error in N-Triples, N-Quads, Turtle, TriG or N3 passes the statement
 // over and lists it in Skipped (see rdf/N3Reader.h); in RDF/XML and the
 // registered formats it raises ParseError naming the file, line and column.
 //
@@ -90,6 +90,13 @@ class TTurtleLoader : public TStatementLoader {
     LW_CLASS(TTurtleLoader)
 public:
     TTurtleLoader() : TStatementLoader("turtle") {}
+};
+
+// TriG: rows as for N-Quads (the graph of a block in graph_name).
+class TTrigLoader : public TStatementLoader {
+    LW_CLASS(TTrigLoader)
+public:
+    TTrigLoader() : TStatementLoader("trig") {}
 };
 
 class TXmlLoader : public TStatementLoader {

@@ -7,6 +7,7 @@
 
 #include "sessions/AppSettings.h"
 #include "sessions/DesktopHost.h"
+#include "ui/Geometry.h"
 #include "ui/Icons.h"
 #include "ui/MainForm.h"
 #include "ui/QtPrompter.h"
@@ -75,6 +76,7 @@ int RunDesktop(TDesktopHost& host) {
     QApplication::setWindowIcon(AppIcon());
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("Adwaita");
     if (qEnvironmentVariable("LOAMWICK_PALETTE") == "dark") ApplyDarkPalette();
+    KeepWindowsOnScreen();
     TQtPrompterScope prompter;
     TAppSettings::LoadShowLaunch();
     TMainForm mainForm(host);

@@ -91,6 +91,10 @@ QMdiSubWindow* TMDIPager::AddChild(QWidget* content, const QString& caption) {
         return nullptr;
     }
     child->setAttribute(Qt::WA_DeleteOnClose);
+    // The Window menu's commands carry the keys; the child's own system menu
+    // keeping them too would make every such key ambiguous and do nothing.
+    if (child->systemMenu())
+        for (QAction* a : child->systemMenu()->actions()) a->setShortcuts({});
     child->setWindowTitle(caption);
     auto identity = reinterpret_cast<quintptr>(child);
     connect(child, &QObject::destroyed, this, [this, identity] { ChildClosed(identity); });
@@ -188,6 +192,9 @@ TDBConvertFormManager::TDBConvertFormManager(TDesktopHost& host, TMDIPager& page
 
 QWidget* TDBConvertFormManager::NewSqlWindow(const QString& caption) {
     auto* form = new TSqlWindow(host_, nullptr);
+    // The main window's object browser follows the DDL run here.
+    QObject::connect(form, &TSqlForm::objectsChanged, &parentWindow_,
+                     [this] { QMetaObject::invokeMethod(&parentWindow_, "RefreshBrowser"); });
     if (!pager_.AddChild(form, caption)) return nullptr;
     return form;
 }

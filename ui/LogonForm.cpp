@@ -28,6 +28,7 @@
 #include "db/LogonOption.h"
 #include "sessions/AppSettings.h"
 #include "ui/ComponentLookup.h"
+#include "ui/Geometry.h"
 #include "ui/Manual.h"
 #include "ui/TaskRunner.h"
 
@@ -73,7 +74,14 @@ TDBLogonForm::TDBLogonForm(QWidget* parent) : QDialog(parent), runner_(new TTask
 TDBLogonForm::~TDBLogonForm() = default;
 
 void TDBLogonForm::BuildControls() {
-    auto* layout = new QVBoxLayout(this);
+    // The fields scroll when the screen is too small for them; the state
+    // line and the buttons stay in sight below.
+    auto* outer = new QVBoxLayout(this);
+    fields_ = new TFittingScrollArea;
+    fields_->setObjectName("scrFields");
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QFormLayout;
     dbType_ = new QComboBox;
     dbType_->setObjectName("cbbDBType");
@@ -224,7 +232,10 @@ void TDBLogonForm::BuildControls() {
 
     savePassword_ = new QCheckBox("&Save Password");
     savePassword_->setObjectName("chkSavePassword");
-    layout->addWidget(savePassword_);
+    // Under the fields, not under the labels.
+    auto* checks = new QFormLayout;
+    checks->addRow(new QLabel, savePassword_);
+    layout->addLayout(checks);
 
     ssh_ = new QGroupBox("Use SS&H Tunnel");
     ssh_->setObjectName("grpSSH");
@@ -246,23 +257,28 @@ void TDBLogonForm::BuildControls() {
     sshSavePassword_->setObjectName("chkSSHSavePassword");
     sshForm->addRow(QString(), sshSavePassword_);
     layout->addWidget(ssh_);
+    layout->addStretch(1);
+    fields_->setWidget(content);
+    outer->addWidget(fields_, 1);
 
     status_ = new QLabel("Not Connected.");
     status_->setObjectName("lblConnect");
-    layout->addWidget(status_);
+    outer->addWidget(status_);
     auto* buttons = new QDialogButtonBox;
     connect_ = buttons->addButton("&Connect", QDialogButtonBox::AcceptRole);
     connect_->setObjectName("btnConnect");
-    connect_->setDefault(true);
     help_ = buttons->addButton(QDialogButtonBox::Help);
     help_->setObjectName("btnHelp");
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    outer->addWidget(buttons);
+    // Connect is the only button Enter presses, wherever the focus was
+    // before; it becomes the default once the box is inside the dialog.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    connect_->setDefault(true);
 
     // One label column across the forms, so the fields line up.
     int labelWidth = 0;
     QList<QLabel*> labels;
-    for (QFormLayout* f : {top, db2, lite, pg, other}) {
+    for (QFormLayout* f : {top, db2, lite, pg, other, checks}) {
         for (int row = 0; row < f->rowCount(); ++row) {
             if (auto* item = f->itemAt(row, QFormLayout::LabelRole))
                 if (auto* label = qobject_cast<QLabel*>(item->widget())) {
@@ -339,7 +355,9 @@ void TDBLogonForm::InitControls() {
     }
     filling_ = false;
     ProtocolChanged();
-    adjustSize();
+    fields_->updateGeometry();
+    SizeToContent(this);
+    if (isVisible()) FitOnScreen(this);
     // The keyboard starts where typing is still needed.
     QWidget* first = connect_;
     if (page == db2Page_) {
@@ -551,7 +569,10 @@ TConfigCliDlg::TConfigCliDlg(QWidget* parent) : QDialog(parent) {
     });
     row->addWidget(folder_);
     row->addWidget(browse);
-    form->addRow("DB2 CLI Driver &Folder", row);
+    // A label beside a row of controls needs its buddy named, or it shows the "&".
+    auto* folderLabel = new QLabel("DB2 CLI Driver &Folder");
+    folderLabel->setBuddy(folder_);
+    form->addRow(folderLabel, row);
     auto* download = new QLabel("Download DB2 CLI Driver");
     download->setObjectName("lblDownloadCliDriver");
     download->setEnabled(false);

@@ -21,6 +21,8 @@ class QStackedWidget;
 
 namespace lw {
 
+class TFittingScrollArea;
+
 class TDBLogon;
 class TDBLogonOption;
 class TTaskRunner;
@@ -114,6 +116,7 @@ private:
     QLineEdit* sshPassword_;
     QCheckBox* sshSavePassword_;
     QLabel* status_;
+    TFittingScrollArea* fields_ = nullptr;
     QPushButton* connect_;
     QPushButton* help_;
 };

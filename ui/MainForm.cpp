@@ -51,7 +51,7 @@ const char* kTitle = "Loamwick";
 const char* kTitleLoggedOff = "Loamwick -- Not Logged On";
 
 bool IsRdfFile(const QString& suffix) {
-    static const QStringList rdf = {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "rdf", "owl", "xml", "jsonld", "json"};
+    static const QStringList rdf = {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "trig", "rdf", "owl", "xml", "jsonld", "json"};
     return rdf.contains(suffix.toLower());
 }
 }  // namespace
@@ -153,43 +153,44 @@ void TMainForm::BuildActions() {
         logonStateActions_.append(a);
         return a;
     };
-    connect(logonState(NewAction("actImport1To1", "Import 1 File to 1 Table", "document-import", QKeySequence("Ctrl+I"))),
+    connect(logonState(NewAction("actImport1To1", "&Import 1 File to 1 Table", "document-import", QKeySequence("Ctrl+I"))),
             &QAction::triggered, this, &TMainForm::Import1To1);
-    connect(logonState(NewAction("actImportNTo1", "Import N Files to 1 Table", "document-import",
+    connect(logonState(NewAction("actImportNTo1", "Import &N Files to 1 Table", "document-import",
                                  QKeySequence("Ctrl+Shift+I"))),
             &QAction::triggered, this, &TMainForm::ImportNTo1);
-    connect(logonState(NewAction("actSqlQuery", "Sql Query", "document-new", QKeySequence::New)), &QAction::triggered,
+    connect(logonState(NewAction("actSqlQuery", "&Sql Query", "document-new", QKeySequence::New)), &QAction::triggered,
             this, &TMainForm::NewQuery);
-    connect(logonState(NewAction("actOpenSqlFile", "Open Sql File", "document-open", QKeySequence::Open)),
+    connect(logonState(NewAction("actOpenSqlFile", "&Open Sql File", "document-open", QKeySequence::Open)),
             &QAction::triggered, this, &TMainForm::OpenSqlFile);
-    connect(logonState(NewAction("actOpen1To1Session", "Open 1 To 1 Session", "document-open", QKeySequence("Ctrl+Shift+O"))),
+    connect(logonState(NewAction("actOpen1To1Session", "Open &1 To 1 Session", "document-open", QKeySequence("Ctrl+Shift+O"))),
             &QAction::triggered, this, [this] { Open1To1Session(); });
-    connect(logonState(NewAction("actOpenNTo1Session", "Open N To 1 Session", "document-open")), &QAction::triggered, this,
+    connect(logonState(NewAction("actOpenNTo1Session", "Open N &To 1 Session", "document-open", QKeySequence("Ctrl+Alt+O"))), &QAction::triggered, this,
             [this] { OpenNTo1Session(); });
-    connect(NewAction("actExit", "Exit", "application-exit", QKeySequence::Quit), &QAction::triggered, this, &QWidget::close);
+    connect(NewAction("actExit", "E&xit", "application-exit", QKeySequence("Ctrl+Q")), &QAction::triggered, this, &QWidget::close);
 
-    logon_ = NewAction("actLogon", "Logon", "network-connect", QKeySequence("Ctrl+L"));
+    logon_ = NewAction("actLogon", "&Logon", "network-connect", QKeySequence("Ctrl+L"));
     connect(logon_, &QAction::triggered, this, &TMainForm::Logon);
-    logoff_ = NewAction("actLogoff", "Logoff", "network-disconnect", QKeySequence("Ctrl+Shift+L"));
+    logoff_ = NewAction("actLogoff", "Log&off", "network-disconnect", QKeySequence("Ctrl+Shift+L"));
     connect(logoff_, &QAction::triggered, this, &TMainForm::Logoff);
-    connect(NewAction("actDBInfo", "Database Information"), &QAction::triggered, this, &TMainForm::ShowDatabaseInformation);
+    connect(NewAction("actDBInfo", "Database &Information"), &QAction::triggered, this, &TMainForm::ShowDatabaseInformation);
 
-    connect(logonState(NewAction("actCreateBatchFile", "Create Batch File")), &QAction::triggered, this,
+    connect(logonState(NewAction("actCreateBatchFile", "Create &Batch File")), &QAction::triggered, this,
             &TMainForm::CreateBatchFile);
-    connect(NewAction("actScheduledTasks", "Scheduled Tasks"), &QAction::triggered, this,
+    connect(NewAction("actScheduledTasks", "&Scheduled Tasks"), &QAction::triggered, this,
             [this] { forms_->ShowTaskList(); });
-    connect(NewAction("actSettings", "Settings"), &QAction::triggered, this, &TMainForm::ShowOptions);
+    connect(NewAction("actSettings", "&Settings"), &QAction::triggered, this, &TMainForm::ShowOptions);
 
     auto windowCommand = [this](const char* name, const QString& caption, const QKeySequence& key = {}) {
         QAction* a = NewAction(name, caption, {}, key);
+        if (key == QKeySequence("Ctrl+W")) a->setShortcuts({key, QKeySequence("Ctrl+F4")});
         windowActions_.append(a);
         return a;
     };
-    connect(windowCommand("actArrange", "Arrange"), &QAction::triggered, this, [this] { frame_->tileSubWindows(); });
-    connect(windowCommand("actCascade", "Cascade"), &QAction::triggered, this, [this] { frame_->cascadeSubWindows(); });
-    connect(windowCommand("actClose", "Close", QKeySequence::Close), &QAction::triggered, this,
+    connect(windowCommand("actArrange", "&Arrange"), &QAction::triggered, this, [this] { frame_->tileSubWindows(); });
+    connect(windowCommand("actCascade", "&Cascade"), &QAction::triggered, this, [this] { frame_->cascadeSubWindows(); });
+    connect(windowCommand("actClose", "C&lose", QKeySequence("Ctrl+W")), &QAction::triggered, this,
             [this] { frame_->closeActiveSubWindow(); });
-    connect(windowCommand("actMinimizeAll", "Minimize All"), &QAction::triggered, this, [this] {
+    connect(windowCommand("actMinimizeAll", "&Minimize All"), &QAction::triggered, this, [this] {
         for (QMdiSubWindow* child : frame_->subWindowList()) child->showMinimized();
     });
     connect(windowCommand("actTileHorizontally", "Tile &Horizontally"), &QAction::triggered, this,
@@ -197,21 +198,21 @@ void TMainForm::BuildActions() {
     connect(windowCommand("actTileVertically", "&Tile Vertically"), &QAction::triggered, this,
             [this] { TileChildren(false); });
 
-    connect(NewAction("actContent", "Content", "help-contents", QKeySequence::HelpContents), &QAction::triggered, this, [] {
+    connect(NewAction("actContent", "&Content", "help-contents", QKeySequence::HelpContents), &QAction::triggered, this, [] {
         if (!OpenManual()) Prompter().ShowMessage("The manual could not be found beside the program.");
     });
-    connect(NewAction("actShowLog", "Show Log"), &QAction::triggered, this, [this] { forms_->ShowLog(); });
-    connect(NewAction("actOpenExceptionFile", "Open Exception File"), &QAction::triggered, this, [this] {
+    connect(NewAction("actShowLog", "Show &Log"), &QAction::triggered, this, [this] { forms_->ShowLog(); });
+    connect(NewAction("actOpenExceptionFile", "Open &Exception File"), &QAction::triggered, this, [this] {
         QString file = QString::fromStdString(host_.ExceptionLogFile());
         if (!OpenWithDefaultHandler(file))
             Prompter().ShowMessage("No exception has been logged yet (" + file.toStdString() + ").");
     });
-    connect(NewAction("actHomepage", "Homepage"), &QAction::triggered, this,
+    connect(NewAction("actHomepage", "Home&page"), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(HelpLink(kHomepageValue))); });
-    connect(NewAction("actSupportEmail", "Support Email"), &QAction::triggered, this,
+    connect(NewAction("actSupportEmail", "Support E&mail"), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl("mailto:" + HelpLink(kSupportEmailValue))); });
-    connect(NewAction("actCheckUpdate", "Check Update"), &QAction::triggered, this, [this] { dialogs_->CheckUpdate(); });
-    connect(NewAction("actAbout", "About Loamwick", "help-about"), &QAction::triggered, this,
+    connect(NewAction("actCheckUpdate", "Check &Update"), &QAction::triggered, this, [this] { dialogs_->CheckUpdate(); });
+    connect(NewAction("actAbout", "&About Loamwick", "help-about"), &QAction::triggered, this,
             [this] { dialogs_->ShowAbout(); });
     connect(logonState(NewAction("actSelectTask", "Select Task", "go-home")), &QAction::triggered, this,
             [this] { dialogs_->ShowStartDialog(); });
@@ -384,15 +385,23 @@ void TMainForm::OpenSqlFile() {
     forms_->OpenSqlFileWindow(dlg.selectedFiles().first());
 }
 
+void TMainForm::RefreshBrowser() {
+    if (IsLoggedOn()) static_cast<TObjectBrowser*>(objectView_)->RefreshObjects();
+}
+
 void TMainForm::Import1To1() {
     QString origin;
-    if (selectConvertType_->Execute(origin)) RunWizard(host_, this, {"RdfToTable", origin, {}, {}});
+    if (selectConvertType_->Execute(origin)) {
+        RunWizard(host_, this, {"RdfToTable", origin, {}, {}});
+        RefreshBrowser();
+    }
     raise();
     activateWindow();
 }
 
 void TMainForm::ImportNTo1() {
     RunWizard(host_, this, {"RdfSetToTable", {}, {}, {}});
+    RefreshBrowser();
     raise();
     activateWindow();
 }
@@ -415,6 +424,7 @@ void TMainForm::Open1To1Session(const QString& chosen) {
     if (file.isEmpty()) return;
     TMruList(kLoamwickKey + "\\1To1SessionList").Add(QFileInfo(file).absoluteFilePath().toStdString());
     RunWizard(host_, this, {"RdfToTable", {}, file, {}});
+    RefreshBrowser();
 }
 
 void TMainForm::OpenNTo1Session(const QString& chosen) {
@@ -422,6 +432,7 @@ void TMainForm::OpenNTo1Session(const QString& chosen) {
     if (file.isEmpty()) return;
     TMruList(kLoamwickKey + "\\NTo1SessionList").Add(QFileInfo(file).absoluteFilePath().toStdString());
     RunWizard(host_, this, {"RdfSetToTable", {}, file, {}});
+    RefreshBrowser();
 }
 
 void TMainForm::ShowDatabaseInformation() {
@@ -462,7 +473,10 @@ void TMainForm::OpenDroppedFiles(const QStringList& files) {
         } else if (suffix == "rin") {
             if (EnsureLoggedOn()) OpenNTo1Session(file);
         } else if (IsRdfFile(suffix)) {
-            if (EnsureLoggedOn()) RunWizard(host_, this, {"RdfToTable", "File", {}, file});
+            if (EnsureLoggedOn()) {
+                RunWizard(host_, this, {"RdfToTable", "File", {}, file});
+                RefreshBrowser();
+            }
         }
     }
 }

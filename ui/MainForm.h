@@ -27,6 +27,9 @@ class TPendingObjectView;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    // The object browser reads the database's objects again (after DDL in an
+    // SQL window, an import, ...); nothing while logged off.
+    Q_INVOKABLE void RefreshBrowser();
     explicit TMainForm(TDesktopHost& host, QWidget* parent = nullptr);
     ~TMainForm() override;
 

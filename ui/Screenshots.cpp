@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QTabBar>
 #include <QThread>
@@ -133,13 +134,29 @@ std::vector<TScreenshotEntry> Entries() {
 }
 }  // namespace
 
+QPixmap GrabFramed(QWidget* window) {
+    window = window->window();
+    window->raise();
+    window->activateWindow();
+    Settle(200);
+    // The window manager frames a new window a moment after it is shown.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->frameGeometry() == window->geometry() && waited.elapsed() < 2000) Settle(50);
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = window->screen();
+    if (!screen || frame == window->geometry()) return window->grab();
+    QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    return shot.width() < window->width() ? window->grab() : shot;
+}
+
 int RunScreenshotTour(TDesktopHost& host, TMainForm& main, const QString& dir) {
     QDir().mkpath(dir);
     TScreenshotContext context{host, main, qEnvironmentVariable("LOAMWICK_SCREENSHOT_DB")};
     main.resize(1280, 800);
     main.show();
     Settle();
-    main.grab().save(dir + "/main-window-logged-off.png");
+    GrabFramed(&main).save(dir + "/main-window-logged-off.png");
     try {
         Relogon(context);
     } catch (const std::exception& e) {
@@ -157,7 +174,7 @@ int RunScreenshotTour(TDesktopHost& host, TMainForm& main, const QString& dir) {
             continue;
         }
         Settle(300);
-        if (!w->grab().save(dir + "/" + entry.Name + ".png")) status = 1;
+        if (!GrabFramed(w).save(dir + "/" + entry.Name + ".png")) status = 1;
         if (w != &main) w->close();
         Settle(50);
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QPixmap;
 class QWidget;
 
 namespace lw {
@@ -27,6 +28,11 @@ struct TScreenshotEntry {
     // closed and freed after its picture is taken.
     std::function<QWidget*(TScreenshotContext&)> Open;
 };
+
+// The picture of a window as the user sees it: with the window manager's
+// frame and title bar when there is a window manager (taken from the screen,
+// the window raised first), else the window's own content.
+QPixmap GrabFramed(QWidget* window);
 
 // Logs on to LOAMWICK_SCREENSHOT_DB (SQLite) and captures every entry into dir.
 // Returns 0, or 1 when a window could not be captured.

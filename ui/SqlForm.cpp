@@ -1,5 +1,7 @@
 #include "ui/SqlForm.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractButton>
@@ -7,6 +9,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +19,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -61,6 +66,16 @@ QAction* AddTool(QToolBar* bar, const QString& name, const QString& caption, con
     a->setStatusTip(hint);
     if (auto* b = bar->widgetForAction(a)) b->setObjectName(name + "Button");
     return a;
+}
+
+// Whether a text has a statement that creates, drops, alters or renames
+// database objects.
+bool ChangesObjects(const QString& text) {
+    static const QRegularExpression ddl("^(create|drop|alter|rename|truncate)\\b",
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (const auto& statement : TDBScript::SplitStatements(text.toStdString()))
+        if (ddl.match(QString::fromStdString(TDBScript::WithoutLeadingComments(statement.Sql))).hasMatch()) return true;
+    return false;
 }
 
 // Line and column (both from 0) of a character offset in a text.
@@ -383,7 +398,9 @@ void TSqlForm::Run() {
     // Comments before the first statement do not make a select a script.
     const QString kind =
         QString::fromStdString(TDBScript::WithoutLeadingComments(runText.toStdString())).trimmed().toLower();
-    const bool isQuery = kind.startsWith("select") || kind.startsWith("pragma");
+    // One statement runs on its own and shows a grid when it returns rows;
+    // several run as a script.
+    const bool isQuery = TDBScript::SplitStatements(runText.toStdString()).size() == 1;
 
     StartWorker();
     ++run_;
@@ -393,7 +410,7 @@ void TSqlForm::Run() {
     timer_.start();
     worker_->CancelToken() = false;
     if (isQuery) {
-        const bool count = !kind.startsWith("pragma") && !kind.contains(" pivot");
+        const bool count = (kind.startsWith("select") || kind.startsWith("with")) && !kind.contains(" pivot");
         QMetaObject::invokeMethod(worker_, "RunQuery", Qt::QueuedConnection, Q_ARG(int, run_), Q_ARG(QString, runText),
                                   Q_ARG(bool, count), Q_ARG(int, TSqlResultModel::kBatch));
     } else {
@@ -511,6 +528,7 @@ void TSqlForm::OnFinished(int run, bool query, qint64 affected, bool stopped) {
             AppendInfo(ElapsedSeconds() + " seconds. ", error);
         }
     }
+    if (ChangesObjects(runText_)) emit objectsChanged();
     emit runFinished();
 }
 
@@ -575,12 +593,42 @@ void TSqlForm::ShowCellText(const QModelIndex& index) {
         memo->setObjectName("TextMemo");
         memo->setReadOnly(true);
         layout->addWidget(memo);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        layout->addWidget(buttons);
         dialog->resize(560, 380);
         textViewer_ = dialog;
     }
     textViewer_->findChild<QPlainTextEdit*>("TextMemo")->setPlainText(model_->CellText(index.row(), index.column()));
     textViewer_->show();
     textViewer_->raise();
+}
+
+void TSqlForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    YieldKeysToWindow();
+}
+
+void TSqlForm::YieldKeysToWindow() {
+    QList<QKeySequence> windowKeys, formKeys;
+    for (QAction* a : window()->findChildren<QAction*>()) {
+        auto* owner = qobject_cast<QWidget*>(a->parent());
+        (owner && (owner == this || isAncestorOf(owner)) ? formKeys : windowKeys) << a->shortcuts();
+    }
+    // The form's own commands step back where the window has the same key
+    // (Ctrl+O of the main window opens a file in a new SQL window).
+    for (QAction* a : actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        keys.removeIf([&](const QKeySequence& k) { return windowKeys.contains(k); });
+        if (keys != a->shortcuts()) a->setShortcuts(keys);
+    }
+    const QList<QKeySequence> taken = windowKeys + formKeys;
+    auto clashes = [&](int key) { return key != 0 && taken.contains(QKeySequence(QKeyCombination::fromCombined(key))); };
+    for (QsciCommand* command : editor_->standardCommands()->commands()) {
+        if (clashes(command->key())) command->setKey(0);
+        if (clashes(command->alternateKey())) command->setAlternateKey(0);
+    }
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {

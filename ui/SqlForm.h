@@ -63,12 +63,18 @@ public:
 signals:
     void runFinished();
     void fileNameChanged(const QString& fileName);
+    // A run created, dropped, altered or renamed database objects.
+    void objectsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
+    // The commands of the window around the form win over the editor's key
+    // bindings and over the form's own shortcuts on the same keys.
+    void YieldKeysToWindow();
     void StartWorker();
     void OpenSqlFile();
     void SaveSql();

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,6 +46,31 @@ void FollowPalette(QsciScintilla& editor, QsciLexerSQL& lexer) {
     editor.setSelectionBackgroundColor(palette.color(QPalette::Highlight));
     editor.setSelectionForegroundColor(palette.color(QPalette::HighlightedText));
 }
+
+// Scintilla takes Escape, Enter and Return for itself. In a dialog, Escape
+// closes the dialog (unless a completion list is open), and in a read-only
+// editor Enter and Return press the dialog's default button.
+class TDialogKeys : public QObject {
+public:
+    explicit TDialogKeys(QsciScintilla& editor) : QObject(&editor), editor_(editor) { editor_.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &editor_ || event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* dialog = qobject_cast<QDialog*>(editor_.window());
+        if (!dialog || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        const bool escape = key->key() == Qt::Key_Escape && !editor_.isListActive() && !editor_.isCallTipActive();
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && editor_.isReadOnly();
+        if (!escape && !enter) return false;
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
+        QApplication::sendEvent(dialog, &copy);
+        return true;
+    }
+
+private:
+    QsciScintilla& editor_;
+};
 
 class TPaletteFollower : public QObject {
 public:
@@ -89,6 +115,7 @@ QsciScintilla* NewSqlEditor(QWidget* parent, const QString& name, bool readOnly)
     editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     new TPaletteFollower(*editor, *lexer);
+    new TDialogKeys(*editor);
     return editor;
 }
 
@@ -106,9 +133,9 @@ TSqlMessageForm::TSqlMessageForm(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(this);
     auto* close = buttons->addButton("Close", QDialogButtonBox::AcceptRole);
     close->setObjectName("btnClose");
-    close->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
+    close->setDefault(true);
     resize(640, 420);
 }
 

@@ -1,5 +1,8 @@
 #include "ui/SqlResultModel.h"
 
+#include <QColor>
+#include <QFont>
+
 #include "engine/FieldType.h"
 
 namespace lw {
@@ -48,6 +51,8 @@ QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const QVariant& v = rows_[index.row()][index.column()];
     if (role == Qt::DisplayRole) {
+        // NULL reads apart from an empty text: a greyed, italic "NULL".
+        if (v.isNull()) return QStringLiteral("NULL");
         if (v.typeId() == QMetaType::QByteArray) {
             QByteArray bytes = v.toByteArray();
             QString hex = QString::fromLatin1(bytes.left(64).toHex().toUpper());
@@ -58,6 +63,11 @@ QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::EditRole) return CellText(index.row(), index.column());
     if (role == Qt::ForegroundRole && v.isNull()) return QColor(Qt::gray);
+    if (role == Qt::FontRole && v.isNull()) {
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
     if (role == Qt::TextAlignmentRole) {
         switch (static_cast<TFieldType>(FieldType(index.column()))) {
         case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftFloat: case ftCurrency:

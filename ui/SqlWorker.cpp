@@ -53,7 +53,14 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
         std::lock_guard lock(ConnectionMutex(connection_));
         cursor_ = std::make_unique<TDBQuery>(connection_);
         cursor_->SetSQL(text);
-        cursor_->Open();
+        // The statement itself tells whether it returns rows (WITH, VALUES,
+        // EXPLAIN, PRAGMA...), not its first word.
+        const int64_t affected = cursor_->Execute();
+        if (cursor_->FieldCount() == 0) {
+            cursor_.reset();
+            emit Finished(run, false, affected, false);
+            return;
+        }
         cursorRun_ = run;
         QStringList names;
         QList<int> types;
@@ -65,8 +72,14 @@ void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatc
     } catch (const std::exception& e) {
         cursor_.reset();
         cursorRun_ = -1;
-        emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
-        emit Finished(run, true, 0, false);
+        // A user's Stop is no failure.
+        if (!cancel_) {
+            const auto statements = TDBScript::SplitStatements(text);
+            const TScriptStatement* s = statements.empty() ? nullptr : &statements.front();
+            emit Failed(run, QString::fromStdString(e.what()), s ? s->Line : 1, s ? Utf16Offset(text, s->Start) : 0,
+                        s ? Utf16Offset(text, s->End) : Utf16Offset(text, text.size()));
+        }
+        emit Finished(run, true, 0, cancel_);
         return;
     }
     SendBatch(run, firstBatch);
@@ -111,7 +124,7 @@ void TSqlWorker::SendBatch(int run, int rows) {
         }
         atEnd = cursor_->Eof();
     } catch (const std::exception& e) {
-        emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
+        if (!cancel_) emit Failed(run, QString::fromStdString(e.what()), -1, -1, -1);
     }
     emit Rows(run, batch, atEnd);
     if (atEnd) CloseCursor();
@@ -134,6 +147,11 @@ void TSqlWorker::RunScript(int run, const QString& sql) {
         if (total / 1000 != before / 1000) emit Progress(run, total / 1000 * 1000);
     });
     script.SetOnError([&](const DatabaseError& e, const TScriptStatement& s, TErrorAction& action) {
+        // A statement interrupted by the user's Stop: the script stops, no failure.
+        if (cancel_) {
+            action = TErrorAction::Abort;
+            return;
+        }
         emit Failed(run, QString::fromStdString(e.what()), s.Line, Utf16Offset(text, s.Start), Utf16Offset(text, s.End));
         action = TErrorAction::Abort;
         if (cancel_) return;  // interrupted by Stop: the connection is fine

@@ -1,4 +1,4 @@
-// The W3C RDF 1.1 test suites (N-Triples, N-Quads, Turtle, RDF/XML) run
+// The W3C RDF 1.1 test suites (N-Triples, N-Quads, Turtle, TriG, RDF/XML) run
 // through the program's "--nquads" command: positive syntax tests must
 // parse, negative ones must fail with a message, evaluation tests must give
 // a graph isomorphic to the expected one (blank nodes up to renaming).
@@ -241,7 +241,7 @@ TEST_P(RdfConformance, EveryTestOfTheSuitePasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, RdfConformance,
-                         ::testing::Values("rdf-n-triples", "rdf-n-quads", "rdf-turtle", "rdf-xml"),
+                         ::testing::Values("rdf-n-triples", "rdf-n-quads", "rdf-turtle", "rdf-trig", "rdf-xml"),
                          [](const auto& info) {
                              std::string n = info.param;
                              std::replace(n.begin(), n.end(), '-', '_');

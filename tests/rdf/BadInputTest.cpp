@@ -45,18 +45,19 @@ struct BadCase {
 
 TEST_F(BadInputTest, EveryReaderNamesTheBadLinesFileLineAndColumn) {
     const BadCase cases[] = {
-        {"bad-iri-space.nt", {"nt", "nq", "ttl", "n3"}, "column 17: character \" \" is not allowed in an IRI"},
-        {"bad-iri-escaped-gt.nt", {"nt", "nq", "ttl", "n3"}, "column 53: escaped character \">\" is not allowed in an IRI"},
-        {"bad-lang-underscore.nt", {"nt", "nq", "ttl", "n3"}, "column 43: statement without final \".\""},
-        {"bad-lang-starts-with-digit.nt", {"nt", "nq", "ttl", "n3"}, "column 41: language tag without letters"},
+        {"bad-iri-space.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 17: character \" \" is not allowed in an IRI"},
+        {"bad-iri-escaped-gt.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 53: escaped character \">\" is not allowed in an IRI"},
+        {"bad-lang-underscore.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 43: statement without final \".\""},
+        {"bad-lang-starts-with-digit.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 41: language tag without letters"},
         {"bad-relative-iri.nt", {"nt", "nq"}, "column 1: relative IRI <s>"},
-        {"bad-blank-label-colon.nt", {"nt", "nq", "ttl", "n3"}, "column 4: the predicate must be an IRI"},
-        {"bad-invalid-utf8.nt", {"nt", "ttl", "n3"}, "column 41: invalid UTF-8 (byte 0xE9)"},
-        {"bad-unterminated-literal.nt", {"nt", "nq", "ttl", "n3"}, "column 37: literal without closing quote"},
-        {"bad-missing-dot.nt", {"nt", "nq", "ttl"}, "column 54: statement without final \".\""},
-        {"bad-five-terms.nq", {"nq", "nt", "ttl", "n3"}, "column 59: statement without final \".\""},
-        {"bad-undeclared-prefix.ttl", {"ttl", "n3"}, "column 37: undeclared prefix \"ex:\""},
-        {"bad-long-string-fourth-quote.ttl", {"ttl", "n3"}, "column 44: expected \".\""},
+        {"bad-blank-label-colon.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 4: the predicate must be an IRI"},
+        {"bad-invalid-utf8.nt", {"nt", "ttl", "trig", "n3"}, "column 41: invalid UTF-8 (byte 0xE9)"},
+        {"bad-unterminated-literal.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 37: literal without closing quote"},
+        {"bad-missing-dot.nt", {"nt", "nq", "ttl", "trig"}, "column 54: statement without final \".\""},
+        {"bad-five-terms.nq", {"nq", "nt", "ttl", "trig", "n3"}, "column 59: statement without final \".\""},
+        {"bad-undeclared-prefix.ttl", {"ttl", "trig", "n3"}, "column 37: undeclared prefix \"ex:\""},
+        {"bad-long-string-fourth-quote.ttl", {"ttl", "trig", "n3"}, "column 44: expected \".\""},
+        {"bad-graph-name.trig", {"trig"}, "column 7: a graph name must be an IRI or a blank node, not \"\"\""},
         {"bad-external-entity.rdf", {"rdf"}, "external entity \"&xxe;\" is not read"},
         {"bad-undefined-entity.rdf", {"rdf"}, "undefined entity \"&xxe;\""},
         {"bad-resource-and-nodeid.rdf", {"rdf"}, "takes rdf:resource or rdf:nodeID, not both"},
@@ -154,6 +155,11 @@ TEST_F(BadInputTest, UnknownExtensionIsRecognisedByItsContent) {
         {"<?xml version=\"1.0\"?>\n<rdf:RDF/>\n", "xml"},
         {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n</rdf:RDF>\n", "xml"},
         {"{ \"@id\": \"http://ex.org/s\" }\n", "jsonld"},
+        {"{\n}\n", "jsonld"},
+        {"{ <http://ex.org/s> <http://ex.org/p> \"o\" }\n", "trig"},
+        {"@prefix ex: <http://ex.org/> .\nex:g { ex:s ex:p \"{\" }\n", "trig"},
+        {"PREFIX ex: <http://ex.org/>\nGRAPH ex:g { ex:s ex:p 1 }\n", "trig"},
+        {"@prefix ex: <http://ex.org/> .\nex:s ex:p \"{ not a graph }\" . # {\n", "turtle"},
     };
     for (const auto& [text, format] : cases) {
         EXPECT_EQ(DetectRdfFormat(Write("data.txt", text)), format) << text;

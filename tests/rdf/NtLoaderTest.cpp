@@ -144,7 +144,7 @@ TEST_F(NtLoaderTest, MalformedLineIsPassedOverNamingFileLineAndColumn) {
 TEST_F(NtLoaderTest, UnsupportedFormatsAndMissingFiles) {
     TRdfFileStruct fs;
     try {
-        fs.LoadFromFile(Write("data.trig", ""));
+        fs.LoadFromFile(Write("data.trix", ""));
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Not supported RDF format");

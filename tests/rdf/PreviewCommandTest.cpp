@@ -115,8 +115,8 @@ TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {
     EXPECT_THAT(err_.str(), HasSubstr("Cannot parse \"" + badXml + "\" at line "));
     EXPECT_EQ(Run({"--count", dir_ + "/missing.ttl"}), 1);
     EXPECT_THAT(err_.str(), HasSubstr(dir_ + "/missing.ttl"));
-    EXPECT_EQ(Run({"--classes", Write("x.trig", "")}), 1);
-    EXPECT_THAT(err_.str(), HasSubstr("x.trig\": Not supported RDF format"));
+    EXPECT_EQ(Run({"--classes", Write("x.trix", "")}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("x.trix\": Not supported RDF format"));
 
     const std::vector<std::vector<std::string>> unusable = {
         {"--preview"}, {"--preview", "f.ttl", "--mode", "Tabular"}, {"--preview", "f.ttl", "--limit", "many"},
@@ -143,6 +143,8 @@ TEST_F(PreviewCommandTest, EveryFormatPreviewsTheSamePeople) {
         {"people.nt", foafPerson, "subject,type,name,age,knows",
          "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
         {"people.nq", foafPerson, "subject,type,name,age,knows",
+         "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
+        {"people.trig", foafPerson, "subject,type,name,age,knows",
          "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},
         {"people.rdf", foafPerson, "subject,type,name,age,knows",
          "http://example.org/alice," + foafPerson + ",Alice,34,http://example.org/bob"},

@@ -137,8 +137,8 @@ TEST_F(RdfFileStructTest, CacheReparsesChangedFilesAndKeepsTwentyOne) {
     EXPECT_TRUE(TRdfFileStructCache::Contains(dir_ + "/f1.nt"));
 
     // A file that fails is not cached.
-    EXPECT_THROW(Load(Write("x.trig", "")), Error);
-    EXPECT_FALSE(TRdfFileStructCache::Contains(dir_ + "/x.trig"));
+    EXPECT_THROW(Load(Write("x.trix", "")), Error);
+    EXPECT_FALSE(TRdfFileStructCache::Contains(dir_ + "/x.trix"));
 }
 
 TEST_F(RdfFileStructTest, WholeFileLimitIsTwentyMebibytes) {

@@ -132,6 +132,29 @@ TEST_F(LogonForm, AWindowWithoutItsNamedControlsCannotBeUsed) {
     }
 }
 
+TEST_F(LogonForm, EnterConnectsFromAFieldEvenAfterHelpHadFocusAndEscapeCancels) {
+    EXPECT_TRUE(Child<QPushButton>("btnConnect")->isDefault());
+    EXPECT_FALSE(Child<QPushButton>("btnHelp")->autoDefault());
+    Choose("SQLite");
+    // Focus passing over Help does not make it the button Enter presses.
+    Child<QPushButton>("btnHelp")->setFocus();
+    auto* file = Child<QLineEdit>("edtDatabaseFile");
+    file->setFocus();
+    QTest::keyClicks(file, QString::fromStdString(dir.File("enter.db")));
+    QTest::keyClick(file, Qt::Key_Return);
+    EXPECT_EQ(Status(), "Connecting ...");
+    ASSERT_TRUE(form.Runner().WaitFinished(10000));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+
+    TDBLogonForm other;
+    other.SetLogon(*host.DestFactory().GetDBLogon());
+    other.SetFormUseMode(TFormUseMode::fumSingleLogon);
+    other.show();
+    QTest::keyClick(other.findChild<QLineEdit*>("edtDatabaseFile"), Qt::Key_Escape);
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_EQ(other.result(), QDialog::Rejected);
+}
+
 TEST_F(LogonForm, ConfigModeTestsTheConnectionAndStaysOpen) {
     form.SetFormUseMode(TFormUseMode::fumConfig);
     EXPECT_EQ(Child<QPushButton>("btnConnect")->text(), "Test Connection");
@@ -199,6 +222,15 @@ TEST(LogonFormTypes, ATypeWithRegisteredLogonOptionsIsOfferedAndEditedThroughIts
     // No such provider: the connect fails and says so.
     EXPECT_EQ(form.findChild<QLabel*>("lblConnect")->text(), "Cannot Connect.");
     EXPECT_EQ(prompter.errors.size(), 1u);
+}
+
+TEST(ConfigCliDlg, TheFolderLabelUnderlinesItsLetterAndLeadsToTheField) {
+    TConfigCliDlg dlg;
+    QLabel* label = nullptr;
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+        if (l->text() == "DB2 CLI Driver &Folder") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), dlg.findChild<QLineEdit*>("edtCliDriverFolder"));
 }
 
 TEST(ConfigCliDlg, AnEmptyFolderIsRefusedAndAFolderIsStored) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
+#include <QMenuBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "../support/TestSupport.h"
@@ -21,6 +27,7 @@
 #include "ui/FormManager.h"
 #include "ui/LogonForm.h"
 #include "ui/MainForm.h"
+#include "ui/SqlForm.h"
 #include "ui/StartTaskDlg.h"
 
 namespace lw {
@@ -98,7 +105,7 @@ TEST_P(MainFormLogon, LogonAndLogoffSwitchTheCommandsTitleAndWindows) {
     // The object tree's popup: the browser's five items above the two imports.
     QStringList popup;
     for (auto* a : form.findChild<QMenu*>("ObjectPopup")->actions())
-        if (!a->isSeparator() && a->isVisible()) popup << a->text() + (a->isEnabled() ? "" : " (off)");
+        if (!a->isSeparator() && a->isVisible()) popup << a->text().remove(QChar('&')) + (a->isEnabled() ? "" : " (off)");
     EXPECT_EQ(popup, (QStringList{"Refresh", "Create Table", "Drop Table (off)", "View Table Struct (off)",
                                   "View Table Data", "Import 1 File to 1 Table", "Import N Files to 1 Table"}));
 
@@ -270,6 +277,87 @@ TEST_F(MainFormTabs, DroppedSqlFileOpensInASqlWindowAndViewTableDataNeedsATable)
     EXPECT_TRUE(form->TabStrip().tabText(1).startsWith(" select * from ")) << form->TabStrip().tabText(1).toStdString();
 }
 
+TEST_F(MainFormTabs, ApplicationShortcutsWinOverTheSqlEditorAndLeaveItsTextAlone) {
+    auto* sql = form->FormManager().OpenSqlTextWindow("select 1");
+    ASSERT_NE(sql, nullptr);
+    auto* editor = sql->findChild<QsciScintilla*>("SqlEditor");
+    ASSERT_NE(editor, nullptr);
+    WaitUntil([&] { return !form->FormManager().CurrentWindowText().isEmpty(); });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor->setFocus();
+    ASSERT_TRUE(editor->hasFocus());
+    const QString text = editor->text();
+    // Every command of the File menu and the window's Close, with the real
+    // work cut off so no file dialog or wizard opens.
+    std::vector<QAction*> commands;
+    for (QAction* a : form->findChild<QMenu*>("mnuFile")->actions())
+        if (!a->isSeparator()) commands.push_back(a);
+    commands.push_back(Act(*form, "actClose"));
+    for (QAction* a : commands) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        ASSERT_FALSE(a->shortcuts().isEmpty());
+        QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+        for (const QKeySequence& key : a->shortcuts()) {
+            QSignalSpy ran(a, &QAction::triggered);
+            editor->setFocus();
+            QTest::keySequence(editor, key);
+            EXPECT_EQ(ran.count(), 1) << key.toString().toStdString();
+            EXPECT_EQ(editor->text(), text);
+        }
+    }
+    // The editor's own bindings that clashed are gone: Ctrl+L (Logon, off
+    // while logged on) and Ctrl+Shift+L (Logoff) cut or delete no line.
+    QObject::disconnect(Act(*form, "actLogoff"), &QAction::triggered, nullptr, nullptr);
+    QSignalSpy logoff(Act(*form, "actLogoff"), &QAction::triggered);
+    editor->setFocus();
+    QTest::keySequence(editor, QKeySequence("Ctrl+L"));
+    QTest::keySequence(editor, QKeySequence("Ctrl+Shift+L"));
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_EQ(logoff.count(), 1);
+}
+
+TEST_F(MainFormTabs, TheObjectBrowserFollowsDdlRunInAnSqlWindow) {
+    auto* tree = form->findChild<QTreeWidget*>("ObjectTree");
+    ASSERT_NE(tree, nullptr);
+    auto hasTable = [tree](const QString& name) {
+        return !tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    };
+    auto run = [this](const QString& sql) {
+        auto* sqlForm = static_cast<TSqlForm*>(form->FormManager().NewQueryWindow());
+        QSignalSpy done(sqlForm, &TSqlForm::runFinished);
+        sqlForm->SetTextAndRun(sql);
+        ASSERT_TRUE(uitest::WaitFor([&] { return done.count() > 0; }));
+    };
+    ASSERT_FALSE(hasTable("fresh"));
+    run("-- a new table\ncreate table fresh (a integer)");
+    WaitUntil([&] { return hasTable("fresh"); });
+    EXPECT_TRUE(hasTable("fresh"));
+    run("insert into fresh values (1);\ndrop table fresh;");
+    WaitUntil([&] { return !hasTable("fresh"); });
+    EXPECT_FALSE(hasTable("fresh"));
+}
+
+TEST(MainFormMenu, EveryMenuItemHasItsOwnMnemonic) {
+    TTestHost host;
+    TMainForm form(host);
+    for (QMenu* menu : form.menuBar()->findChildren<QMenu*>()) {
+        if (menu->objectName().isEmpty()) continue;
+        SCOPED_TRACE(menu->objectName().toStdString());
+        EXPECT_TRUE(menu->title().contains('&'));
+        QSet<QChar> used;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const qsizetype at = a->text().indexOf('&');
+            ASSERT_GE(at, 0) << a->text().toStdString();
+            QChar key = a->text().at(at + 1).toLower();
+            EXPECT_FALSE(used.contains(key)) << a->text().toStdString();
+            used.insert(key);
+        }
+    }
+    EXPECT_FALSE(Act(form, "actOpenNTo1Session")->shortcut().isEmpty());
+}
+
 TEST(MainFormMenu, HelpLinksFromTheSettingsAndAnEmptyOneIsHidden) {
     TempDir dir;
     TTestHost host;
@@ -278,14 +366,14 @@ TEST(MainFormMenu, HelpLinksFromTheSettingsAndAnEmptyOneIsHidden) {
     EXPECT_TRUE(Act(form, "actHomepage")->isVisible());
     EXPECT_FALSE(Act(form, "actSupportEmail")->isVisible());
     EXPECT_FALSE(Act(form, "actCheckUpdate")->isVisible());
-    EXPECT_EQ(Act(form, "actAbout")->text(), "About Loamwick");
+    EXPECT_EQ(Act(form, "actAbout")->text(), "&About Loamwick");
     EXPECT_EQ(Act(form, "actTileHorizontally")->text(), "Tile &Horizontally");
     // The File menu item has no command of its own: it only opens its items.
     QMenu* file = form.findChild<QMenu*>("mnuFile");
     ASSERT_NE(file, nullptr);
     QStringList captions;
     for (QAction* a : file->actions())
-        if (!a->isSeparator()) captions << a->text();
+        if (!a->isSeparator()) captions << a->text().remove(QChar('&'));
     EXPECT_EQ(captions, QStringList({"Import 1 File to 1 Table", "Import N Files to 1 Table", "Sql Query", "Open Sql File",
                                      "Open 1 To 1 Session", "Open N To 1 Session", "Exit"}));
 }

@@ -5,18 +5,22 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "base/SettingsStore.h"
 #include "sessions/SqlMruList.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/SqlForm.h"
+#include "ui/SqlMessageForm.h"
 #include "ui/SqlResultModel.h"
 
 namespace lw {
@@ -105,10 +109,36 @@ TEST_P(SqlFormOn, ClassifiesTheTextAndRunsOnlyTheSelection) {
     EXPECT_TRUE(ShowsGrid());
     EXPECT_EQ(form->ResultModel().rowCount(), 2);
 
-    RunAndWait("with x as (select 1 as a) select * from x");
+    // The statement, not its first word, decides: whatever returns rows shows a grid.
+    for (const char* query : {"with x as (select 1 as a) select * from x", "values (1), (2)",
+                              "explain select * from people", "pragma table_info(people)"}) {
+        SCOPED_TRACE(query);
+        // The SQLite ODBC driver itself runs a bare VALUES as returning no rows.
+        if (GetParam() == Backend::Odbc && QString(query).startsWith("values")) continue;
+        RunAndWait(query);
+        EXPECT_TRUE(ShowsGrid());
+        EXPECT_GT(form->ResultModel().rowCount(), 0);
+    }
+    RunAndWait("update people set name = name where id = 1");
     EXPECT_FALSE(ShowsGrid());
-    EXPECT_TRUE(info->toPlainText().startsWith("0 Affected\n")) << info->toPlainText().toStdString();
+    EXPECT_TRUE(info->toPlainText().startsWith("1 Affected\n")) << info->toPlainText().toStdString();
     EXPECT_TRUE(info->toPlainText().endsWith(" seconds. "));
+
+    // A failing query names where it starts, as a failing script does.
+    RunAndWait("\n  select nosuch from people");
+    EXPECT_FALSE(ShowsGrid());
+    EXPECT_TRUE(info->toPlainText().contains("The failing statement starts at line 2, column 3."))
+        << info->toPlainText().toStdString();
+
+    // NULL reads apart from an empty text; both copy as they are.
+    RunAndWait("select null, '' ");
+    ASSERT_TRUE(ShowsGrid());
+    auto& model = form->ResultModel();
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "NULL");
+    EXPECT_TRUE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "");
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.CellText(0, 0), "");
 
     form->SetSqlText("delete from people where id = 1;\ndelete from people where id = 2;");
     editor->setSelection(0, 0, 0, 31);
@@ -216,7 +246,10 @@ TEST_P(SqlFormOn, StopEndsALongScriptWithinASecond) {
     form->Stop();
     ASSERT_TRUE(WaitFor([&] { return done.count() > 1; }, 5000));
     EXPECT_LT(t.elapsed(), 1000);
-    EXPECT_TRUE(info->toPlainText().contains("interrupt")) << info->toPlainText().toStdString();
+    // The user's Stop is no failure: it says so and nothing else.
+    EXPECT_TRUE(info->toPlainText().contains("Stopped.")) << info->toPlainText().toStdString();
+    EXPECT_FALSE(info->toPlainText().contains("interrupt")) << info->toPlainText().toStdString();
+    EXPECT_FALSE(info->toPlainText().contains("failing statement")) << info->toPlainText().toStdString();
     RunAndWait("select count(*) from big");
     EXPECT_EQ(form->ResultModel().CellText(0, 0), "200000");
 }
@@ -246,6 +279,50 @@ TEST(SqlForm, SavesLoadsAndRemembersSqlFiles) {
     EXPECT_EQ(other.findChild<QsciScintilla*>("SqlEditor")->wrapMode(), QsciScintilla::WrapWord);
     other.findChild<QAction*>("btnClear")->trigger();
     EXPECT_TRUE(other.findChild<QsciScintilla*>("SqlEditor")->text().isEmpty());
+}
+
+TEST(SqlDialogs, EscapeAndEnterCloseThemFromTheirReadOnlyTextAndEachHasAClose) {
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        TSqlMessageForm message;
+        message.SetSql("select 1");
+        message.show();
+        auto* editor = message.findChild<QsciScintilla*>("SqlEditor");
+        ASSERT_NE(message.findChild<QPushButton*>("btnClose"), nullptr);
+        editor->setFocus();
+        QTest::keyClick(editor, key);
+        EXPECT_FALSE(message.isVisible()) << key;
+        EXPECT_EQ(editor->text(), "select 1");
+    }
+
+    test::TempHome home;
+    TRecordingPrompter prompter;
+    TTestHost host(Backend::Native, home.Path("v.db"));
+    host.Exec("create table notes (body text);insert into notes values ('long text')");
+    TSqlForm form(host);
+    form.show();
+    QSignalSpy done(&form, &TSqlForm::runFinished);
+    form.SetTextAndRun("select body from notes");
+    ASSERT_TRUE(WaitFor([&] { return done.count() > 0; }));
+    auto* grid = form.findChild<QTableView*>("ResultGrid");
+    ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 1; }));
+    emit grid->clicked(grid->model()->index(0, 0));
+    auto* viewer = form.findChild<QDialog*>("TextViewer");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    ASSERT_NE(viewer->findChild<QPushButton*>("btnClose"), nullptr);
+    QTest::keyClick(viewer->findChild<QPlainTextEdit*>("TextMemo"), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+
+    // An SQL window inside a dialog (the convert page's View) closes on Escape
+    // from its editor too.
+    QDialog view;
+    auto* inner = new TSqlForm(host, &view);
+    (new QVBoxLayout(&view))->addWidget(inner);
+    view.show();
+    auto* innerEditor = inner->findChild<QsciScintilla*>("SqlEditor");
+    innerEditor->setFocus();
+    QTest::keyClick(innerEditor, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
 }
 
 }  // namespace

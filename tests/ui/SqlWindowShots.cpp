@@ -28,6 +28,8 @@
 #include "ui/DBObjectView.h"
 #include "ui/SqlForm.h"
 #include "ui/SqlMessageForm.h"
+#include "ui/Geometry.h"
+#include "ui/Screenshots.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ void Settle(int ms = 300) {
 
 void Save(QWidget* w, const QString& file) {
     Settle();
-    if (!w->grab().save(file)) std::fprintf(stderr, "can not write %s\n", qPrintable(file));
+    if (!lw::GrabFramed(w).save(file)) std::fprintf(stderr, "can not write %s\n", qPrintable(file));
     else std::printf("%s\n", qPrintable(file));
 }
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     QApplication app(argc, argv);
+    lw::KeepWindowsOnScreen();
     lw::RegisterAllClasses();
     TShotHost host(dir + "/library.db");
     host.DestFactory().GetSqlExecutor()->Execute(

@@ -7,6 +7,7 @@
 
 #include "../support/TestSupport.h"
 #include "main/ClassInit.h"
+#include "ui/Geometry.h"
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     lw::test::TempDir home;
     QApplication app(argc, argv);
     lw::RegisterAllClasses();
+    // As the program does: windows fit their screen when shown.
+    lw::KeepWindowsOnScreen();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -27,6 +27,8 @@
 #include "ui/Desktop.h"
 #include "ui/wizard/ImportWizard.h"
 #include "ui/wizard/SessionDialogs.h"
+#include "ui/Geometry.h"
+#include "ui/Screenshots.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ int failures = 0;
 
 void Save(QWidget* w, const QString& file) {
     Settle();
-    if (!w->grab().save(file)) {
+    if (!lw::GrabFramed(w).save(file)) {
         std::fprintf(stderr, "can not write %s\n", qPrintable(file));
         ++failures;
     } else {
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     QApplication app(argc, argv);
+    lw::KeepWindowsOnScreen();
     lw::RegisterAllClasses();
     TShotHost host(dir + "/library.db");
     host.DestFactory().GetSqlExecutor()->Execute(

@@ -787,6 +787,7 @@ TEST(FieldMapRules, AutoMapAndChecks) {
     EXPECT_EQ(ProposedDownloadName("https://h/", "/d/", "rdf"), "/d/a.rdf");
     // A Turtle address stays Turtle (".ttl.rdf" would be read as RDF/XML).
     EXPECT_EQ(ProposedDownloadName("https://h/exports/people.ttl?version=3", "/d", "rdf"), "/d/people.ttl");
+    EXPECT_EQ(ProposedDownloadName("https://h/exports/graphs.trig", "/d", "rdf"), "/d/graphs.trig");
     EXPECT_EQ(ProposedDownloadName("https://h/books.php?id=1", "/d", "rdf"), "/d/books.php.rdf");
 }
 

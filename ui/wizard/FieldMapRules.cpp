@@ -79,7 +79,7 @@ std::string ProposedDownloadName(const std::string& url, const std::string& fold
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) {
         std::string own = LowerCase(base.substr(dot + 1));
-        for (const char* known : {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "jsonld", "json", "owl", "rdf", "xml"})
+        for (const char* known : {"ttl", "n3", "nt", "ntriples", "nq", "nquads", "trig", "jsonld", "json", "owl", "rdf", "xml"})
             if (own == known) {
                 std::string dir = folder;
                 if (!dir.empty() && dir.back() != '/') dir += '/';

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -47,8 +48,15 @@ TImportWizard::TImportWizard(TDesktopHost& host, const QString& kind, const QStr
     steps_->setSpacing(4);
     pages_ = new QStackedWidget(this);
     pages_->setObjectName("Pages");
+    // On a small screen (or at a large scale) the page scrolls; the step
+    // list and the buttons stay in sight.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("PageScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pages_);
     body->addWidget(steps_);
-    body->addWidget(pages_, 1);
+    body->addWidget(scroll, 1);
     layout->addLayout(body, 1);
     auto* buttons = new QHBoxLayout;
     back_ = Button("Back", "btnBack", this);

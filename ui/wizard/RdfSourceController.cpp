@@ -119,7 +119,7 @@ TRdfSourceView::TRdfSourceView(TRdfSourceUIPackage& package) : p_(package) {
             QString start = p_.edtDataFile->text().isEmpty() ? LastFolder("RdfFile") : p_.edtDataFile->text();
             QString file = QFileDialog::getOpenFileName(
                 page, "Open an RDF file", start,
-                "RDF files (*.ttl *.n3 *.ntriples *.nt *.nq *.rdf *.owl *.jsonld *.json);;"
+                "RDF files (*.ttl *.n3 *.ntriples *.nt *.nq *.trig *.rdf *.owl *.jsonld *.json);;"
                 "Compressed RDF files (*.gz *.bz2 *.xz *.zst);;All files (*)");
             if (file.isEmpty()) return;
             SetLastFolder("RdfFile", file);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -301,6 +302,10 @@ void TTableDestController::ShowDestination(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new TSqlForm(host_, &dialog);
     layout->addWidget(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
     form->SetTextAndRun(Q(dictionary->GetSelectSql(o.Schema, o.Table)));
     dialog.exec();
 }

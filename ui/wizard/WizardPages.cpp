@@ -65,7 +65,7 @@ TWizardDlg* FolderPage() {
     auto* filter = Named(new QComboBox, "cbbFilter");
     filter->setEditable(true);
     // Dumps often come compressed: their masks follow the plain ones.
-    filter->addItems({"*.ttl", "*.nt", "*.ntriples", "*.nq", "*.nt.gz", "*.ttl.gz", "*.nq.gz", "*.nt.bz2", "*.nt.xz",
+    filter->addItems({"*.ttl", "*.nt", "*.ntriples", "*.nq", "*.trig", "*.nt.gz", "*.ttl.gz", "*.nq.gz", "*.nt.bz2", "*.nt.xz",
                       "*.nt.zst", "*.*"});
     filter->lineEdit()->setObjectName("edtFilter");
     filter->setMinimumWidth(160);
