@@ -8,6 +8,7 @@
 #include "base/StrUtil.h"
 #include "db/DBConnection.h"
 #include "db/DBDictionary.h"
+#include "db/DBHelper.h"
 #include "db/DBQuery.h"
 #include "db/BulkLoad.h"
 #include "dbwrite/ArrayExecutor.h"
@@ -102,6 +103,7 @@ void TUniDBWriter::BeforeWork() {
     FinishLeftover();
     rowNumber_ = 0;
     rolledBack_ = false;
+    clearedChildTables_.clear();
     allOrNothing_ = false;
     if (FieldNames().empty()) throw Error("FieldNames is not init.");
     if (!Connection()) throw DatabaseError("The writer has no database connection.");
@@ -389,6 +391,73 @@ void TUniDBWriter::Write() {
     if (!executor_ || !executor_->Active()) throw Error("The table writer is not prepared: BeforeWork has not run.");
     executor_->ExecuteRow(rowNumber_);
     ++rowNumber_;
+}
+
+void TUniDBWriter::WriteChildRows(TDataReader& reader) {
+    if (!executor_ || !executor_->Active() || !table_) return;
+    const std::vector<int> columns = reader.ChildColumns();
+    if (columns.empty()) return;
+    TDBConnection& connection = *Connection();
+    const bool pg = SameText(connection.ProviderName(), "PostgreSQL");
+    if (!pg && !SameText(connection.ProviderName(), "SQLite"))
+        throw Error("Child tables for values of several per subject (MultiValues=Table) are written to SQLite and "
+                    "PostgreSQL only, not to " + connection.ProviderName() + ": use MultiValues=Join for " +
+                    creator_->GetTableName() + ".");
+    // The rows before are sent (a COPY in progress ends).
+    executor_->Flush();
+    const std::string loadType = LowerCase(table_->LoadType);
+    const bool byKey = loadType == "update" || loadType == "upsert";
+    const TDBHelper& helper = creator_->Helper();
+    const std::string subject = helper.QuoteName("subject"), value = helper.QuoteName("value"),
+                      position = helper.QuoteName("position");
+    const bool ownTransaction = !connection.InTransaction();
+    if (ownTransaction) connection.StartTransaction();
+    std::string sql;
+    try {
+        for (int column : columns) {
+            if (column < 0 || static_cast<size_t>(column) >= FieldNames().size()) continue;
+            const std::string child = helper.GetQualifiedName(table_->Schema, table_->Table + "_" + FieldNames()[column]);
+            TDBQuery query(&connection);
+            sql = "create table if not exists " + child + " (" + subject + " text, " + value + " text, " + position +
+                  " integer)";
+            query.SetSQL(sql);
+            query.Execute();
+            if (loadType == "replace" && clearedChildTables_.insert(child).second) {
+                sql = "delete from " + child;
+                query.SetSQL(sql);
+                query.Execute();
+            }
+            TDBQuery remove(&connection);
+            if (byKey) {
+                remove.SetSQL("delete from " + child + " where " + subject + " = :subject");
+                remove.Prepare();
+            }
+            sql = "insert into " + child + " (" + subject + ", " + value + ", " + position +
+                  ") values (:subject, :value, :position)";
+            query.SetSQL(sql);
+            query.Prepare();
+            TDBParam& subjectParam = query.ParamByName("subject");
+            TDBParam& valueParam = query.ParamByName("value");
+            TDBParam& positionParam = query.ParamByName("position");
+            reader.ForEachChildValue(column, [&](std::string_view owner, std::string_view text, int64_t n) {
+                if (byKey && n == 1) {
+                    remove.ParamByName("subject").SetAsString(std::string(owner));
+                    remove.Execute();
+                }
+                subjectParam.SetAsString(std::string(owner));
+                valueParam.SetAsString(std::string(text));
+                positionParam.SetAsInteger(n);
+                query.Execute();
+            });
+        }
+        if (ownTransaction) connection.Commit();
+    } catch (const DatabaseError& e) {
+        if (ownTransaction && connection.InTransaction()) connection.Rollback();
+        throw e.Prefixed(sql + "\r\n");
+    } catch (...) {
+        if (ownTransaction && connection.InTransaction()) connection.Rollback();
+        throw;
+    }
 }
 
 std::string TUniDBWriter::BadRowText() const { return executor_ ? executor_->FailedRowsText() : std::string(); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ public:
     void SetNull(int index) override;
     // Executes the row; the row number counts the rows written successfully.
     void Write() override;
+    // Each child column goes into the table <table>_<field> (subject, value,
+    // position), created when missing, in the transaction of the rows:
+    // "Replace" empties it first (once per run), "Update" and "Upsert"
+    // replace the values of each written subject, "Append" adds. SQLite and
+    // PostgreSQL only.
+    void WriteChildRows(TDataReader& reader) override;
     // Neither the one-by-one executor nor the array executor renders a row:
     // a refused row is the converter's current record or a rejected row.
     bool HasBadRowText() const override {
@@ -154,6 +161,7 @@ private:
     int64_t rowsBefore_ = -1;    // "Upsert": the table's rows at BeforeWork
     int64_t TableRows();
     std::string lockKey_;        // its two keys, "class, object"
+    std::set<std::string> clearedChildTables_;  // "Replace": emptied in this run
 };
 
 // Rows per execution of a writer's statement through ODBC: 1000, or the

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/RttiUtil.h"
@@ -65,6 +67,15 @@ public:
     // The input passed over since the last call; each is one failed record
     // for the converter. Cheap when there is none: it is asked once a row.
     virtual std::vector<TSkippedInput> TakeSkippedInput() { return {}; }
+    // Columns whose values go into child tables instead of the rows (their
+    // cells are NULL): indexes as for FieldName, known once the reader is
+    // open.
+    virtual std::vector<int> ChildColumns() { return {}; }
+    // Calls visit(owner, value, position) for every value of a child column:
+    // the owner is the row's key (its first field), positions count from 1
+    // in source order for each owner. Call when the rows have been read.
+    using TChildValueVisit = std::function<void(std::string_view, std::string_view, int64_t)>;
+    virtual void ForEachChildValue(int /*column*/, const TChildValueVisit& /*visit*/) {}
 
     void SetHasFieldNames(bool value) { hasFieldNames_ = value; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/RttiUtil.h"
+#include "engine/DataReader.h"
 #include "engine/TableStruct.h"
 
 namespace lw {
@@ -44,6 +45,9 @@ public:
     // empty value elsewhere.
     virtual void SetNull(int index) { SetValue(index, std::string()); }
     virtual void Write() {}
+    // After the reader's rows: writes the values of its child columns (see
+    // TDataReader::ChildColumns) into child tables beside the destination.
+    virtual void WriteChildRows(TDataReader& /*reader*/) {}
     // The writer can render the failed record itself (BadRowText).
     virtual bool HasBadRowText() const { return false; }
     virtual std::string BadRowText() const { return {}; }

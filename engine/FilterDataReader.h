@@ -37,6 +37,8 @@ public:
     std::string SourceDesc() const override { return inner_->SourceDesc(); }
     std::string BadFileName() const override { return inner_->BadFileName(); }
     std::vector<TSkippedInput> TakeSkippedInput() override { return inner_->TakeSkippedInput(); }
+    std::vector<int> ChildColumns() override { return inner_->ChildColumns(); }
+    void ForEachChildValue(int column, const TChildValueVisit& visit) override { inner_->ForEachChildValue(column, visit); }
 
 protected:
     TDataReader* inner_;

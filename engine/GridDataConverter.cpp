@@ -176,6 +176,18 @@ void TGridDataConverter::TakeSkippedInput() {
 
 void TGridDataConverter::EndConvert() {
     TakeSkippedInput();
+    if (!stopped_ && !TRunContext::StopRequested() && !writer_->Broken()) {
+        // The values the reader keeps apart from its rows go into child
+        // tables, in the same transaction as the rows.
+        try {
+            Step("TGridDataConverter.EndConvert DataWriter.WriteChildRows");
+            writer_->WriteChildRows(*reader_);
+        } catch (const std::exception& e) {
+            RecordError(e.what());
+            if (writer_->AllOrNothing() && item_->WorkStarted()) Abandon();
+            StopOnFailure(e);
+        }
+    }
     writer_->SetErrorAllowance(ErrorAllowance());
     if (!LastOfBatch() || writer_->AllOrNothing()) {
         // The writer goes on with the next item: the rows it holds are sent

@@ -40,6 +40,18 @@ public:
         int c = columns_.at(index);
         return c >= 0 && inner_->FieldIsNull(c);
     }
+    // The selected ones among the inner reader's child columns.
+    std::vector<int> ChildColumns() override {
+        std::vector<int> out;
+        for (int c : inner_->ChildColumns())
+            for (size_t i = 0; i < columns_.size(); ++i)
+                if (columns_[i] == c) out.push_back(static_cast<int>(i));
+        return out;
+    }
+    void ForEachChildValue(int index, const TChildValueVisit& visit) override {
+        if (index >= 0 && static_cast<size_t>(index) < columns_.size() && columns_[index] >= 0)
+            inner_->ForEachChildValue(columns_[index], visit);
+    }
 
 private:
     std::vector<int> columns_;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "engine/FilterDataReader.h"
 
@@ -26,15 +28,38 @@ public:
         return std::max<int64_t>(0, std::min(inner_->RecordCount() + 1 - firstRow_, loadRows_));
     }
     int64_t RecNo() const override { return inner_->RecNo() - firstRow_ + 1; }
-    void GotoIndex(int64_t n) override { inner_->GotoIndex(n + firstRow_ - 1); }
+    void GotoIndex(int64_t n) override {
+        inner_->GotoIndex(n + firstRow_ - 1);
+        RememberOwner();
+    }
     void Open() override {
+        owners_.clear();
         inner_->Open();
+        hasChildren_ = !inner_->ChildColumns().empty();
         if (inner_->IsForwardOnly())
             while (inner_->HasNext() && inner_->RecNo() < firstRow_) inner_->Next();
+        RememberOwner();
     }
     bool HasNext() override { return inner_->HasNext() && RecNo() >= 1 && RecNo() <= loadRows_; }
+    void Next() override {
+        inner_->Next();
+        RememberOwner();
+    }
+    // Only the values of the rows inside the window.
+    void ForEachChildValue(int column, const TChildValueVisit& visit) override {
+        inner_->ForEachChildValue(column, [&](std::string_view owner, std::string_view value, int64_t position) {
+            if (owners_.count(std::string(owner))) visit(owner, value, position);
+        });
+    }
 
 private:
+    // The child values of a row belong to its key, the first field.
+    void RememberOwner() {
+        if (hasChildren_ && HasNext()) owners_.insert(inner_->FieldValue(0));
+    }
+
+    bool hasChildren_ = false;
+    std::unordered_set<std::string> owners_;
     int64_t loadRows_;
     int64_t firstRow_;
 };

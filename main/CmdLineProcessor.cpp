@@ -30,6 +30,7 @@
 #include "main/CommandLine.h"
 #include "rdf/ClassInit.h"
 #include "rdf/source/ClassInit.h"
+#include "rdf/source/RdfSourceOptions.h"
 #include "sessions/LoamframeSessionObjectFactory.h"
 #include "values/BooleanText.h"
 #include "values/ClassInit.h"
@@ -217,6 +218,9 @@ bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, co
     if (Atomic)
         if (auto* table = dynamic_cast<TTableDestOptions*>(&session->DestSet().DestOptions()))
             table->TableOptions().Atomic = *Atomic;
+    if (MultiValues)
+        if (auto* rdf = dynamic_cast<TRdfSourceOptions*>(&session->SourceSet().SourceOptions()))
+            rdf->MultiValues = *MultiValues;
     TCmdConvertOutputer outputer(logFile);
     std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
     executor->SetSession(session.get());
@@ -398,6 +402,14 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
             return;
         }
         handler.Atomic = *on;
+    }
+    if (const std::string multiValues = Trim(Param("multivalues")); !multiValues.empty()) {
+        try {
+            handler.MultiValues = ParseMultiValues(multiValues, "multivalues=");
+        } catch (const std::exception& e) {
+            Fail(e.what());
+            return;
+        }
     }
     bool ok = false;
     try {

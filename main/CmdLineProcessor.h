@@ -119,6 +119,8 @@ public:
     // The parameter atomic=1 (or 0): the session's table destination runs
     // all-or-nothing (or not), whatever the session says.
     std::optional<bool> Atomic;
+    // The parameter multivalues=: overrides the session's "MultiValues".
+    std::optional<std::string> MultiValues;
 
     // What the run did, for the summary line.
     int Items = 0;

@@ -39,6 +39,11 @@
 
 namespace lw {
 
+// How a "Relational" import writes a predicate with several values for a
+// subject: joined in one cell, or into a child table.
+inline const std::string kMultiValuesJoin = "Join";
+inline const std::string kMultiValuesTable = "Table";
+
 class TRdfParsedFile {
 public:
     static constexpr int64_t kWholeFileLimit = 20971520;

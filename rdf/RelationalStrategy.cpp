@@ -37,6 +37,41 @@ void TRelationalStrategy::AppendListValue(std::string& cell, std::string_view va
     cell += '"';
 }
 
+std::vector<std::string> TRelationalStrategy::SplitListValue(std::string_view cell) {
+    std::vector<std::string> values;
+    size_t i = 0;
+    for (;;) {
+        std::string& value = values.emplace_back();
+        if (i < cell.size() && cell[i] == '"') {
+            // A quoted value: "" stands for one double quote.
+            for (++i; i < cell.size(); ++i) {
+                if (cell[i] == '"') {
+                    if (i + 1 < cell.size() && cell[i + 1] == '"') {
+                        value += '"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += cell[i];
+            }
+            // Anything up to the next "," belongs to the value (not written
+            // by AppendListValue, kept rather than lost).
+            const size_t comma = std::min(cell.find(',', i), cell.size());
+            value.append(cell.substr(i, comma - i));
+            i = comma;
+        } else {
+            const size_t comma = std::min(cell.find(',', i), cell.size());
+            value.assign(cell.substr(i, comma - i));
+            i = comma;
+        }
+        if (i >= cell.size()) break;
+        ++i;  // the ","
+    }
+    return values;
+}
+
 // Every subject of t_spo in first-seen order with its values per predicate,
 // from one pass in file order. Values sit one after another in one text;
 // a cell holding several values keeps the second and later ones (each after
@@ -341,6 +376,7 @@ void TRelationalStrategy::BuildOnFile(const std::unordered_map<std::string, size
     std::string subject;
     std::vector<std::string> cells(width);
     std::vector<char> present(width, 0);  // 0: no value, 1: one, 2: several
+    builtMulti_.assign(width, 0);
     bool open = false;
     auto writeRow = [&] {
         add.BindStatic(2, subject);
@@ -371,6 +407,7 @@ void TRelationalStrategy::BuildOnFile(const std::unordered_map<std::string, size
                 cell.clear();
                 AppendListValue(cell, first);
                 present[column->second] = 2;
+                builtMulti_[column->second] = 1;
             }
             cell += ',';
             AppendListValue(cell, object);
@@ -402,9 +439,11 @@ void TRelationalStrategy::BuildHelperTables() {
 void TRelationalStrategy::PrepareSelect(bool withLimit) {
     Close();
     BuildHelperTables();
+    SetNulledColumns();
     std::string sql = "select c0 as subject";
     for (size_t i = 1; i < Columns->size(); ++i) {
-        sql += ",c" + std::to_string(i) + " as " + QuoteIdentifier(ColumnName((*Columns)[i]));
+        const bool nulled = i < nulledColumns_.size() && nulledColumns_[i];
+        sql += (nulled ? std::string(",null") : ",c" + std::to_string(i)) + " as " + QuoteIdentifier(ColumnName((*Columns)[i]));
     }
     sql += " from t_relational order by rowid";
     if (withLimit) sql += " limit ?";
@@ -414,6 +453,7 @@ void TRelationalStrategy::PrepareSelect(bool withLimit) {
 void TRelationalStrategy::OpenServed(int64_t rowLimit) {
     Close();
     TGathered& g = Current();
+    SetNulledColumns();
     // The column of each gathered predicate; predicates outside the columns
     // are left out.
     const size_t width = Columns->size() - 1;
@@ -492,7 +532,7 @@ void TRelationalStrategy::GetRowValues(std::vector<std::string>& values) const {
     for (size_t c = 0; c < served_->Cells.size(); ++c) {
         const TGathered::Cell* cell = served_->Cells[c];
         std::string& value = values[c + 1];
-        if (!cell) {
+        if (!cell || (c + 1 < nulledColumns_.size() && nulledColumns_[c + 1])) {
             value.clear();
             continue;
         }
@@ -511,6 +551,85 @@ void TRelationalStrategy::GetRowNulls(std::vector<char>& nulls) const {
     nulls.resize(served_->Cells.size() + 1);
     nulls[0] = 0;
     for (size_t c = 0; c < served_->Cells.size(); ++c) nulls[c + 1] = served_->Cells[c] ? 0 : 1;
+    for (size_t c = 1; c < nulledColumns_.size() && c < nulls.size(); ++c)
+        if (nulledColumns_[c]) nulls[c] = 1;
+}
+
+void TRelationalStrategy::SetNulledColumns() {
+    nulledColumns_.clear();
+    if (!MultiValuesTable) return;
+    nulledColumns_.assign(Columns->size(), 0);
+    for (size_t column : MultiValuedColumns()) nulledColumns_[column] = 1;
+}
+
+std::vector<size_t> TRelationalStrategy::MultiValuedColumns() {
+    std::vector<size_t> out;
+    if (Table->OnFile()) {
+        BuildHelperTables();
+        for (size_t i = 0; i < builtMulti_.size(); ++i)
+            if (builtMulti_[i]) out.push_back(i + 1);
+        return out;
+    }
+    const TGathered& g = Current();
+    std::unordered_map<std::string_view, size_t> columnOf;
+    for (size_t i = 1; i < Columns->size(); ++i) columnOf.emplace((*Columns)[i], i);
+    std::vector<char> multi(Columns->size(), 0);
+    std::vector<char> checked(g.Predicates.size(), 0);
+    for (const auto& s : g.Subjects) {
+        if (!g.Kept(s)) continue;
+        for (const auto& cell : s.Cells) {
+            if (cell.More < 0 || checked[cell.Predicate]) continue;
+            checked[cell.Predicate] = 1;
+            if (auto it = columnOf.find(g.Predicates[cell.Predicate]); it != columnOf.end()) multi[it->second] = 1;
+        }
+    }
+    for (size_t i = 1; i < multi.size(); ++i)
+        if (multi[i]) out.push_back(i);
+    return out;
+}
+
+void TRelationalStrategy::ForEachMultiValue(
+    size_t column, const std::function<void(std::string_view, std::string_view, int64_t)>& visit) {
+    if (column == 0 || column >= Columns->size()) return;
+    const std::string predicate = (*Columns)[column];
+    if (Table->OnFile()) {
+        Table->Flush();
+        std::string sql = "select subject, object from t_spo where predicate=?1";
+        if (!RdfClassType.empty()) sql += " and subject in (select subject from t_spo where object=?2)";
+        TMemoryStatement scan = Table->Db().Prepare(sql + " order by subject, rowid");
+        scan.Bind(1, predicate);
+        if (!RdfClassType.empty()) scan.Bind(2, RdfClassType);
+        std::string subject;
+        int64_t position = 0;
+        while (scan.Step()) {
+            std::string_view s = scan.ColumnText(0);
+            if (position == 0 || s != subject) {
+                subject.assign(s);
+                position = 0;
+            }
+            visit(subject, scan.ColumnText(1), ++position);
+        }
+        return;
+    }
+    const TGathered& g = Current();
+    const auto found = std::find(g.Predicates.begin(), g.Predicates.end(), predicate);
+    if (found == g.Predicates.end()) return;
+    const auto p = static_cast<uint32_t>(found - g.Predicates.begin());
+    for (size_t si = 0; si < g.Subjects.size(); ++si) {
+        const auto& s = g.Subjects[si];
+        if (!g.Kept(s)) continue;
+        for (const auto& cell : s.Cells) {
+            if (cell.Predicate != p) continue;
+            const std::string_view subject = g.SubjectNames[si];
+            visit(subject, std::string_view(g.Values).substr(cell.Offset, cell.Length), 1);
+            if (cell.More >= 0) {
+                int64_t position = 1;
+                // The later values follow a ",".
+                for (const std::string& value : SplitListValue(std::string_view(g.More[cell.More]).substr(1)))
+                    visit(subject, value, ++position);
+            }
+        }
+    }
 }
 
 }  // namespace lw

@@ -16,8 +16,10 @@
 // types are bound there as parameters, never pasted into the SQL.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +30,11 @@ namespace lw {
 class TRelationalStrategy : public TRdfDataModeStrategy {
 public:
     std::string RdfClassType;
+    // Multi-values "Table": a predicate with several values for a subject is
+    // multi-valued, and its cells are left NULL in the rows; its values are
+    // served one by one by ForEachMultiValue instead (for a child table).
+    bool MultiValuesTable = false;
+
     void Prepare() override;
     int64_t GetCount() override;
     void Preview(int64_t rowLimit) override;
@@ -45,6 +52,19 @@ public:
     // written quoted as in CSV ("x,1",y), so the cell splits back into its
     // values. A cell with one value holds it as written.
     static void AppendListValue(std::string& cell, std::string_view value);
+    // The values of a cell AppendListValue wrote (several values joined):
+    // the reverse of it.
+    static std::vector<std::string> SplitListValue(std::string_view cell);
+
+    // The columns (indexes into Columns, the subject being 0) of the
+    // predicates with several values for some kept subject, in column
+    // order. Call after Prepare.
+    std::vector<size_t> MultiValuedColumns();
+    // Calls visit(subject, value, position) for every value of the column's
+    // predicate of every kept subject, a subject's values in file order with
+    // positions from 1.
+    void ForEachMultiValue(size_t column,
+                           const std::function<void(std::string_view, std::string_view, int64_t)>& visit);
 
     // The most predicates a Relational row can have (the subject takes one
     // more column).
@@ -99,6 +119,11 @@ private:
     std::string builtClassType_;
     std::vector<std::string> builtColumns_;
     bool built_ = false;
+    std::vector<char> builtMulti_;  // per column: it has several values for some subject
+
+    // Multi-values "Table": per column of the rows served, 1 when it is left NULL.
+    std::vector<char> nulledColumns_;
+    void SetNulledColumns();
 };
 
 }  // namespace lw

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "base/StrUtil.h"
 
 namespace lw {
 
@@ -25,6 +26,8 @@ void TRdfReader::Open() {
     } else {
         columnNames_ = FileStruct->Columns;
     }
+    FileStruct->RelationalStrategy->MultiValuesTable =
+        FileStruct->RdfDataMode == TRdfDataMode::Relational && SameText(MultiValues, kMultiValuesTable);
     Total = FileStruct->GetRowCount();
     FileStruct->Open();
     recNo_ = 1;
@@ -33,7 +36,28 @@ void TRdfReader::Open() {
 
 void TRdfReader::Close() {
     StopPrefetch();
-    if (FileStruct) FileStruct->Close();
+    if (FileStruct) {
+        FileStruct->Close();
+        // The structure is shared through the cache: previews join again.
+        FileStruct->RelationalStrategy->MultiValuesTable = false;
+    }
+}
+
+std::vector<int> TRdfReader::ChildColumns() {
+    if (!FileStruct || FileStruct->Strategy != FileStruct->RelationalStrategy.get() ||
+        !FileStruct->RelationalStrategy->MultiValuesTable)
+        return {};
+    // The structure belongs to the reading thread until it stops.
+    StopPrefetch();
+    std::vector<int> out;
+    for (size_t column : FileStruct->RelationalStrategy->MultiValuedColumns()) out.push_back(static_cast<int>(column));
+    return out;
+}
+
+void TRdfReader::ForEachChildValue(int column, const TChildValueVisit& visit) {
+    if (!FileStruct || column < 0) return;
+    StopPrefetch();
+    FileStruct->RelationalStrategy->ForEachMultiValue(static_cast<size_t>(column), visit);
 }
 
 void TRdfReader::StopPrefetch() noexcept { prefetcher_.reset(); }

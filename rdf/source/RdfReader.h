@@ -35,9 +35,14 @@ public:
     // The statements the parser passed over for bad syntax, as they are met.
     std::vector<TSkippedInput> TakeSkippedInput() override;
     bool IsForwardOnly() const override { return FileStruct && FileStruct->IsStreaming(); }
+    std::vector<int> ChildColumns() override;
+    void ForEachChildValue(int column, const TChildValueVisit& visit) override;
 
     TRdfDataMode RdfDataMode = TRdfDataMode::SPO;
     std::string RdfClassType;
+    // "Table": in "Relational" mode the multi-valued predicates are child
+    // columns (see ChildColumns); otherwise their values are joined.
+    std::string MultiValues;
     int64_t Total = 0;
     std::shared_ptr<TRdfFileStruct> FileStruct;
     std::vector<std::string> RowValues;

@@ -11,6 +11,7 @@ void TRdfSourceOptions::SaveToFile(TIniFile& file, const std::string& section) {
     TFileSourceOptions::SaveToFile(file, section);
     file.WriteString(section, "RdfDataMode", RdfDataMode);
     file.WriteString(section, "RdfClassType", RdfClassType);
+    file.WriteString(section, "MultiValues", MultiValues);
 }
 
 void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
@@ -23,12 +24,23 @@ void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& se
         throw Error("The value \"" + RdfDataMode + "\" of RdfDataMode in [" + section + "] is not " + kModeSPO +
                     " or " + kModeRelational + ".");
     SetRdfClassType(file.ReadString(section, "RdfClassType"));
+    MultiValues = ParseMultiValues(file.ReadString(section, "MultiValues"), "MultiValues in [" + section + "]");
+}
+
+std::string ParseMultiValues(const std::string& text, const std::string& where) {
+    const std::string value = Trim(text);
+    if (value.empty() || SameText(value, kMultiValuesJoin)) return kMultiValuesJoin;
+    if (SameText(value, kMultiValuesTable)) return kMultiValuesTable;
+    // A typo must not quietly join what was meant to go into child tables.
+    throw Error("The value \"" + value + "\" of " + where + " is not " + kMultiValuesJoin + " or " + kMultiValuesTable +
+                ".");
 }
 
 bool TRdfSourceOptions::IsEqual(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
     if (!o || RdfDataMode != o->RdfDataMode) return false;
-    if (DataMode() == TRdfDataMode::Relational && RdfClassType != o->RdfClassType) return false;
+    if (DataMode() == TRdfDataMode::Relational && (RdfClassType != o->RdfClassType || MultiValues != o->MultiValues))
+        return false;
     return TFileSourceOptions::IsEqual(other);
 }
 
@@ -45,6 +57,7 @@ void TRdfSourceOptions::ConfigReader() {
     reader->SetFileName(GetSourceFile());
     reader->RdfDataMode = DataMode();
     reader->RdfClassType = RdfClassType;
+    reader->MultiValues = MultiValues;
     if (DataMode() == TRdfDataMode::Relational && !RdfClassType.empty()) OfferedTableName = LocalName(RdfClassType);
 }
 

@@ -13,7 +13,7 @@ namespace lw {
 class TRdfSourceOptions : public TFileSourceOptions {
     LW_CLASS(TRdfSourceOptions)
 public:
-    // The file source keys, then "RdfDataMode" and "RdfClassType".
+    // The file source keys, then "RdfDataMode", "RdfClassType" and "MultiValues".
     void SaveToFile(TIniFile& file, const std::string& section) override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // Different data modes, or different class types in "Relational" mode,
@@ -38,6 +38,12 @@ public:
     std::string RdfClassType;
     // The mode the rows are read in: "" counts as "Relational".
     TRdfDataMode DataMode() const;
+    // "MultiValues": kMultiValuesJoin (also when absent) or kMultiValuesTable.
+    std::string MultiValues = kMultiValuesJoin;
 };
+
+// The value of a "MultiValues" key or parameter: kMultiValuesJoin when
+// empty, any case accepted; raises naming where for anything else.
+std::string ParseMultiValues(const std::string& text, const std::string& where);
 
 }  // namespace lw

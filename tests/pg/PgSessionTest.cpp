@@ -441,6 +441,42 @@ TEST_F(PgFaultTest, TableLockedByAnotherSessionFailsAfterTheLockTimeOut) {
     EXPECT_EQ(server_.Psql("select count(*) from spo"), "0\n");
 }
 
+// MultiValues=Table: each value of a multi-valued predicate is a row of the
+// child table club_n, read back in file order; "Replace" empties it in the
+// run's transaction, so a child row the server refuses takes back the run.
+TEST_F(PgSessionTest, MultiValuesTableWritesChildRowsInTheRunsTransaction) {
+    test::WriteBytes(dir_.File("club.ttl"), "@prefix e: <http://e/> .\n"
+                                            "e:a a e:P ; e:name \"Ann\" ; e:n \"x,1\" , \"y\" , \"\" , \"say \\\"hi\\\"\" , "
+                                            "\"two\\nlines\" .\n"
+                                            "e:b a e:P ; e:name \"Bob\" ; e:n \"solo\" .\n");
+    ASSERT_EQ(server_.Psql("create table club (subject text, name text, n text)"), "");
+    const std::string session = dir_.File("club.rif");
+    test::WriteBytes(session, "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceFile=club.ttl\n"
+                              "RdfDataMode=Relational\nRdfClassType=e:P\nMultiValues=Table\nDestTable=club\n"
+                              "SelectedColumnNames=subject|e_name|e_n\nDestFields=subject;;;|name;;;|n;;;\n"
+                              "LoadType=1\n" + Target());
+    const std::string children =
+        "select subject || '|' || replace(value, chr(10), '\\n') || '|' || position from club_n order by subject, position";
+    const std::string expected = "http://e/a|x,1|1\nhttp://e/a|y|2\nhttp://e/a||3\nhttp://e/a|say \"hi\"|4\n"
+                                 "http://e/a|two\\nlines|5\nhttp://e/b|solo|1\n";
+    for (int run = 0; run < 2; ++run) {
+        Outcome r = Run(session);
+        ASSERT_EQ(r.status, 0) << r.out << Log();
+        EXPECT_EQ(server_.Psql("select subject, name, n is null from club order by subject"),
+                  "http://e/a|Ann|t\nhttp://e/b|Bob|t\n");
+        EXPECT_EQ(server_.Psql(children), expected);
+    }
+    // A child table whose position takes no number: nothing of the run stays.
+    ASSERT_EQ(server_.Psql("drop table club_n; create table club_n (subject text, value text, position date); "
+                           "update club set name = 'kept'"),
+              "");
+    Outcome r = Run(session);
+    EXPECT_NE(r.status, 0) << r.out << Log();
+    EXPECT_NE(Log().find("club_n"), std::string::npos) << Log();
+    EXPECT_EQ(server_.Psql("select name from club order by subject"), "kept\nkept\n");
+    EXPECT_EQ(server_.Psql("select count(*) from club_n"), "0\n");
+}
+
 // A table locked before the run (no reader may look at it): the run waits
 // once for the lock time-out, not once per look at the table, and says why.
 TEST_F(PgFaultTest, TableLockedBeforeTheRunWaitsOnceAndSaysWhy) {

@@ -450,5 +450,70 @@ TEST_F(SharedParsedFileTest, CacheServesThreadsOneParsedFile) {
     EXPECT_EQ(TRdfFileStructCache::Count(), 2u);
 }
 
+TEST(RelationalListValueTest, EveryJoinedCellSplitsBackIntoItsValues) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"x,1", "y"}, {"", ""}, {"say \"hi\"", "two\nlines", ""}, {"\"", ",", "\r\n"}, {"a", "", "b"}, {"\"\""}};
+    for (const auto& values : cases) {
+        std::string cell;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i) cell += ',';
+            TRelationalStrategy::AppendListValue(cell, values[i]);
+        }
+        EXPECT_EQ(TRelationalStrategy::SplitListValue(cell), values) << cell;
+    }
+}
+
+// Multi-values "Table": the same rows (multi-valued cells NULL) and the same
+// values in order, whether the triples are in memory or in a temporary file,
+// only those of the chosen class's subjects.
+TEST_F(RdfFileStructTest, MultiValuedPredicatesAreServedValueByValueInFileOrder) {
+    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+    const std::string path = Write("multi.ttl", "@prefix e: <http://e.org/> .\n"
+                                                "e:a a e:P ; e:name \"Ann\" ; e:n \"x,1\" , \"y\" , \"\" .\n"
+                                                "e:r a e:R ; e:n \"r1\" , \"r2\" ; e:tag \"t1\" , \"t2\" .\n"
+                                                "e:b a e:P ; e:name \"Bob\" ; e:n \"say \\\"hi\\\"\" .\n"
+                                                "e:a e:n \"two\\nlines\" ; e:tag \"only\" .\n");
+    auto run = [&](TRdfFileStruct& fs) {
+        fs.LoadFromFile(path);
+        fs.SetDataMode(TRdfDataMode::Relational);
+        fs.SetRdfClassType("e:P");
+        fs.RelationalStrategy->MultiValuesTable = true;
+        Rows rows = ReadAll(fs);
+        rows.insert(rows.begin(), fs.Columns);
+        std::vector<char> flags;
+        for (fs.Open(); fs.HasNext(); fs.Next()) {
+            fs.GetRowNulls(flags);
+            std::string nulls;
+            for (char f : flags) nulls += f ? '1' : '0';
+            rows.push_back({nulls});
+        }
+        fs.Close();
+        for (size_t column : fs.RelationalStrategy->MultiValuedColumns()) {
+            Row values{fs.Columns[column]};
+            fs.RelationalStrategy->ForEachMultiValue(column, [&](std::string_view s, std::string_view v, int64_t n) {
+                values.push_back(std::string(s) + "|" + std::string(v) + "|" + std::to_string(n));
+            });
+            rows.push_back(values);
+        }
+        return rows;
+    };
+    TRdfFileStruct inMemory;
+    const Rows expected = run(inMemory);
+    ASSERT_FALSE(inMemory.Table->OnFile());
+    EXPECT_EQ(expected,
+              (Rows{{"subject", "a", "e_name", "e_n", "e_tag"},
+                    {"http://e.org/a", "e:P", "Ann", "", "only"},
+                    {"http://e.org/b", "e:P", "Bob", "", ""},
+                    {"00010"},
+                    {"00011"},
+                    {"e_n", "http://e.org/a|x,1|1", "http://e.org/a|y|2", "http://e.org/a||3",
+                     "http://e.org/a|two\nlines|4", "http://e.org/b|say \"hi\"|1"}}));
+    TRdfFileStruct onFile;
+    onFile.WholeFileLimit = 16;
+    onFile.MemoryTableLimit = 32;
+    EXPECT_EQ(run(onFile), expected);
+    ASSERT_TRUE(onFile.Table->OnFile());
+}
+
 }  // namespace
 }  // namespace lw::test

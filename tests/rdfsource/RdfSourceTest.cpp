@@ -98,7 +98,7 @@ TEST_F(RdfSource, OptionsWriteTheirKeysAndReadOldOnes) {
         o.SaveToFile(ini, "Load");
     }
     EXPECT_EQ(ReadBytes(file), "[Load]\nColumns=\nSelectedColumnNames=\nMapColumns=0\nSourceFile=" + kPeople +
-                                   "\nSourceUrl=\nRdfDataMode=S-P-O\nRdfClassType=\n");
+                                   "\nSourceUrl=\nRdfDataMode=S-P-O\nRdfClassType=\nMultiValues=Join\n");
     EXPECT_EQ(o.ItemName, "people");
     EXPECT_EQ(o.OfferedTableName, "people");
 

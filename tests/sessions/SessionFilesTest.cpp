@@ -73,7 +73,7 @@ TEST_F(SessionFiles, SavedLayoutReadsBackEqualAndKeepsABackup) {
     EXPECT_EQ(ReadBytes(file),
               "[Load]\nConvertType=RdfToTable\nSourceType=Rdf\nDestType=Table\nSourceStoreType=\nColumns=\n"
               "SelectedColumnNames=\nMapColumns=0\nSourceFile=" + shop + "\nSourceUrl=\nRdfDataMode=S-P-O\n"
-              "RdfClassType=\nDestFile=" + dir.File("out.csv") + "\nLoadRowsType=\nLoadRows=0\nSkipRows=0\n"
+              "RdfClassType=\nMultiValues=Join\nDestFile=" + dir.File("out.csv") + "\nLoadRowsType=\nLoadRows=0\nSkipRows=0\n"
               "ErrorsToAllow=50\nLogFile=\n");
     EXPECT_EQ(TMruList("Software\\Kestrova\\Loamwick\\1To1SessionList").Items(), std::vector<std::string>{file});
     auto loaded = factory.LoadSession(file);

@@ -336,6 +336,11 @@ TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
             EXPECT_EQ(classes->itemText(0), "(all subjects)");
             EXPECT_EQ(classes->currentIndex(), 0);
             EXPECT_EQ(Get<QTableView>(&wizard, "grdData")->model()->rowCount(), 2);
+            // No predicate has several values here: the child-table choice changes no row.
+            auto* multi = Get<QComboBox>(&wizard, "cbbMultiValues");
+            EXPECT_TRUE(multi->isVisible());
+            EXPECT_EQ(multi->currentData().toString(), "Join");
+            multi->setCurrentIndex(multi->findData("Table"));
         }
         Click(&wizard, "btnNext");
         ASSERT_EQ(wizard.CurrentStep(), 1) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
@@ -363,6 +368,8 @@ TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
             EXPECT_EQ(reopened.CurrentStep(), 2);
             EXPECT_TRUE(Get<QRadioButton>(&reopened, "rbRelational")->isChecked());
             EXPECT_EQ(Get<QComboBox>(&reopened, "cbbRdfClassType")->currentText(), "(all subjects)");
+            EXPECT_NE(test::ReadBytes(rif).find("MultiValues=Table"), std::string::npos);
+            EXPECT_EQ(Get<QComboBox>(&reopened, "cbbMultiValues")->currentData().toString(), "Table");
         }
     }
 }

@@ -33,6 +33,8 @@ void TRdfSourceUIPackage::Bind(QObject* owner) {
     rbRelational = Find<QRadioButton>(owner, "rbRelational");
     lblRdfClassType = FindOptional<QLabel>(owner, "lblRdfClassType");
     cbbRdfClassType = Find<QComboBox>(owner, "cbbRdfClassType");
+    lblMultiValues = FindOptional<QLabel>(owner, "lblMultiValues");
+    cbbMultiValues = FindOptional<QComboBox>(owner, "cbbMultiValues");
     edtFileData = Find<QPlainTextEdit>(owner, "edtFileData");
     grdData = Find<QTableView>(owner, "grdData");
     pbReadFile = FindOptional<QProgressBar>(owner, "pbReadFile");

@@ -46,6 +46,9 @@ public:
     QRadioButton* rbRelational = nullptr;
     QLabel* lblRdfClassType = nullptr;
     QComboBox* cbbRdfClassType = nullptr;
+    // "Relational": joined cells or child tables (optional).
+    QLabel* lblMultiValues = nullptr;
+    QComboBox* cbbMultiValues = nullptr;
     QPlainTextEdit* edtFileData = nullptr;
     QTableView* grdData = nullptr;
     // Reading a big file's classes or its Relational rows (optional).

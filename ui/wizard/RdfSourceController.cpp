@@ -266,6 +266,8 @@ void TRdfSourceView::ApplyDataMode() {
         fileStruct_->SetDataMode(relational ? TRdfDataMode::Relational : TRdfDataMode::SPO);
         if (p_.lblRdfClassType) p_.lblRdfClassType->setVisible(relational);
         p_.cbbRdfClassType->setVisible(relational);
+        if (p_.lblMultiValues) p_.lblMultiValues->setVisible(relational);
+        if (p_.cbbMultiValues) p_.cbbMultiValues->setVisible(relational);
         if (relational) {
             if (p_.cbbRdfClassType->currentIndex() < 0 && p_.cbbRdfClassType->count() > 0) {
                 // The file's first class when it has one, else every subject.
@@ -385,6 +387,8 @@ void TRdfSourceController::SaveToOptions() {
     if (package->edtDataFile && package->edtDataFile->isEnabled()) options.SetSourceFile(S(view->FileName()));
     options.RdfDataMode = S(view->DataMode());
     options.SetRdfClassType(view->DataMode() == Q(kModeRelational) ? S(view->ClassType()) : std::string());
+    if (package->cbbMultiValues && package->cbbMultiValues->currentIndex() >= 0)
+        options.MultiValues = S(package->cbbMultiValues->currentData().toString());
 }
 
 void TRdfSourceController::LoadToView() {
@@ -398,6 +402,10 @@ void TRdfSourceController::LoadToView() {
     if (!view->WaitLoaded()) throw Error("Can not read " + S(file));
     view->SelectDataMode(Q(options.RdfDataMode));
     if (options.RdfDataMode == kModeRelational) view->SelectClassType(Q(options.RdfClassType));
+    if (auto* package = static_cast<TRdfSourceUIPackage*>(Package()); package->cbbMultiValues) {
+        const int index = package->cbbMultiValues->findData(Q(options.MultiValues));
+        if (index >= 0) package->cbbMultiValues->setCurrentIndex(index);
+    }
     view->WaitLoaded();  // a big file's Relational rows are read on the worker
 }
 

@@ -131,6 +131,18 @@ TWizardDlg* SourcePage(bool nTo1) {
     modeRow->addSpacing(16);
     modeRow->addWidget(classLabel);
     modeRow->addWidget(classType);
+    // How a predicate with several values for a subject is written.
+    auto* multiLabel = Named(new QLabel("Several Values"), "lblMultiValues");
+    auto* multi = Named(new QComboBox, "cbbMultiValues");
+    multi->addItem("Join in one cell", QString::fromStdString(kMultiValuesJoin));
+    multi->addItem("Child table", QString::fromStdString(kMultiValuesTable));
+    multi->setToolTip("Join: the values in one cell, separated by \",\" and quoted as in CSV where needed.\n"
+                      "Child table: one row per value in TABLE_COLUMN (subject, value, position), the cell left empty.");
+    multiLabel->hide();
+    multi->hide();
+    modeRow->addSpacing(16);
+    modeRow->addWidget(multiLabel);
+    modeRow->addWidget(multi);
     modeRow->addStretch(1);
     layout->addLayout(modeRow);
     auto* reading = Named(new QProgressBar, "pbReadFile");
