@@ -174,11 +174,12 @@ TEST_F(PgReplaceTest, ReplaceThatCannotGetTheWriteLockInTimeNamesItsHolder) {
     auto first = std::async(std::launch::async,
                             [&] { return Run(Session("first.rif", "LoadType=1\n"), dir_.File("first.log")); });
     ASSERT_TRUE(WaitForWriteLock());
-    auto start = Clock::now();
     Outcome second = Run(Session("second.rif", "LoadType=1\n", "LockTimeout=1\n"), dir_.File("second.log"));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(second.status, 1) << second.out;
-    EXPECT_LT(seconds, 3.5) << "the run gave up at its time-out, not when the lock went";
+    // It gave up at its time-out while the first run still held the lock,
+    // not when the lock went.
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the second run waited for the first one to end";
     const std::string text = test::ReadBytes(dir_.File("second.log"));
     EXPECT_NE(text.find("Another run is writing to \"spo\": it holds the table's write lock (PostgreSQL advisory lock "),
               std::string::npos)
