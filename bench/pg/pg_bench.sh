@@ -15,20 +15,8 @@ n=${2:-1000000}
 m=${3:-100000}
 rounds=${4:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-script="$here/../../scripts/pg-test-server"
-
-work=$(mktemp -d /tmp/loamwick-pg-bench-XXXXXX)
-server=$(mktemp -d /tmp/loamwick-pg-bench-server-XXXXXX)
-cleanup() { "$script" stop "$server" >/dev/null 2>&1 || true; rm -rf "$work" "$server"; }
-trap cleanup EXIT INT TERM
-
-port=$("$script" start "$server")
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME"
-printf '127.0.0.1:%s:*:lwtest:%s\n' "$port" "$(cat "$server/password")" >"$HOME/.pgpass"
-chmod 600 "$HOME/.pgpass"
-conn="host=127.0.0.1 port=$port user=lwtest dbname=postgres"
-sql() { psql "$conn" -X -A -t -q -v ON_ERROR_STOP=1 -c "$1"; }
+bench_name=pg-bench
+. "$here/throwaway-server.sh"
 
 # The same rows twice: as N-Triples for the program, as CSV for psql.
 python3 - "$work" "$n" "$m" <<'PY'
