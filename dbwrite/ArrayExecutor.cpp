@@ -16,8 +16,8 @@ namespace lw {
 
 namespace {
 constexpr const char* kSavepointName = "lw_batch";
-constexpr const char* kRelease = "RELEASE SAVEPOINT lw_batch";
-constexpr const char* kRollbackTo = "ROLLBACK TO SAVEPOINT lw_batch";
+constexpr const char* kArrayRelease = "RELEASE SAVEPOINT lw_batch";
+constexpr const char* kArrayRollbackTo = "ROLLBACK TO SAVEPOINT lw_batch";
 // Rows written before a refused one below which its date values are logged.
 constexpr int64_t kDateLogRows = 20;
 }  // namespace
@@ -190,8 +190,8 @@ size_t TArrayExecutor::RunIsolating() {
         } catch (const DatabaseError& e) {
             if (e.StopsRun) throw;
             if (batchSavepoint_) {
-                Control(kRollbackTo);
-                Control(kRelease);
+                Control(kArrayRollbackTo);
+                Control(kArrayRelease);
                 // A refused INSERT does not tell which row was refused; the
                 // same rows as an array do (the driver marks the row).
                 if (insert) {
@@ -218,7 +218,7 @@ size_t TArrayExecutor::RunIsolating() {
             }
             continue;
         }
-        if (batchSavepoint_) Control(kRelease);
+        if (batchSavepoint_) Control(kArrayRelease);
         if (countMatches_) {
             // The rows an array changed in all; a key matches one row at most.
             const int64_t changed = std::min<int64_t>(query_->RowsAffected(), static_cast<int64_t>(count));

@@ -17,7 +17,7 @@ namespace lw {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
-const std::string kRdf(kRdfNs);
+const std::string kRdfTurtleNs(kRdfNs);
 const std::string kXsd(kXsdNs);
 const std::string kLogImplies = "http://www.w3.org/2000/10/swap/log#implies";
 const std::string kOwlSameAs = "http://www.w3.org/2002/07/owl#sameAs";
@@ -1367,9 +1367,9 @@ struct TN3Reader::Impl {
         Advance();
         Enter();
         TRdfTerm first, rest, nil, cell, next, item;
-        SetIri(first, kRdf + "first");
-        SetIri(rest, kRdf + "rest");
-        SetIri(nil, kRdf + "nil");
+        SetIri(first, kRdfTurtleNs + "first");
+        SetIri(rest, kRdfTurtleNs + "rest");
+        SetIri(nil, kRdfTurtleNs + "nil");
         bool empty = true;
         for (;;) {
             SkipWs();
@@ -1442,13 +1442,13 @@ struct TN3Reader::Impl {
         int c = Peek();
         if (c == 'a' && !IsPnChars(char32_t(Peek(1))) && Peek(1) != ':' && Peek(1) != '.') {
             Advance();
-            SetIri(p, kRdf + "type");
+            SetIri(p, kRdfTurtleNs + "type");
             p.written = "a";
             return;
         }
         if (c == 'a' && Peek(1) == '.' && !IsPnChars(char32_t(Peek(2)))) {
             Advance();
-            SetIri(p, kRdf + "type");
+            SetIri(p, kRdfTurtleNs + "type");
             p.written = "a";
             return;
         }
@@ -1493,7 +1493,7 @@ struct TN3Reader::Impl {
             }
             if (c == '@' && word == "a") {
                 SkipChars(2);
-                SetIri(p, kRdf + "type");
+                SetIri(p, kRdfTurtleNs + "type");
                 p.written = "a";
                 return;
             }

@@ -8,13 +8,13 @@
 namespace lw {
 
 namespace {
-struct CacheEntry {
+struct JsonCacheEntry {
     std::string fileName;
     FileStamp stamp;
     std::shared_ptr<TJsonObjectReader> reader;
 };
-std::vector<CacheEntry>& Entries() {
-    static std::vector<CacheEntry> entries;
+std::vector<JsonCacheEntry>& Entries() {
+    static std::vector<JsonCacheEntry> entries;
     return entries;
 }
 }  // namespace
@@ -22,7 +22,7 @@ std::vector<CacheEntry>& Entries() {
 std::shared_ptr<TJsonObjectReader> TJsonNodeCache::GetReader(const std::string& fileName) {
     FileStamp stamp = GetFileStamp(fileName);
     auto& entries = Entries();
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const CacheEntry& e) { return e.fileName == fileName; });
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const JsonCacheEntry& e) { return e.fileName == fileName; });
     if (it != entries.end() && it->stamp == stamp) return it->reader;
     std::shared_ptr<TJsonObjectReader> reader;
     try {

@@ -24,13 +24,13 @@
 #include "sessions/DesktopHost.h"
 #include "ui/DBAccess.h"
 #include "ui/SqlMessageForm.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
 const char* const kAutoDetect = "Auto Detect";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QTableWidgetItem* CheckItem(bool checked) {
     auto* item = new QTableWidgetItem;

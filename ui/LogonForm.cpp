@@ -31,12 +31,11 @@
 #include "ui/Geometry.h"
 #include "ui/Manual.h"
 #include "ui/TaskRunner.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 const char* kLastDBTypeValue = "LastDBType";
 
 QLineEdit* NewEdit(const char* name, bool masked = false) {

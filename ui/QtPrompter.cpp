@@ -14,7 +14,7 @@ QWidget* ActiveParent() {
     if (!w) w = QApplication::activeWindow();
     return w;
 }
-QString Q(const std::string& s) { return QString::fromStdString(s).replace("\r\n", "\n"); }
+QString QLines(const std::string& s) { return QString::fromStdString(s).replace("\r\n", "\n"); }
 }  // namespace
 
 TQtPrompter::TQtPrompter(QObject* parent) : QObject(parent) {}
@@ -31,23 +31,23 @@ void TQtPrompter::OnGuiThread(Fn fn) {
 bool TQtPrompter::Confirm(const std::string& question) {
     bool yes = false;
     OnGuiThread([&] {
-        yes = QMessageBox::question(ActiveParent(), QApplication::applicationName(), Q(question),
+        yes = QMessageBox::question(ActiveParent(), QApplication::applicationName(), QLines(question),
                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
     });
     return yes;
 }
 
 void TQtPrompter::ShowMessage(const std::string& text) {
-    OnGuiThread([&] { QMessageBox::information(ActiveParent(), QApplication::applicationName(), Q(text)); });
+    OnGuiThread([&] { QMessageBox::information(ActiveParent(), QApplication::applicationName(), QLines(text)); });
 }
 
 void TQtPrompter::ShowError(const std::string& text) {
-    OnGuiThread([&] { QMessageBox::critical(ActiveParent(), QApplication::applicationName(), Q(text)); });
+    OnGuiThread([&] { QMessageBox::critical(ActiveParent(), QApplication::applicationName(), QLines(text)); });
 }
 
 void TQtPrompter::ShowErrorReport(const std::string& report) {
     OnGuiThread([&] {
-        TErrorReportDlg dlg(Q(report), ActiveParent());
+        TErrorReportDlg dlg(QLines(report), ActiveParent());
         dlg.exec();
     });
 }

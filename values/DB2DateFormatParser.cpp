@@ -6,20 +6,20 @@ namespace lw {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDb2Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void TrimRightBlanks(std::string& s) {
-    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    while (!s.empty() && IsDb2Blank(s.back())) s.pop_back();
 }
 
 // Removes the zone text [start, end) and the blanks that would be left
 // doubled or trailing in its place.
 void EraseZone(std::string& value, size_t start, size_t end) {
     value.erase(start, end - start);
-    if (start == value.size() || IsBlank(value[start])) {
+    if (start == value.size() || IsDb2Blank(value[start])) {
         size_t b = start;
-        while (b > 0 && IsBlank(value[b - 1])) --b;
+        while (b > 0 && IsDb2Blank(value[b - 1])) --b;
         value.erase(b, start - b);
     }
 }
@@ -104,7 +104,7 @@ void TDB2DateFormatParser::CutZone(std::string& value) {
         // An unsigned offset glued to the seconds ("10:20:30" read as
         // second 3, zone 0) is no offset: only a signed one, one set apart
         // by blanks or one after "GMT" is cut.
-        const bool apart = start > 0 && (IsBlank(value[start - 1]) ||
+        const bool apart = start > 0 && (IsDb2Blank(value[start - 1]) ||
                                          (start >= 3 && upper.compare(start - 3, 3, "GMT") == 0));
         if (hasSign || apart) EraseZone(value, start, end);
         return;
@@ -113,7 +113,7 @@ void TDB2DateFormatParser::CutZone(std::string& value) {
     if (!TrailingZone().Search(value, zone)) return;
     size_t start = zone.Start(0);
     const bool hasSign = value[start] == '+' || value[start] == '-' || value[start] == '|';
-    if (hasSign || (start > 0 && IsBlank(value[start - 1]))) EraseZone(value, start, zone.End(0));
+    if (hasSign || (start > 0 && IsDb2Blank(value[start - 1]))) EraseZone(value, start, zone.End(0));
 }
 
 void TDB2DateFormatParser::AdjustValue() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/StrUtil.h"
 #include "rdf/jsonld/Iri.h"
 #include "rdf/jsonld/Processor.h"
 
@@ -29,10 +30,6 @@ bool EndsWithGenDelim(const std::string& s) {
     return c == ':' || c == '/' || c == '?' || c == '#' || c == '[' || c == ']' || c == '@';
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 bool IsKeyword(std::string_view s) {
@@ -181,7 +178,7 @@ TContextPtr TProcessor::ProcessContext(const TContextPtr& activePtr, const Json&
         if (const Json* language = ctx->Find("@language")) {
             if (language->IsNull()) result->language.reset();
             else if (!language->IsString()) Fail("invalid default language");
-            else result->language = Lower(language->Text());
+            else result->language = LowerCase(language->Text());
         }
         if (const Json* direction = ctx->Find("@direction")) {
             if (IsProcessing10()) Fail("invalid context entry", "@direction");
@@ -432,7 +429,7 @@ void TProcessor::CreateTerm(TContext& active, const Json& local, const std::stri
     if (const Json* language = value.Find("@language"); language && !value.Has("@type")) {
         if (!language->IsNull() && !language->IsString()) Fail("invalid language mapping", term);
         def->hasLanguage = true;
-        if (language->IsString()) def->language = Lower(language->Text());
+        if (language->IsString()) def->language = LowerCase(language->Text());
     }
     if (const Json* direction = value.Find("@direction"); direction && !value.Has("@type")) {
         if (!direction->IsNull() && !(direction->IsString() && (direction->Text() == "ltr" || direction->Text() == "rtl")))

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/StrUtil.h"
 #include "rdf/jsonld/Iri.h"
 #include "rdf/jsonld/Processor.h"
 
@@ -25,10 +26,6 @@ void Append(Json& target, Json value) {
     } else if (!value.IsNull()) {
         target.Push(std::move(value));
     }
-}
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 }  // namespace
 
@@ -259,7 +256,7 @@ void TProcessor::ExpandMembers(const TContextPtr& active, const TContextPtr& typ
                 }
             } else if (prop == "@language") {
                 if (!value.IsString()) Fail("invalid language-tagged string");
-                expandedValue = Json(Lower(value.Text()));
+                expandedValue = Json(LowerCase(value.Text()));
             } else if (prop == "@direction") {
                 if (IsProcessing10()) continue;
                 if (!value.IsString() || (value.Text() != "ltr" && value.Text() != "rtl"))
@@ -323,7 +320,7 @@ void TProcessor::ExpandMembers(const TContextPtr& active, const TContextPtr& typ
                     v["@value"] = item;
                     auto expandedLanguage = ExpandIri(active, language, false, true);
                     if (language != "@none" && !(expandedLanguage && *expandedLanguage == "@none"))
-                        v["@language"] = Lower(language);
+                        v["@language"] = LowerCase(language);
                     if (direction) v["@direction"] = *direction;
                     expandedValue.Push(std::move(v));
                 }

@@ -37,14 +37,14 @@ protected:
     }
 };
 
-struct BadCase {
+struct BadInputCase {
     const char* fixture;
     std::vector<std::string> extensions;  // the readers it goes through; the first is its own
     const char* reason;                   // in the message of its own reader
 };
 
 TEST_F(BadInputTest, EveryReaderNamesTheBadLinesFileLineAndColumn) {
-    const BadCase cases[] = {
+    const BadInputCase cases[] = {
         {"bad-iri-space.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 17: character \" \" is not allowed in an IRI"},
         {"bad-iri-escaped-gt.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 53: escaped character \">\" is not allowed in an IRI"},
         {"bad-lang-underscore.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 43: statement without final \".\""},
@@ -62,7 +62,7 @@ TEST_F(BadInputTest, EveryReaderNamesTheBadLinesFileLineAndColumn) {
         {"bad-undefined-entity.rdf", {"rdf"}, "undefined entity \"&xxe;\""},
         {"bad-resource-and-nodeid.rdf", {"rdf"}, "takes rdf:resource or rdf:nodeID, not both"},
     };
-    for (const BadCase& c : cases) {
+    for (const BadInputCase& c : cases) {
         std::string text = Fixture(c.fixture);
         ASSERT_FALSE(text.empty()) << c.fixture;
         for (const std::string& ext : c.extensions) {

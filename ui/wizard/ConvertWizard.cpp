@@ -19,12 +19,11 @@
 #include "ui/wizard/OpenUrlPage.h"
 #include "ui/wizard/RdfSourceController.h"
 #include "ui/wizard/TableDestController.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QPushButton* PageButton(TWizardDlg* page, const char* name) { return page->findChild<QPushButton*>(name); }
 

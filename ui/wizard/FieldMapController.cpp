@@ -11,12 +11,11 @@
 #include "engine/SourceOptions.h"
 #include "ui/wizard/ConvertUIPackages.h"
 #include "values/DateFormatMatcher.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 enum { kInclude, kFileColumn, kTableField, kFormat, kNullIf };
 }  // namespace
 

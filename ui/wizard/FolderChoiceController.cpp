@@ -17,12 +17,11 @@
 #include "ui/Geometry.h"
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/RdfSourceController.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 std::string WithSlash(const QString& folder) {
     std::string f = S(folder);
     if (!f.empty() && f.back() != '/') f += '/';

@@ -15,12 +15,11 @@
 #include "ui/WizardHook.h"
 #include "ui/wizard/ConvertSessionViewConfiguration.h"
 #include "ui/wizard/RdfSourceController.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

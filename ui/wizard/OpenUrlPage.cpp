@@ -17,12 +17,11 @@
 #include "rdf/source/FileDownloader.h"
 #include "ui/TaskRunner.h"
 #include "ui/wizard/FieldMapRules.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The downloader reports from the worker thread.
 class TQueuedDownloadMonitor : public TProgressMonitor {

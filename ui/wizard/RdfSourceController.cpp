@@ -21,12 +21,11 @@
 #include "ui/Geometry.h"
 #include "ui/TaskRunner.h"
 #include "ui/wizard/ConvertUIPackages.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 constexpr int kForever = 24 * 3600 * 1000;
 // The first class offered in "Relational" mode: every subject, typed or not
 // (the class type is then empty, as the command line takes it).

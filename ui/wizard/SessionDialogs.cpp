@@ -16,12 +16,11 @@
 #include "sessions/DesktopHost.h"
 #include "sessions/LogonBatchOptions.h"
 #include "ui/TaskListDlg.h"
+#include "ui/QtText.h"
 
 namespace lw {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

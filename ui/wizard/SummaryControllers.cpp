@@ -17,13 +17,9 @@
 #include "engine/ConvertMiscOptions.h"
 #include "engine/ConvertRowsSelectOptions.h"
 #include "ui/wizard/ConvertUIPackages.h"
+#include "ui/QtText.h"
 
 namespace lw {
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-}  // namespace
 
 // ---------------------------------------------------------------- rows select
 

@@ -20,12 +20,11 @@
 #include "ui/SqlForm.h"
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/FieldMapRules.h"
+#include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 bool IsKeyed(const QString& loadType) { return loadType == "Update" || loadType == "Upsert"; }
 
 TDBDictionary* Dictionary(TDesktopHost& host) {
