@@ -41,27 +41,56 @@ int Utf8SequenceLength(const unsigned char* p, size_t n) {
 
 }  // namespace
 
-void TRdfInput::OpenFile(const std::string& fileName) {
+void TRdfByteSource::OpenFile(const std::string& fileName) {
+    auto file = std::make_unique<TInputStream>(fileName);
     name_ = fileName;
-    file_ = std::make_unique<TInputStream>(fileName);
-    fromFile_ = true;
+    file_ = std::move(file);
+    text_.clear();
+    textPos_ = 0;
+}
+
+void TRdfByteSource::OpenText(std::string text, const std::string& name) {
+    name_ = name;
+    file_.reset();
+    text_ = std::move(text);
+    textPos_ = 0;
+}
+
+void TRdfByteSource::Rewind() {
+    if (file_) file_->Rewind();
+    textPos_ = 0;
+}
+
+size_t TRdfByteSource::Read(char* out, size_t n) {
+    if (file_) return file_->Read(out, n);
+    n = std::min(n, text_.size() - textPos_);
+    text_.copy(out, n, textPos_);
+    textPos_ += n;
+    return n;
+}
+
+int64_t TRdfByteSource::EstimatedSize() const {
+    if (!file_) return int64_t(text_.size());
+    if (file_->Compression() == TCompression::None || file_->RawPosition() == 0) return file_->RawSize();
+    return int64_t(double(file_->DecodedPosition()) * double(file_->RawSize()) / double(file_->RawPosition()));
+}
+
+void TRdfInput::OpenFile(const std::string& fileName) {
+    source_.OpenFile(fileName);
     Rewind();
 }
 
 void TRdfInput::OpenText(std::string text, const std::string& name) {
-    name_ = name;
-    text_ = std::move(text);
-    fromFile_ = false;
+    source_.OpenText(std::move(text), name);
     Rewind();
 }
 
 void TRdfInput::Rewind() {
-    if (fromFile_) file_->Rewind();
+    source_.Rewind();
     buf_.clear();
     pos_ = 0;
     offset_ = 0;
     eof_ = false;
-    textPos_ = 0;
     checked_ = 0;
     badAt_ = SIZE_MAX;
     utf16_ = 0;
@@ -70,12 +99,6 @@ void TRdfInput::Rewind() {
     column_ = 1;
     first_ = true;
     Fill();
-}
-
-int64_t TRdfInput::EstimatedTextSize() const {
-    if (!fromFile_) return int64_t(text_.size());
-    if (file_->Compression() == TCompression::None || file_->RawPosition() == 0) return file_->RawSize();
-    return int64_t(double(file_->DecodedPosition()) * double(file_->RawSize()) / double(file_->RawPosition()));
 }
 
 void TRdfInput::TakeMarkedText(std::string& out) const {
@@ -187,14 +210,8 @@ bool TRdfInput::Fill() {
         pos_ = 0;
     }
     std::string block;
-    if (fromFile_) {
-        block.resize(kBlockSize);
-        block.resize(file_->Read(block.data(), block.size()));
-    } else {
-        size_t n = std::min(kBlockSize, text_.size() - textPos_);
-        block.assign(text_, textPos_, n);
-        textPos_ += n;
-    }
+    block.resize(kBlockSize);
+    block.resize(source_.Read(block.data(), block.size()));
     if (block.empty()) {
         eof_ = true;
         Validate(true);
@@ -269,10 +286,10 @@ void TRdfInput::CheckBad(size_t ahead) {
     Fail(std::string("invalid UTF-8 (byte 0x") + buf + ")");
 }
 
-void TRdfInput::Fail(const std::string& reason) const { ThrowRdfSyntaxError(name_, line_, column_, reason); }
+void TRdfInput::Fail(const std::string& reason) const { ThrowRdfSyntaxError(source_.Name(), line_, column_, reason); }
 
 void TRdfInput::FailAt(int64_t line, int64_t column, const std::string& reason) const {
-    ThrowRdfSyntaxError(name_, line, column, reason);
+    ThrowRdfSyntaxError(source_.Name(), line, column, reason);
 }
 
 }  // namespace lw

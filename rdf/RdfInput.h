@@ -1,8 +1,12 @@
-// The text input of the RDF text readers: blocks of UTF-8 text from a file
-// (plain or compressed, see text/InputStream.h) or from memory, with the
-// position (line and column) of the next character.
+// The input of the RDF readers, in two layers:
+// - TRdfByteSource: the bytes of a file (plain or compressed, see
+//   text/InputStream.h) or of a text in memory, a block at a time. The
+//   RDF/XML reader feeds them to its XML parser, which decodes them itself.
+// - TRdfInput: blocks of UTF-8 text on top of a byte source, with the
+//   position (line and column) of the next character, for the line and
+//   Turtle family readers.
 //
-// Contract:
+// Contract of TRdfInput:
 // - Text is read in blocks of 1 MiB, never whole. A byte-order mark is
 //   dropped; a UTF-16 file (with its mark) is decoded to UTF-8.
 // - Bytes that are not UTF-8 make the read fail with a syntax error naming
@@ -32,18 +36,40 @@ struct TStopTable {
     bool stop[256] = {};
 };
 
+class TRdfByteSource {
+public:
+    // Raises IoError naming the file when it cannot be opened.
+    void OpenFile(const std::string& fileName);
+    // name is used in messages.
+    void OpenText(std::string text, const std::string& name);
+    void Rewind();
+    // Up to n bytes into out; 0 at the end.
+    size_t Read(char* out, size_t n);
+    const std::string& Name() const { return name_; }
+    bool Compressed() const { return file_ && file_->Compression() != TCompression::None; }
+    // The size of the text once read whole (compressed input: estimated from
+    // the part read so far).
+    int64_t EstimatedSize() const;
+
+private:
+    std::string name_;
+    std::unique_ptr<TInputStream> file_;  // null when reading from memory
+    std::string text_;
+    size_t textPos_ = 0;
+};
+
 class TRdfInput {
 public:
     void OpenFile(const std::string& fileName);
     void OpenText(std::string text, const std::string& name);
     void SetAnsiFallback(bool on) { ansiFallback_ = on; }
-    bool Compressed() const { return fromFile_ && file_->Compression() != TCompression::None; }
+    bool Compressed() const { return source_.Compressed(); }
     void Rewind();
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return source_.Name(); }
     int64_t Line() const { return line_; }
     int64_t Column() const { return column_; }
     int64_t TextPosition() const { return int64_t(offset_ + pos_); }
-    int64_t EstimatedTextSize() const;
+    int64_t EstimatedTextSize() const { return source_.EstimatedSize(); }
 
     // The byte `ahead` bytes after the current one; -1 past the end.
     int Peek(size_t ahead = 0) {
@@ -148,11 +174,7 @@ private:
     void Validate(bool atEnd);
     [[noreturn]] void CheckBad(size_t ahead);
 
-    std::string name_;
-    std::unique_ptr<TInputStream> file_;
-    bool fromFile_ = false;
-    std::string text_;
-    size_t textPos_ = 0;
+    TRdfByteSource source_;
     std::string buf_;
     size_t pos_ = 0;
     size_t offset_ = 0;
