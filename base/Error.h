@@ -69,4 +69,15 @@ public:
     int64_t NativeCode = 0;
 };
 
+// Raises the error again, of its own kind (with its file and line, or its
+// database codes), as one that stops the run.
+[[noreturn]] inline void ThrowStopping(const std::exception& e) {
+    if (auto* db = dynamic_cast<const DatabaseError*>(&e)) throw Stopping(*db);
+    if (auto* parse = dynamic_cast<const ParseError*>(&e)) throw Stopping(*parse);
+    if (auto* io = dynamic_cast<const IoError*>(&e)) throw Stopping(*io);
+    if (auto* conversion = dynamic_cast<const ConversionError*>(&e)) throw Stopping(*conversion);
+    if (auto* error = dynamic_cast<const Error*>(&e)) throw Stopping(*error);
+    throw Stopping(Error(e.what()));
+}
+
 }  // namespace lw

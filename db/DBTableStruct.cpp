@@ -6,6 +6,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
+#include "db/SqlState.h"
 
 namespace lw {
 
@@ -30,7 +31,7 @@ void TDBTableStruct::FillStruct() {
     try {
         q.Open();
     } catch (const DatabaseError& e) {
-        if (e.SqlState != "55P03") throw;
+        if (SqlErrorKind(e.SqlState) != TSqlErrorKind::LockTimeout) throw;
         throw DatabaseError(LockTimeoutMessage(*factory_->Connection(), dictionary->GetQualifiedName(Schema, Table),
                                                e.what()),
                             e.SqlState, e.NativeCode);

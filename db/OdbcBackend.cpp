@@ -19,6 +19,7 @@
 #include "db/DBBackend.h"
 #include "db/DBConnection.h"
 #include "db/ParamArray.h"
+#include "db/SqlState.h"
 
 namespace lw::dbi {
 
@@ -89,8 +90,7 @@ DatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& what
     // resource the server has run out of (57, 58: a full table space) or
     // memory: the rows of the open transaction are gone and no further row
     // can be written.
-    const std::string cls = firstState.substr(0, 2);
-    error.StopsRun = cls == "08" || cls == "40" || cls == "57" || cls == "58" || firstState == "HY001";
+    error.StopsRun = StopsRun(SqlErrorKind(firstState));
     return error;
 }
 

@@ -22,6 +22,7 @@
 #include "base/StrUtil.h"
 #include "db/BulkLoad.h"
 #include "db/DBBackend.h"
+#include "db/SqlState.h"
 #include "engine/RunContext.h"
 
 namespace lw::dbi {
@@ -41,9 +42,6 @@ using SharedConn = std::shared_ptr<PGconn>;
 using WeakConn = std::weak_ptr<PGconn>;
 using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
 
-// SQLSTATE of a connection that is gone (class 08: connection exception).
-constexpr const char* kConnectionLost = "08006";
-
 std::string Tidy(const char* text) {
     std::string s = Trim(std::string(text ? text : ""));
     return s.empty() ? std::string("unknown error") : s;
@@ -55,7 +53,7 @@ DatabaseErrorInfo ResultError(PGconn* conn, const PGresult* r) {
     e.SqlState = state ? state : "";
     e.Message = Tidy(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r) : PQerrorMessage(conn));
     if (PQstatus(conn) == CONNECTION_BAD) {
-        if (e.SqlState.empty()) e.SqlState = kConnectionLost;
+        if (e.SqlState.empty()) e.SqlState = kConnectionLostState;
         if (!StartsText("The connection to the PostgreSQL server is lost", e.Message))
             e.Message = "The connection to the PostgreSQL server is lost: " + e.Message;
     }
@@ -521,7 +519,7 @@ public:
             ResultPtr r(raw);
             if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
         }
-        if (error && error->SqlState.rfind("08", 0) == 0) Raise(*error);
+        if (error && SqlErrorKind(error->SqlState) == TSqlErrorKind::ConnectionLost) Raise(*error);
         return done;
     }
 
@@ -632,7 +630,7 @@ private:
                 throw DatabaseError("The connection to the PostgreSQL server is lost: the server sent nothing for " +
                                         std::to_string(watchdog_->Seconds()) +
                                         " seconds (StallTimeout), so the connection was given up. " + e.what(),
-                                    kConnectionLost);
+                                    kConnectionLostState);
             if (watchdog_->Cancelled() && TRunContext::StopRequested()) {
                 DatabaseError stopped("The import was stopped: the statement the server was running was cancelled. " +
                                           std::string(e.what()),
@@ -727,7 +725,7 @@ std::unique_ptr<TSession> OpenPostgresSession(const std::vector<std::pair<std::s
                 message = "The PostgreSQL server did not answer the logon within " + seconds +
                           " seconds (connect_timeout): " + message;
         }
-        throw DatabaseError(message, kConnectionLost);
+        throw DatabaseError(message, kConnectionLostState);
     }
     // Notices (such as "there is no transaction in progress") are not shown.
     PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);

@@ -10,6 +10,7 @@
 #include "db/DBConnection.h"
 #include "db/DBHelper.h"
 #include "db/DBQuery.h"
+#include "dbwrite/RowIsolation.h"
 #include "dbwrite/SqlCreator.h"
 
 namespace lw {
@@ -163,73 +164,61 @@ TDBQuery& TArrayExecutor::RowsQuery(size_t rows) {
 }
 
 size_t TArrayExecutor::RunIsolating() {
-    // Each pass runs rows [start, end) behind the savepoint: as one
-    // multi-row INSERT when batches go that way, else as a parameter array.
-    // A refused pass of one row rejects that row; a refused INSERT runs
-    // again as an array; a longer array is cut before the row the driver
-    // names (or halved) and runs again. Every pass but an INSERT's retry
-    // advances start or shrinks end, so the loop ends.
+    // Each pass runs its rows behind the savepoint: as one multi-row INSERT
+    // when batches go that way, else as a parameter array, which names the
+    // row the driver refused. A refused INSERT does not name its row: the
+    // same rows run again as an array at once.
     const size_t rows = array_.Rows();
-    size_t start = 0, end = rows, written = 0;
-    bool retryAsArray = false;
-    while (start < rows) {
-        // Without the savepoint only a refused statement is undone, and an
-        // array may have run some of its rows before the refused one.
-        if (!batchSavepoint_ && !statementRows_) end = start + 1;
+    size_t written = 0;  // by the passes so far
+    TRowIsolation isolation;
+    // Without the savepoint only a refused statement is undone, and an array
+    // may have run some of its rows before the refused one.
+    if (!batchSavepoint_ && !statementRows_) isolation.MaxPassRows = 1;
+    isolation.RunPass = [&](size_t start, size_t end) -> std::optional<TRefusedPass> {
         const size_t count = end - start;
-        const bool insert = statementRows_ && count > 1 && !retryAsArray;
-        retryAsArray = false;
-        if (batchSavepoint_) Control(savepointSql_);
-        int64_t failedAt = -1;
-        try {
-            ++executions_;
-            if (insert)
-                RowsQuery(count).ExecuteRowsAsOne(array_, start, count);
-            else
-                query_->ExecuteArray(array_, start, count, failedAt);
-        } catch (const DatabaseError& e) {
-            if (e.StopsRun) throw;
-            if (batchSavepoint_) {
-                Control(kArrayRollbackTo);
-                Control(kArrayRelease);
-                // A refused INSERT does not tell which row was refused; the
-                // same rows as an array do (the driver marks the row).
-                if (insert) {
-                    retryAsArray = true;
-                    continue;
+        bool insert = statementRows_ && count > 1;
+        for (;;) {
+            if (batchSavepoint_) Control(savepointSql_);
+            int64_t failedAt = -1;
+            try {
+                ++executions_;
+                if (insert)
+                    RowsQuery(count).ExecuteRowsAsOne(array_, start, count);
+                else
+                    query_->ExecuteArray(array_, start, count, failedAt);
+            } catch (const DatabaseError& e) {
+                if (e.StopsRun) throw;
+                if (batchSavepoint_) {
+                    Control(kArrayRollbackTo);
+                    Control(kArrayRelease);
+                    if (insert) {
+                        insert = false;
+                        continue;
+                    }
                 }
+                TRefusedPass refused{e};
+                if (failedAt >= 0) refused.At = static_cast<size_t>(failedAt);
+                return refused;
             }
-            if (count == 1) {
-                Reject(start, e, static_cast<size_t>(writtenRows_) + written);
-                ++start;
-                end = rows;
-                if (budgetSpent_) {
-                    if (start < rows)
-                        TLog::Global().Debug("The error budget is used up: " + std::to_string(rows - start) +
-                                             " rows after the refused one are not written.");
-                    break;
-                }
-            } else if (failedAt == 0) {
-                end = start + 1;
-            } else if (failedAt > 0 && static_cast<size_t>(failedAt) < count) {
-                end = start + static_cast<size_t>(failedAt);
-            } else {
-                end = start + count / 2;
+            if (batchSavepoint_) Control(kArrayRelease);
+            if (countMatches_) {
+                // The rows an array changed in all; a key matches one row at most.
+                const int64_t changed = std::min<int64_t>(query_->RowsAffected(), static_cast<int64_t>(count));
+                updatedRows_ += std::max<int64_t>(0, changed);
+                notMatchedRows_ += static_cast<int64_t>(count) - std::max<int64_t>(0, changed);
             }
-            continue;
+            written += count;
+            return std::nullopt;
         }
-        if (batchSavepoint_) Control(kArrayRelease);
-        if (countMatches_) {
-            // The rows an array changed in all; a key matches one row at most.
-            const int64_t changed = std::min<int64_t>(query_->RowsAffected(), static_cast<int64_t>(count));
-            updatedRows_ += std::max<int64_t>(0, changed);
-            notMatchedRows_ += static_cast<int64_t>(count) - std::max<int64_t>(0, changed);
-        }
-        written += count;
-        start = end;
-        end = rows;
-    }
-    return written;
+    };
+    isolation.Refuse = [&](size_t row, const DatabaseError& error) {
+        Reject(row, error, static_cast<size_t>(writtenRows_) + written);
+        if (budgetSpent_ && row + 1 < rows)
+            TLog::Global().Debug("The error budget is used up: " + std::to_string(rows - row - 1) +
+                                 " rows after the refused one are not written.");
+        return budgetSpent_;
+    };
+    return IsolateRefusedRows(rows, isolation);
 }
 
 void TArrayExecutor::Reject(size_t index, const DatabaseError& error, size_t writtenBefore) {
@@ -242,7 +231,9 @@ void TArrayExecutor::Reject(size_t index, const DatabaseError& error, size_t wri
         const size_t from = at ? sourceEnds_[at - 1] : 0;
         row.Values.push_back(sourceData_.substr(from, sourceEnds_[at] - from));
     }
-    row.Message = query_->SQL() + "\r\n" + error.what();
+    row.Statement = query_->SQL();
+    row.Message = error.what();
+    row.SqlState = error.SqlState;
     if (static_cast<int64_t>(writtenBefore) <= kDateLogRows && index < dateLogs_.size() && !dateLogs_[index].empty())
         TLog::Global().Error("In TUniDBWriter.Write, All Date: " + dateLogs_[index]);
     rejected_.push_back(std::move(row));

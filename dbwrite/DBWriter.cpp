@@ -11,6 +11,7 @@
 #include "db/DBHelper.h"
 #include "db/DBQuery.h"
 #include "db/BulkLoad.h"
+#include "db/SqlState.h"
 #include "dbwrite/ArrayExecutor.h"
 #include "dbwrite/DBWriteExecutor.h"
 #include "dbwrite/PgBatchExecutor.h"
@@ -58,7 +59,7 @@ void TUniDBWriter::FinishLeftover() noexcept {
             // Rows a batch still held that the database refused now: no
             // converter takes them any more, so the log keeps them.
             for (const auto& row : executor_->TakeRejectedRows())
-                TLog::Global().Error("Row " + std::to_string(row.Row) + " was refused: " + row.Message);
+                TLog::Global().Error("Row " + std::to_string(row.Row) + " was refused: " + row.Text());
             TLog::Global().Info("Committed the " + std::to_string(executor_->CommittedRows()) + " rows written to " +
                                 creator_->GetTableName() + " before the conversion stopped.");
         }
@@ -182,7 +183,7 @@ std::string TUniDBWriter::LockHolderText(const std::exception& e) {
                " seconds (LockTimeout), so this run of " + table + " did not start and changed nothing. (" + e.what() +
                ")";
     auto* db = dynamic_cast<const DatabaseError*>(&e);
-    if (!db || db->SqlState != "55P03" || lockKey_.empty()) return e.what();
+    if (!db || SqlErrorKind(db->SqlState) != TSqlErrorKind::LockTimeout || lockKey_.empty()) return e.what();
     std::string holder;
     try {
         TDBQuery who(&connection);

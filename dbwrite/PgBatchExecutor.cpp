@@ -11,6 +11,8 @@
 #include "db/DBMetaData.h"
 #include "db/DBQuery.h"
 #include "db/SqlParams.h"
+#include "db/SqlState.h"
+#include "dbwrite/RowIsolation.h"
 #include "dbwrite/SqlCreator.h"
 #include "values/NullText.h"
 
@@ -33,16 +35,17 @@ size_t CopyLine(const std::string& message) {
     return TryStrToInt64(m[1].str(), n) && n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-// The reason of a refused COPY row, without the line of a slice that means
-// nothing to the user.
+// The reason of a refused row without the context of a COPY (the batch's
+// statement and the line of a slice, which mean nothing to the user): the
+// same reason the row's own statement gets.
 std::string CopyRowMessage(const std::string& message) {
-    static const std::regex kLine("(COPY [^\n]*?), line [0-9]+");
-    return std::regex_replace(message, kLine, "$1", std::regex_constants::format_first_only);
+    static const std::regex kContext("\nCONTEXT: +COPY [^\n]*");
+    return std::regex_replace(message, kContext, "", std::regex_constants::format_first_only);
 }
 }  // namespace
 
 bool TPgBatchExecutor::IsRowError(const DatabaseError& e) {
-    return StartsText("22", e.SqlState) || StartsText("23", e.SqlState) || e.SqlState == "54000";
+    return RefusesRow(SqlErrorKind(e.SqlState));
 }
 
 void TPgBatchExecutor::Prepare() {
@@ -315,8 +318,14 @@ void TPgBatchExecutor::FinishCopy() {
     if (staged_) ExecDirect(*connection_, mergeSql_);
 }
 
-void TPgBatchExecutor::Reject(size_t index, const std::string& message) {
-    rejected_.push_back({rowNumbers_[index], SourceTexts(index), message});
+void TPgBatchExecutor::Reject(size_t index, const DatabaseError& error) {
+    TRejectedRow row;
+    row.Row = rowNumbers_[index];
+    row.Values = SourceTexts(index);
+    row.Statement = rowSql_;
+    row.Message = CopyRowMessage(error.what());
+    row.SqlState = error.SqlState;
+    rejected_.push_back(std::move(row));
     rejectedInBatch_.resize(PendingRows());
     rejectedInBatch_[index] = 1;
     if (allowance_ >= 0 && --allowance_ < 0) budgetSpent_ = true;
@@ -383,7 +392,7 @@ size_t TPgBatchExecutor::CopyIsolating() {
             const size_t line = CopyLine(error->what());
             if (line >= 1 && line <= lines.size()) {
                 const size_t refused = lines[line - 1];
-                Reject(refused, CopyRowMessage(error->what()));
+                Reject(refused, *error);
                 good = std::max(good, refused + 1);
                 slice = std::max<size_t>(slice / 2, 8);
                 continue;
@@ -435,44 +444,39 @@ std::optional<DatabaseError> TPgBatchExecutor::RunSlice(const std::vector<size_t
 }
 
 size_t TPgBatchExecutor::RunIsolating(size_t from, size_t to) {
-    // Each pass runs rows [start, end) of the order behind a savepoint. A
-    // refused row at the start of a pass is rejected; one further on ends
-    // the pass, and the rows before it run again alone. Every pass advances
-    // start or shrinks end, so the loop ends.
+    // Each pass runs its rows of the order behind a savepoint, one statement
+    // a row: the server names the statement it refused, which is that row.
+    if (budgetSpent_) return 0;
     std::vector<size_t> order;
     for (size_t i = from; i < to; ++i)
         if (i >= rejectedInBatch_.size() || !rejectedInBatch_[i]) order.push_back(i);
-    size_t start = 0, end = order.size(), written = 0;
-    while (start < order.size() && !budgetSpent_) {
+    TRowIsolation isolation;
+    isolation.RunPass = [&](size_t start, size_t end) -> std::optional<TRefusedPass> {
         ExecDirect(*connection_, kSavepoint);
         size_t failed = 0;
         std::optional<DatabaseError> error = RunSlice(order, start, end, failed);
         if (!error) {
             ExecDirect(*connection_, kRelease);
-            written += end - start;
-            start = end;
-            end = order.size();
-            continue;
+            return std::nullopt;
         }
         if (!IsRowError(*error)) throw *error;
         ExecDirect(*connection_, std::string(kRollbackTo) + ";" + kRelease);
-        if (failed == 0) {
-            Reject(order[start], error->what());
-            ++start;
-            end = order.size();
-        } else {
-            end = start + failed;
-        }
-    }
-    return written;
+        return TRefusedPass{*error, failed, true};
+    };
+    isolation.Refuse = [&](size_t row, const DatabaseError& error) {
+        Reject(order[row], error);
+        return budgetSpent_;
+    };
+    return IsolateRefusedRows(order.size(), isolation);
 }
 
 std::string TPgBatchExecutor::FailureText(const DatabaseError& e) const {
     std::string table = creator_->GetTableName();
     std::string cause = e.what();
-    if (e.SqlState == "55P03") {
+    const TSqlErrorKind kind = SqlErrorKind(e.SqlState);
+    if (kind == TSqlErrorKind::LockTimeout) {
         cause = LockTimeoutMessage(*connection_, table, cause);
-    } else if (StartsText("08", e.SqlState) || StartsText("57P", e.SqlState) || !ConnectionAlive(*connection_)) {
+    } else if (kind == TSqlErrorKind::ConnectionLost || !ConnectionAlive(*connection_)) {
         if (!StartsText("The connection to the PostgreSQL server is lost", cause))
             cause = "The connection to the PostgreSQL server is lost: " + cause;
     }

@@ -108,7 +108,7 @@ private:
     // Sends the pending rows' COPY text and runs the batch's statements
     // after it; raises the server's error.
     void FinishCopy();
-    void Reject(size_t index, const std::string& message);
+    void Reject(size_t index, const DatabaseError& error);
     // Without a unique index on the key: MERGE from a temporary table.
     void PrepareStage();
     // Runs rowSql_ for the rows order[start, end).

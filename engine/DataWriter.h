@@ -18,7 +18,12 @@ namespace lw {
 struct TRejectedRow {
     int64_t Row = 0;                  // 1-based, among the rows written since BeforeWork
     std::vector<std::string> Values;  // as given to SetValue
-    std::string Message;              // the database's reason
+    std::string Statement;            // the statement that writes the row alone
+    std::string Message;              // the database's reason, in its own words
+    std::string SqlState;             // the database's code, empty when it gives none
+    // What the run reports for the row, the same on every route and as a row
+    // refused at its Write reports it: the statement, a line break, the reason.
+    std::string Text() const { return Statement.empty() ? Message : Statement + "\r\n" + Message; }
 };
 
 // What the rows written since BeforeWork did to a table written by key:

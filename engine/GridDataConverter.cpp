@@ -153,6 +153,8 @@ void TGridDataConverter::StartConvert() {
         Step("TGridDataConverter.StartConvert Done");
     } catch (const std::exception& e) {
         RecordError(e.what());
+        // The failure keeps its kind (a database's codes, a file's line).
+        if (dynamic_cast<const Error*>(&e)) throw;
         throw Error(e.what());
     }
 }
@@ -261,9 +263,7 @@ void TGridDataConverter::StopOnFailure(const std::exception& e) {
     if (writer_) UseCommittedCount();
     SetWriteCounts();
     if (auto* error = dynamic_cast<const Error*>(&e); error && error->StopsRun) throw;
-    Error stopping(e.what());
-    stopping.StopsRun = true;
-    throw stopping;
+    ThrowStopping(e);
 }
 
 void TGridDataConverter::Abandon() {
@@ -331,7 +331,8 @@ void TGridDataConverter::TakeRejectedRows() {
     for (auto& row : writer_->TakeRejectedRows()) {
         ++status_.ErrorCount;
         badFile_->WriteRecord(row.Values);
-        RecordFailure("Write Data Error, at: row " + std::to_string(row.Row), row.Message);
+        // Told as a row refused at its own Write is: the same lines by every route.
+        RecordFailure(WriteErrorDescription(" Row " + std::to_string(row.Row), row.Values), row.Text());
     }
 }
 
@@ -358,18 +359,27 @@ void TGridDataConverter::SetValueError(int index, const std::string& text, const
     RecordFailure(description, message);
 }
 
-void TGridDataConverter::WriteError(const std::string& message) {
-    ++status_.ErrorCount;
-    std::string description = "Write Data Error, at: " + reader_->RowPositionText() + "\r\n";
-    for (int i = 0; i < columnCount_; ++i) {
-        std::string value;
-        try {
-            value = Trim(reader_->FieldValue(i));
-        } catch (...) {
-        }
+std::string TGridDataConverter::WriteErrorDescription(const std::string& position, const std::vector<std::string>& values) {
+    std::string description = "Write Data Error, at: " + position + "\r\n";
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string value = Trim(values[i]);
         description += "Col: " + std::to_string(i) + "  Value: " + value + "  Length: " +
                        std::to_string(Utf8Length(value)) + "\r\n";
     }
+    return description;
+}
+
+void TGridDataConverter::WriteError(const std::string& message) {
+    ++status_.ErrorCount;
+    std::vector<std::string> values;
+    for (int i = 0; i < columnCount_; ++i) {
+        std::string& value = values.emplace_back();
+        try {
+            value = reader_->FieldValue(i);
+        } catch (...) {
+        }
+    }
+    const std::string description = WriteErrorDescription(reader_->RowPositionText(), values);
     if (writer_->HasBadRowText())
         badFile_->WriteText(writer_->BadRowText());
     else

@@ -109,6 +109,8 @@ private:
     void TakeSkippedInput();
     void SetValueError(int index, const std::string& text, const std::string& message);
     void WriteError(const std::string& message);
+    // "Write Data Error, at: " + position, then a line per value.
+    static std::string WriteErrorDescription(const std::string& position, const std::vector<std::string>& values);
     // Counts and copies the rows the writer refused after their Write.
     void TakeRejectedRows();
     // The converted count becomes the rows the writer committed during this

@@ -8,13 +8,43 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "base/StrUtil.h"
 #include "rdf/RdfParse.h"
 #include "rdf/RdfText.h"
 #include "rdf/jsonld/JsonLdProcessor.h"
 #include "text/Encoding.h"
-#include "text/JsonObjectReader.h"  // RepairJsonText
 
 namespace lw {
+
+std::string RepairJsonText(std::string_view input) {
+    std::string text = Trim(input);
+    if (text.empty()) return text;
+    if (text.front() == '{') {
+        std::string inner = Trim(std::string_view(text).substr(1));
+        if (!inner.empty() && inner.front() == '[') {
+            if (!inner.empty() && inner.back() == '}') inner.pop_back();
+            return Trim(inner);
+        }
+        return text;
+    }
+    if (text.rfind("data(", 0) == 0) {
+        std::string inner = text.substr(5);
+        if (!inner.empty() && inner.back() == ')') inner.pop_back();
+        return inner;
+    }
+    if (text.front() == '#') {
+        while (!text.empty() && text.front() == '#') {
+            size_t lf = text.find('\n');
+            text = lf == std::string::npos ? std::string() : Trim(std::string_view(text).substr(lf + 1));
+        }
+        return text;
+    }
+    if (text.front() != '[') {
+        size_t brace = text.find('{');
+        return brace == std::string::npos ? text : text.substr(brace);
+    }
+    return text;
+}
 
 namespace {
 const std::string kXsdString = "http://www.w3.org/2001/XMLSchema#string";

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rdf/RdfLoader.h"
@@ -27,6 +28,11 @@
 #include "rdf/jsonld/JsonLdProcessor.h"
 
 namespace lw {
+
+// Repairs a JSON text that did not parse: an object that merely wraps an
+// array loses the wrapping, "data(...)" loses the padding, leading "#"
+// lines are dropped, text before the first "{" is dropped.
+std::string RepairJsonText(std::string_view text);
 
 class TJsonLdLoader : public TRdfLoader {
     LW_CLASS(TJsonLdLoader)

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/StrUtil.h"
+#include "rdf/ColumnNames.h"
 #include "rdf/RdfText.h"
 #include "rdf/StatementLoader.h"
 #include "text/FileFacts.h"
@@ -253,32 +254,7 @@ void TRdfFileStruct::SetRdfClassType(const std::string& classType) {
 }
 
 void TRdfFileStruct::BuildCaptions() {
-    ColumnCaptions.clear();
-    if (RdfFormatInfo(Format).PrefixedCaptions) {
-        for (const std::string& column : Columns) {
-            std::string caption = column;
-            for (const auto& [name, iri] : Prefixes.Items()) {
-                size_t p = iri.empty() ? std::string::npos : column.find(iri);
-                if (p != std::string::npos) {
-                    caption = name + ":" + column.substr(p + iri.size());
-                    break;
-                }
-            }
-            ColumnCaptions.push_back(caption);
-        }
-        return;
-    }
-    // Captions are unique: the second equal short name gets "_1", the third "_2", ...
-    for (const std::string& column : Columns) {
-        std::string base = LocalName(column);
-        std::string caption = base;
-        for (int n = 1; std::any_of(ColumnCaptions.begin(), ColumnCaptions.end(),
-                                    [&](const std::string& c) { return SameText(c, caption); });
-             ++n) {
-            caption = base + "_" + std::to_string(n);
-        }
-        ColumnCaptions.push_back(caption);
-    }
+    ColumnCaptions = ColumnCaptionsOf(Columns, RdfFormatInfo(Format).PrefixedCaptions ? &Prefixes : nullptr);
 }
 
 bool TRdfFileStruct::IsStreaming() const { return RdfDataMode == TRdfDataMode::SPO && !WholeFile; }

@@ -1,7 +1,6 @@
 // The small text helpers every RDF loader and strategy shares: the format
-// of a file by its extension, the short name of an IRI or prefixed name,
-// bracket, comment and quote stripping, prefix expansion, and the
-// resolution of a relative IRI against a base.
+// of a file by its extension or its first statement, bracket stripping, and
+// the resolution of a relative IRI against a base.
 #pragma once
 
 #include <string>
@@ -27,20 +26,6 @@ std::string DetectRdfFormat(const std::string& fileName);
 
 // "<x>" -> the text between the first "<" and the first ">" after it.
 std::string_view StripAngleBrackets(std::string_view text);
-
-// The short name: after the last "#", else after a leading ":" or "@", else
-// the first ":" becomes "_", else after the last "/" (see the file format notes).
-std::string LocalName(std::string_view text);
-
-// Removes a trailing "# comment" from a statement line in the common layout.
-std::string StripTrailingComment(std::string_view line);
-
-// Replaces the first "name:" of the first listed prefix that occurs in the
-// text by the prefix's IRI; the text unchanged when none occurs.
-std::string ExpandPrefix(std::string_view text, const TPrefixList& prefixes);
-
-// Removes the surrounding double quotes; a doubled quote inside reads as one.
-std::string Dequote(std::string_view text);
 
 // RFC 3986 reference resolution; an absolute reference comes back unchanged.
 std::string ResolveIri(std::string_view base, std::string_view reference);

@@ -16,9 +16,9 @@
 
 #include "base/Error.h"
 #include "rdf/N3Reader.h"
+#include "rdf/RdfInput.h"
 #include "rdf/RdfSyntax.h"
 #include "rdf/RdfText.h"
-#include "text/InputStream.h"
 
 namespace lw {
 
@@ -122,12 +122,8 @@ struct TRdfXmlReader::Impl {
     ~Impl() { FreeContext(); }
 
     TRdfSink& sink;
-    std::string name;
+    TRdfByteSource source;
     std::string givenBase;
-    bool fromFile = false;
-    std::string text;
-    size_t textPos = 0;
-    std::unique_ptr<TInputStream> file;
     xmlParserCtxtPtr ctxt = nullptr;
     xmlSAXHandler sax{};
     bool finished = false;
@@ -172,11 +168,10 @@ struct TRdfXmlReader::Impl {
         error.clear();
         sinkError = nullptr;
         literalDepth = 0;
-        textPos = 0;
-        if (fromFile) file->Rewind();
+        source.Rewind();
         Frame root;
         root.kind = Frame::Root;
-        root.base = givenBase.empty() ? FileIri(name) : givenBase;
+        root.base = givenBase.empty() ? FileIri(source.Name()) : givenBase;
         StripFragment(root.base);
         stack.push_back(std::move(root));
 
@@ -195,7 +190,7 @@ struct TRdfXmlReader::Impl {
         sax.warning = nullptr;
         sax.error = nullptr;
         sax.serror = &OnStructuredError;
-        ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, name.c_str());
+        ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, source.Name().c_str());
         if (!ctxt) throw Error("Cannot create an XML parser");
         xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING);
         ctxt->_private = this;
@@ -217,7 +212,7 @@ struct TRdfXmlReader::Impl {
     bool Failed() const { return !error.empty() || sinkError; }
     void RaisePending() {
         if (sinkError) std::rethrow_exception(sinkError);
-        if (!error.empty()) ThrowRdfSyntaxError(name, errorLine, errorColumn, error);
+        if (!error.empty()) ThrowRdfSyntaxError(source.Name(), errorLine, errorColumn, error);
     }
     static void OnStructuredError(void* user, xmlErrorPtr e) {
         if (!e || e->level < XML_ERR_ERROR) return;
@@ -699,14 +694,7 @@ struct TRdfXmlReader::Impl {
         if (finished) return false;
         if (!ctxt) Start();
         std::string block(kXmlBlock, '\0');
-        size_t got;
-        if (fromFile) {
-            got = file->Read(block.data(), block.size());
-        } else {
-            got = std::min(block.size(), text.size() - textPos);
-            std::memcpy(block.data(), text.data() + textPos, got);
-            textPos += got;
-        }
+        const size_t got = source.Read(block.data(), block.size());
         bytesRead += got;
         bool last = got == 0;
         int rc = xmlParseChunk(ctxt, block.data(), int(got), last ? 1 : 0);
@@ -715,11 +703,11 @@ struct TRdfXmlReader::Impl {
             const xmlError* e = xmlCtxtGetLastError(ctxt);
             std::string message = e && e->message ? e->message : "not well-formed XML";
             while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-            ThrowRdfSyntaxError(name, e ? e->line : 0, e ? e->int2 : 0, message);
+            ThrowRdfSyntaxError(source.Name(), e ? e->line : 0, e ? e->int2 : 0, message);
         }
         if (last) {
             finished = true;
-            if (bytesRead == 0) ThrowRdfSyntaxError(name, 1, 1, "the file is empty");
+            if (bytesRead == 0) ThrowRdfSyntaxError(source.Name(), 1, 1, "the file is empty");
             return false;
         }
         return true;
@@ -730,16 +718,12 @@ TRdfXmlReader::TRdfXmlReader(TRdfSink& sink) : impl_(std::make_unique<Impl>(sink
 TRdfXmlReader::~TRdfXmlReader() = default;
 
 void TRdfXmlReader::OpenFile(const std::string& fileName) {
-    impl_->name = fileName;
-    impl_->file = std::make_unique<TInputStream>(fileName);
-    impl_->fromFile = true;
+    impl_->source.OpenFile(fileName);
     impl_->FreeContext();
 }
 
 void TRdfXmlReader::OpenText(std::string text, const std::string& name) {
-    impl_->name = name;
-    impl_->text = std::move(text);
-    impl_->fromFile = false;
+    impl_->source.OpenText(std::move(text), name);
     impl_->FreeContext();
 }
 

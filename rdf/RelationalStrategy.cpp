@@ -9,6 +9,7 @@
 
 #include "base/Error.h"
 #include "base/StrUtil.h"
+#include "rdf/ColumnNames.h"
 #include "rdf/RdfText.h"
 
 namespace lw {
@@ -16,13 +17,6 @@ namespace lw {
 namespace {
 std::string QuoteIdentifier(const std::string& name) { return "\"" + ReplaceAll(name, "\"", "\"\"") + "\""; }
 }  // namespace
-
-std::string TRelationalStrategy::ColumnName(const std::string& predicate) {
-    std::string name = ReplaceAll(ReplaceAll(LocalName(predicate), "-", "_"), ".", "_");
-    std::string lower = LowerCase(name);
-    if (lower == "group" || lower == "index" || lower == "from") name = "as_" + name;
-    return name;
-}
 
 void TRelationalStrategy::AppendListValue(std::string& cell, std::string_view value) {
     if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -443,7 +437,7 @@ void TRelationalStrategy::PrepareSelect(bool withLimit) {
     std::string sql = "select c0 as subject";
     for (size_t i = 1; i < Columns->size(); ++i) {
         const bool nulled = i < nulledColumns_.size() && nulledColumns_[i];
-        sql += (nulled ? std::string(",null") : ",c" + std::to_string(i)) + " as " + QuoteIdentifier(ColumnName((*Columns)[i]));
+        sql += (nulled ? std::string(",null") : ",c" + std::to_string(i)) + " as " + QuoteIdentifier(ColumnNameOf((*Columns)[i], TColumnNameUse::SqlColumn));
     }
     sql += " from t_relational order by rowid";
     if (withLimit) sql += " limit ?";

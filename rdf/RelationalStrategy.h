@@ -44,9 +44,6 @@ public:
     void GetRowValues(std::vector<std::string>& values) const override;
     void GetRowNulls(std::vector<char>& nulls) const override;
 
-    // The column alias of a predicate: its short name with "-" and "." as
-    // "_"; group, index and from (any case) become as_group, as_index, as_from.
-    static std::string ColumnName(const std::string& predicate);
     // Appends one value of a multi-valued cell: the values are joined with
     // ",", and a value holding a ",", a double quote or a line break is
     // written quoted as in CSV ("x,1",y), so the cell splits back into its

@@ -1,5 +1,6 @@
 #include "rdf/RowConventions.h"
 
+#include "rdf/ColumnNames.h"
 #include "rdf/RdfText.h"
 
 namespace lw {
@@ -46,7 +47,7 @@ const std::string& TRowConventions::ShortName(const TRdfTerm& p) {
     auto it = shortNames_.find(key);
     if (it == shortNames_.end()) {
         if (shortNames_.size() > 100000) shortNames_.clear();
-        std::string name = p.written == "a" ? std::string("a") : LocalName(key);
+        std::string name = ColumnNameOf(key);
         it = shortNames_.emplace(key, std::move(name)).first;
     }
     return it->second;

@@ -19,17 +19,11 @@ void TLoamframeSessionObjectFactory::RegisterSessionFileSettings() {
 
 void TLoamframeSessionObjectFactory::RegisterClasses() {
     RegisterRdfSourceClasses();
-    RegisterSourceClass("Rdf", "SourceUIPackage", "RdfSourceUIPackage");
     RegisterSourceClass("Rdf", "SourceOptions", "RdfSourceOptions");
-    RegisterSourceClass("Rdf", "SourceController", "RdfSourceController");
-    RegisterSourceClass("Rdf", "SourceSetChoiceUIPackage", "FolderChoiceUIPackage");
     RegisterSourceClass("Rdf", "SourceSetChoiceOptions", "FolderChoiceOptions");
-    RegisterSourceClass("Rdf", "SourceSetChoiceController", "FolderChoiceController");
     // The table destination's classes are registered with the class registry
     // by the database writing library.
-    RegisterDestClass("Table", "DestUIPackage", "TableDestUIPackage");
     RegisterDestClass("Table", "DestOptions", "TableDestOptions");
-    RegisterDestClass("Table", "DestController", "TableDestController");
 }
 
 std::unique_ptr<TConvertSessionExecutor> TLoamframeSessionObjectFactory::CreateExecutor() {

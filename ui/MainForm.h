@@ -22,7 +22,6 @@ class TDesktopHost;
 class TDialogFactory;
 class TMDIPager;
 class TSelectConvertTypeDlg;
-class TPendingObjectView;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

@@ -23,13 +23,4 @@ bool TTableDateFormatMatcher::IsDateField(const std::string& fieldName) const {
     return structure_ && structure_->IsDateFieldType(fieldName);
 }
 
-std::string TFileDateFormatMatcher::DetectFormat(size_t column, const TSampleRows& rows) {
-    TDateFormatParser* parser = Parser();
-    if (!parser) return {};
-    const std::string raw = parser->DetectColumnFormatRaw(rows, column);
-    const std::string upper = UpperCase(raw);
-    if (upper == "CANNOT DETECT" || upper.find("EXCEL") != std::string::npos || raw == "yyyymm") return {};
-    return parser->ToDBFormatName(raw);
-}
-
 }  // namespace lw

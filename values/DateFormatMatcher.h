@@ -54,18 +54,4 @@ private:
     const TDateFieldSource* structure_;
 };
 
-// File destinations: every field may be a date; the raw detection decides,
-// and spreadsheet serials, "yyyymm" and undetectable columns give "".
-class TFileDateFormatMatcher : public TDateFormatMatcher {
-public:
-    explicit TFileDateFormatMatcher(const TDateFieldSource* structure) : structure_(structure) {}
-    TDateFormatParser* Parser() const override { return structure_ ? structure_->DateFormatParser() : nullptr; }
-    std::string DetectFormat(size_t column, const TSampleRows& rows) override;
-    bool IsEnabled() const override { return true; }
-    bool IsDateField(const std::string&) const override { return true; }
-
-private:
-    const TDateFieldSource* structure_;
-};
-
 }  // namespace lw

@@ -19,7 +19,6 @@
 #include "rdf/RdfFileStruct.h"
 #include "rdf/RdfLoader.h"
 #include "rdf/RdfText.h"
-#include "text/JsonNodeCache.h"
 
 using namespace lw;
 
@@ -49,7 +48,6 @@ Timing Measure(F&& f, int who = RUSAGE_SELF) {
 
 int64_t LoadOnce(const std::string& file, bool whole) {
     // Every run parses the file itself.
-    TJsonNodeCache::Clear();
     TTripleTable table;
     TPrefixList prefixes;
     TClassTypeList classes;

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/StrUtil.h"
 #include "rdf/RdfFileStruct.h"
+#include "rdf/ColumnNames.h"
 #include "rdf/RdfText.h"
 
 namespace lw {
@@ -58,12 +59,12 @@ void TRdfSourceOptions::ConfigReader() {
     reader->RdfDataMode = DataMode();
     reader->RdfClassType = RdfClassType;
     reader->MultiValues = MultiValues;
-    if (DataMode() == TRdfDataMode::Relational && !RdfClassType.empty()) OfferedTableName = LocalName(RdfClassType);
+    if (DataMode() == TRdfDataMode::Relational && !RdfClassType.empty()) OfferedTableName = ColumnNameOf(RdfClassType);
 }
 
 void TRdfSourceOptions::SetRdfClassType(const std::string& classType) {
     RdfClassType = classType;
-    if (DataMode() == TRdfDataMode::Relational && !classType.empty()) OfferedTableName = LocalName(classType);
+    if (DataMode() == TRdfDataMode::Relational && !classType.empty()) OfferedTableName = ColumnNameOf(classType);
 }
 
 std::string TRdfSourceOptions::SourceDesc() const {

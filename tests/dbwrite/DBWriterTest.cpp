@@ -85,7 +85,7 @@ protected:
     static std::map<int64_t, std::string> WriteRows(TDataWriter& w, const std::vector<std::vector<std::string>>& rows) {
         std::map<int64_t, std::string> refused;
         auto take = [&] {
-            for (auto& r : w.TakeRejectedRows()) refused[r.Row] = r.Message;
+            for (auto& r : w.TakeRejectedRows()) refused[r.Row] = r.Text();
         };
         for (size_t i = 0; i < rows.size(); ++i) {
             try {

@@ -41,6 +41,15 @@ protected:
     jsonld::TLoaderSettings saved_;
 };
 
+// The one repair of a JSON text that did not parse.
+TEST(JsonRepair, UnwrapsPaddingAndCommentsAndNothingElse) {
+    EXPECT_EQ(RepairJsonText("{ [1, 2] }"), "[1, 2]");
+    EXPECT_EQ(RepairJsonText("data({\"a\":1})"), "{\"a\":1}");
+    EXPECT_EQ(RepairJsonText("# a\n# b\n{\"a\":1}"), "{\"a\":1}");
+    EXPECT_EQ(RepairJsonText("garbage {\"a\":1}"), "{\"a\":1}");
+    EXPECT_EQ(RepairJsonText("[1]"), "[1]");
+}
+
 TEST_F(JsonLdLoaderTest, RowsFollowTheExpandedDocument) {
     std::string json = R"({
   "@context": {"@vocab": "http://schema.org/", "foaf": "http://xmlns.com/foaf/0.1/", "uid": "@id",

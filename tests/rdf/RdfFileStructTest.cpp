@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "RdfTestUtil.h"
+#include "rdf/ColumnNames.h"
 #include "rdf/StatementLoader.h"
 
 #include <fstream>
@@ -89,9 +90,9 @@ TEST_F(RdfFileStructTest, RelationalModeGivesOneRowPerSubjectAndOneColumnPerPred
     EXPECT_THAT(ReadAll(*fs),
                 ElementsAre(Row{"http://ex.org/a", "Ann", "http://ex.org/Person", "an,42", "annie", "", "", "", ""},
                             Row{"http://ex.org/b", "Bob", "http://ex.org/Robot's", "", "", "B", "b", "g1", "F"}));
-    EXPECT_EQ(TRelationalStrategy::ColumnName("http://ex.org/group"), "as_group");
-    EXPECT_EQ(TRelationalStrategy::ColumnName("INDEX"), "as_INDEX");
-    EXPECT_EQ(TRelationalStrategy::ColumnName("<http://ex.org/first-name.x>"), "first_name_x");
+    EXPECT_EQ(ColumnNameOf("http://ex.org/group", TColumnNameUse::SqlColumn), "as_group");
+    EXPECT_EQ(ColumnNameOf("INDEX", TColumnNameUse::SqlColumn), "as_INDEX");
+    EXPECT_EQ(ColumnNameOf("<http://ex.org/first-name.x>", TColumnNameUse::SqlColumn), "first_name_x");
 
     // A class type with a quote in it is bound, not pasted into the SQL.
     fs->SetRdfClassType("http://ex.org/Robot's");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "rdf/ColumnNames.h"
 #include "rdf/RdfText.h"
 
 namespace lw {
@@ -16,7 +17,7 @@ TEST(RdfText, FormatComesFromTheLastExtensionWithoutRegardToCase) {
     for (const auto& [file, format] : cases) EXPECT_EQ(GetRdfFormat(file), format) << file;
 }
 
-TEST(RdfText, LocalNameFollowsTheShortNameSteps) {
+TEST(ColumnNames, ShortNameFollowsItsSteps) {
     const std::pair<const char*, const char*> cases[] = {
         {"<http://ex.org/people/name>", "name"},
         {"<http://ex.org/ns#name>", "name"},
@@ -28,39 +29,13 @@ TEST(RdfText, LocalNameFollowsTheShortNameSteps) {
         {"plain", "plain"},
         {"urn:isbn:1", "urn_isbn:1"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(LocalName(text), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(ColumnNameOf(text), expected) << text;
 }
 
 TEST(RdfText, StripAngleBracketsOnlyWhenBothAreThere) {
     EXPECT_EQ(StripAngleBrackets("<http://a>"), "http://a");
     EXPECT_EQ(StripAngleBrackets("<http://a"), "<http://a");
     EXPECT_EQ(StripAngleBrackets("plain"), "plain");
-}
-
-TEST(RdfText, TrailingCommentIsRemovedButAHashInAnIriStays) {
-    EXPECT_EQ(StripTrailingComment("<s> <p> \"o\" . # note"), "<s> <p> \"o\" .");
-    EXPECT_EQ(StripTrailingComment("<s> <http://x#p> <o> ."), "<s> <http://x#p> <o> .");
-    EXPECT_EQ(StripTrailingComment("no end # note"), "no end # note");
-}
-
-TEST(RdfText, ExpandPrefixTakesTheFirstListedPrefixFound) {
-    TPrefixList prefixes;
-    prefixes.Set("foaf", "http://xmlns.com/foaf/0.1/");
-    prefixes.Set("ex", "http://ex.org/");
-    EXPECT_EQ(ExpandPrefix("ex:alice", prefixes), "http://ex.org/alice");
-    EXPECT_EQ(ExpandPrefix("foaf:name", prefixes), "http://xmlns.com/foaf/0.1/name");
-    EXPECT_EQ(ExpandPrefix("other:x", prefixes), "other:x");
-    prefixes.Set("EX", "http://changed/");
-    EXPECT_EQ(prefixes.Count(), 2u);
-    EXPECT_EQ(*prefixes.Find("ex"), "http://changed/");
-}
-
-TEST(RdfText, DequoteRemovesQuotesAndReadsDoubledQuotes) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"\"abc\"", "abc"}, {"\"abc", "abc"}, {"abc\"", "abc"}, {"\"a\"\"b\"", "a\"b"},
-        {"\"\"", ""},       {"abc", "abc"},   {"\"a\" x", "a"},
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(Dequote(text), expected) << text;
 }
 
 TEST(RdfText, ResolveIriFollowsRfc3986) {

@@ -63,7 +63,7 @@ TEST_F(SessionFiles, KindsExtensionsAndSettings) {
     EXPECT_EQ(n.DefaultExt, "rin");
     EXPECT_EQ(n.Section, "Load");
     EXPECT_EQ(factory.GetSourceTypeClass("Rdf", "SourceSetChoiceOptions"), "FolderChoiceOptions");
-    EXPECT_EQ(factory.GetSourceTypeClass("Rdf", "SourceController"), "RdfSourceController");
+    EXPECT_EQ(factory.GetSourceTypeClass("Rdf", "SourceOptions"), "RdfSourceOptions");
 }
 
 TEST_F(SessionFiles, SavedLayoutReadsBackEqualAndKeepsABackup) {

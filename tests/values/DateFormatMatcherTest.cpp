@@ -61,19 +61,5 @@ TEST(DateFormatMatcher, BaseMatcherIsDisabled) {
     EXPECT_EQ(matcher.DetectFormat(1, Column({"31/01/2014"})), "DD/MM/YYYY");
 }
 
-TEST(DateFormatMatcher, FileMatcherLeavesSerialsAndMonthsOut) {
-    FakeStructure structure;
-    TFileDateFormatMatcher matcher(&structure);
-    const std::pair<const char*, const char*> cases[] = {
-        {"2014-01-31T10:20:30.123456Z", "YYYY-MM-DDTHH24:MI:SS.FF6Z"},
-        {"40000", ""},
-        {"0.5", ""},
-        {"201401", ""},
-        {"abc", ""},
-    };
-    for (const auto& [value, expected] : cases)
-        EXPECT_EQ(matcher.MatchFormat("ANY", 1, Column({value})), expected) << value;
-}
-
 }  // namespace
 }  // namespace lw
