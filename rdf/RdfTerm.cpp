@@ -5,7 +5,15 @@ namespace lw {
 namespace {
 void AppendEscaped(std::string& out, std::string_view text, bool iri) {
     static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // The noncharacters U+FFFE and U+FFFF are written as escapes.
+        if (!iri && c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            out += text[i + 2] == '\xBE' ? "\\uFFFE" : "\\uFFFF";
+            i += 2;
+            continue;
+        }
         if (!iri) {
             switch (c) {
                 case '"': out += "\\\""; continue;
@@ -48,16 +56,36 @@ void AppendNTriplesTerm(std::string& out, const TRdfTerm& term) {
             out += '"';
             if (!term.language.empty()) {
                 out += '@';
-                out += term.language;
+                for (char c : term.language) out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+                if (!term.direction.empty()) {
+                    out += "--";
+                    out += term.direction;
+                }
             } else if (!term.datatype.empty() && term.datatype != std::string(kXsdNs) + "string") {
                 out += "^^<";
                 AppendEscaped(out, term.datatype, true);
                 out += '>';
             }
             break;
+        case TRdfTermKind::Triple:
+            out += "<<( ";
+            AppendNTriplesTerm(out, term.triple->subject);
+            out += ' ';
+            AppendNTriplesTerm(out, term.triple->predicate);
+            out += ' ';
+            AppendNTriplesTerm(out, term.triple->object);
+            out += " )>>";
+            break;
         case TRdfTermKind::None:
             break;
     }
+}
+
+TRdfTerm MakeTripleTerm(TRdfTerm subject, TRdfTerm predicate, TRdfTerm object) {
+    TRdfTerm t;
+    t.kind = TRdfTermKind::Triple;
+    t.triple = std::make_shared<const TRdfTriple>(TRdfTriple{std::move(subject), std::move(predicate), std::move(object)});
+    return t;
 }
 
 std::string NQuadsLine(const TRdfQuad& quad) {
