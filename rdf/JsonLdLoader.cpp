@@ -44,7 +44,7 @@ void CopyTerm(const jsonld::TTerm& from, TRdfTerm& to) {
     else
         to.datatype.clear();
     to.language = from.language;
-    to.direction.clear();
+    to.direction = {};
     to.triple.reset();
 }
 

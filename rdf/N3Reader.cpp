@@ -499,6 +499,7 @@ struct TN3Reader::Impl {
     TRdfTerm graph;  // the formula (N3) or graph block (TriG) being read, None for the default graph
     std::string local_;  // reused buffer of prefixed names
     TRdfQuad quad;
+    TRdfTerm reifiesTerm;  // rdf:reifies, made once
     TRdfSkipHandler onSkip;
 
     // True while something other than blanks and comments remains.
@@ -617,7 +618,7 @@ struct TN3Reader::Impl {
         t.kind = TRdfTermKind::Iri;
         t.datatype.clear();
         t.language.clear();
-        t.direction.clear();
+        t.direction = {};
         t.written.clear();
         t.triple.reset();
         ReadIriRef(t.value);
@@ -743,7 +744,7 @@ struct TN3Reader::Impl {
         t.kind = TRdfTermKind::Iri;
         t.datatype.clear();
         t.language.clear();
-        t.direction.clear();
+        t.direction = {};
         t.triple.reset();
         if (it != prefixes.end()) {
             t.value = it->second;
@@ -757,9 +758,9 @@ struct TN3Reader::Impl {
     }
     // A language tag after "@", and its base direction after "--" ("ltr" or
     // "rtl") into `direction`. Subtags have 1 to 8 letters or digits.
-    std::string ReadLangTag(std::string& direction) {
+    std::string ReadLangTag(std::string_view& direction) {
         std::string tag;
-        direction.clear();
+        direction = {};
         while (IsAlpha(Peek())) {
             tag += char(Peek());
             Advance();
@@ -781,13 +782,13 @@ struct TN3Reader::Impl {
         if (Peek() == '-' && Peek(1) == '-' && !n3) {
             int64_t line = in.Line(), col = in.Column();
             SkipChars(2);
+            std::string text;
             while (IsAlpha(Peek())) {
-                direction += char(Peek());
+                text += char(Peek());
                 Advance();
             }
-            if (direction != "ltr" && direction != "rtl") {
-                in.FailAt(line, col, "base direction \"" + direction + "\" (\"ltr\" or \"rtl\" expected)");
-            }
+            direction = BaseDirection(text);
+            if (direction.empty()) in.FailAt(line, col, "base direction \"" + text + "\" (\"ltr\" or \"rtl\" expected)");
         }
         return tag;
     }
@@ -1550,15 +1551,14 @@ struct TN3Reader::Impl {
         }
     }
     void EmitReifies(const TRdfTerm& reifier, const TRdfTerm& tripleTerm) {
-        TRdfTerm p;
-        SetIri(p, kReifies);
-        Emit(reifier, p, tripleTerm);
+        if (!reifiesTerm.IsIri()) SetIri(reifiesTerm, kReifies);
+        Emit(reifier, reifiesTerm, tripleTerm);
     }
     // Reifiers "~ r" and annotation blocks "{| ... |}" after the object of
     // an asserted triple: each reifier reifies it; a block describes the
     // reifier just before it, or a new blank node that reifies it.
-    void ReadAnnotation(const TRdfTerm& s, const TRdfTerm& p, const TRdfTerm& o) {
-        TRdfTerm tripleTerm = MakeTripleTerm(s, p, o);
+    void ReadAnnotation(const TRdfTerm& s, const TRdfTerm& p, TRdfTerm o) {
+        TRdfTerm tripleTerm = MakeTripleTerm(s, p, std::move(o));
         TRdfTerm reifier;
         bool named = false;
         for (;;) {
@@ -1577,8 +1577,7 @@ struct TN3Reader::Impl {
                 Enter();
                 SkipWs();
                 if (Peek() == '|' && Peek(1) == '}') Fail("empty annotation \"{| |}\"");
-                TRdfTerm describes = reifier;
-                ReadPredicateObjectList(describes, false);
+                ReadPredicateObjectList(reifier, false);
                 SkipWs();
                 if (Peek() != '|' || Peek(1) != '}') Fail("expected \"|}\" at the end of the annotation but found " + Quoted(Peek()));
                 SkipChars(2);
@@ -1752,7 +1751,7 @@ struct TN3Reader::Impl {
                 }
                 SkipWs();
                 if (!n3 && (Peek() == '~' || (Peek() == '{' && Peek(1) == '|'))) {
-                    ReadAnnotation(subject, predicate, object);
+                    ReadAnnotation(subject, predicate, std::move(object));  // the object is read anew next
                     SkipWs();
                 }
                 if (Peek() != ',') break;

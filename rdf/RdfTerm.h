@@ -6,7 +6,8 @@
 //   rename generated nodes so they cannot clash with labels of the file), or
 //   a literal (value as decoded text, byte-exact; datatype IRI, empty for a
 //   plain or language-tagged string; language tag as written; base
-//   direction "ltr" or "rtl" of a language-tagged string, else empty), or a
+//   direction "ltr" or "rtl" of a language-tagged string, else empty: it
+//   views a constant text, so it costs nothing to copy), or a
 //   triple term: a statement used as a term, `triple` holding its subject,
 //   predicate and object (nestable, shared and never changed once made).
 // - `written` keeps how a Turtle or N3 file spelled an IRI with a prefixed
@@ -35,7 +36,7 @@ struct TRdfTerm {
     std::string value;
     std::string datatype;
     std::string language;
-    std::string direction;
+    std::string_view direction;
     std::string written;
     std::shared_ptr<const TRdfTriple> triple;
 
@@ -48,7 +49,7 @@ struct TRdfTerm {
         value.clear();
         datatype.clear();
         language.clear();
-        direction.clear();
+        direction = {};
         written.clear();
         triple.reset();
     }
@@ -57,6 +58,13 @@ struct TRdfTerm {
 struct TRdfTriple {
     TRdfTerm subject, predicate, object;
 };
+
+// The constant text of a base direction ("ltr" or "rtl"); empty for any other text.
+inline std::string_view BaseDirection(std::string_view text) {
+    if (text == "ltr") return "ltr";
+    if (text == "rtl") return "rtl";
+    return {};
+}
 
 // A triple term of the three terms.
 TRdfTerm MakeTripleTerm(TRdfTerm subject, TRdfTerm predicate, TRdfTerm object);

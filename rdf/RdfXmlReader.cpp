@@ -318,7 +318,7 @@ struct TRdfXmlReader::Impl {
             t.datatype = datatype;
         } else {
             t.language = f.lang;
-            if (!f.lang.empty() && f.version) t.direction = f.dir;
+            if (!f.lang.empty() && f.version) t.direction = BaseDirection(f.dir);
         }
         return t;
     }
