@@ -911,12 +911,16 @@ struct TN3Reader::Impl {
     // A literal's optional language tag or datatype, after its string.
     void ReadLiteralSuffix(TRdfTerm& t) {
         // Blanks may stand between a string and its tag or datatype.
-        if (lineBased) {
-            SkipBlanks();
-        } else if (!n3) {
-            SkipWs();
+        int c = Peek();
+        if (c == ' ' || c == '\t' || (!lineBased && (c == '\n' || c == '\r' || c == '#'))) {
+            if (lineBased) {
+                SkipBlanks();
+            } else if (!n3) {
+                SkipWs();
+            }
+            c = Peek();
         }
-        if (Peek() == '@') {
+        if (c == '@') {
             Advance();
             t.language = ReadLangTag(t.direction);
         } else if (Peek() == '^' && Peek(1) == '^') {
@@ -1189,7 +1193,7 @@ struct TN3Reader::Impl {
     }
     // The version a file declares ("1.2", "1.2-basic", ...): a short string,
     // read and not checked, since a later version's file may still read.
-    void ReadVersionDirective() {
+    [[gnu::noinline]] void ReadVersionDirective() {
         SkipWs();
         int c = Peek();
         if (c != '"' && c != '\'') Fail("expected the version as a quoted string but found " + Quoted(c));
@@ -1270,26 +1274,31 @@ struct TN3Reader::Impl {
         if (Peek() != '<' || Peek(1) == '<') Fail("the predicate must be an IRI");
         ReadIriTerm(p);
     }
+    [[gnu::noinline]] void ReadLineTripleTerm(TRdfTerm& o) {
+        if (Peek(2) != '(') {
+            Fail("reified triples \"<< ... >>\" are not allowed in N-Triples and N-Quads (a triple term is written \"<<( ... )>>\")");
+        }
+        SkipChars(3);
+        Enter();
+        TRdfTerm ts, tp, to;
+        SkipBlanks();
+        ReadLineSubject(ts, "the subject of a triple term");
+        SkipBlanks();
+        ReadLinePredicate(tp);
+        SkipBlanks();
+        ReadLineObject(to);
+        SkipBlanks();
+        if (Peek() != ')' || Peek(1) != '>' || Peek(2) != '>') {
+            Fail("expected \")>>\" at the end of the triple term but found " + Quoted(Peek()));
+        }
+        SkipChars(3);
+        Leave();
+        o = MakeTripleTerm(std::move(ts), std::move(tp), std::move(to));
+    }
     void ReadLineObject(TRdfTerm& o) {
         int c = Peek();
         if (c == '<' && Peek(1) == '<') {
-            if (Peek(2) != '(') {
-                Fail("reified triples \"<< ... >>\" are not allowed in N-Triples and N-Quads (a triple term is written \"<<( ... )>>\")");
-            }
-            SkipChars(3);
-            Enter();
-            TRdfTerm ts, tp, to;
-            SkipBlanks();
-            ReadLineSubject(ts, "the subject of a triple term");
-            SkipBlanks();
-            ReadLinePredicate(tp);
-            SkipBlanks();
-            ReadLineObject(to);
-            SkipBlanks();
-            if (Peek() != ')' || Peek(1) != '>' || Peek(2) != '>') Fail("expected \")>>\" at the end of the triple term but found " + Quoted(Peek()));
-            SkipChars(3);
-            Leave();
-            o = MakeTripleTerm(std::move(ts), std::move(tp), std::move(to));
+            ReadLineTripleTerm(o);
         } else if (c == '<') {
             ReadIriTerm(o);
         } else if (c == '_' && Peek(1) == ':') {
@@ -1465,7 +1474,7 @@ struct TN3Reader::Impl {
     // A term inside "<<( )>>" or "<< >>": IRIs, blank nodes (labels or
     // "[]"), literals (objects only), triple terms (objects only) and, in a
     // reified triple, reified triples.
-    void ReadQuotedTerm(TRdfTerm& t, bool isObject, bool inTripleTerm) {
+    [[gnu::noinline]] void ReadQuotedTerm(TRdfTerm& t, bool isObject, bool inTripleTerm) {
         int c = Peek();
         if (c == '<' && Peek(1) == '<') {
             if (Peek(2) == '(') {
@@ -1489,7 +1498,7 @@ struct TN3Reader::Impl {
         ReadPathItem(t, isObject);
     }
     // Subject, predicate and object of a triple term or reified triple.
-    TRdfTerm ReadQuotedTriple(bool inTripleTerm) {
+    [[gnu::noinline]] TRdfTerm ReadQuotedTriple(bool inTripleTerm) {
         TRdfTerm s, p, o;
         SkipWs();
         ReadQuotedTerm(s, false, inTripleTerm);
@@ -1502,7 +1511,7 @@ struct TN3Reader::Impl {
         return MakeTripleTerm(std::move(s), std::move(p), std::move(o));
     }
     // At "<<(": a triple term.
-    void ReadTripleTerm(TRdfTerm& t) {
+    [[gnu::noinline]] void ReadTripleTerm(TRdfTerm& t) {
         SkipChars(3);
         Enter();
         t = ReadQuotedTriple(true);
@@ -1514,7 +1523,7 @@ struct TN3Reader::Impl {
     }
     // At "<<": a reified triple; t becomes its reifier, which reifies the
     // triple term ("rdf:reifies").
-    void ReadReifiedTriple(TRdfTerm& t) {
+    [[gnu::noinline]] void ReadReifiedTriple(TRdfTerm& t) {
         SkipChars(2);
         Enter();
         TRdfTerm triple = ReadQuotedTriple(false);
@@ -1530,7 +1539,7 @@ struct TN3Reader::Impl {
         EmitReifies(t, triple);
     }
     // At "~": the reifier named after it, or a new blank node.
-    void ReadReifier(TRdfTerm& r) {
+    [[gnu::noinline]] void ReadReifier(TRdfTerm& r) {
         Advance();
         SkipWs();
         int c = Peek();
@@ -1557,7 +1566,7 @@ struct TN3Reader::Impl {
     // Reifiers "~ r" and annotation blocks "{| ... |}" after the object of
     // an asserted triple: each reifier reifies it; a block describes the
     // reifier just before it, or a new blank node that reifies it.
-    void ReadAnnotation(const TRdfTerm& s, const TRdfTerm& p, TRdfTerm o) {
+    [[gnu::noinline]] void ReadAnnotation(const TRdfTerm& s, const TRdfTerm& p, TRdfTerm o) {
         TRdfTerm tripleTerm = MakeTripleTerm(s, p, std::move(o));
         TRdfTerm reifier;
         bool named = false;
@@ -1750,7 +1759,8 @@ struct TN3Reader::Impl {
                     Emit(subject, predicate, object);
                 }
                 SkipWs();
-                if (!n3 && (Peek() == '~' || (Peek() == '{' && Peek(1) == '|'))) {
+                const int next = Peek();
+                if ((next == '~' || (next == '{' && Peek(1) == '|')) && !n3) {
                     ReadAnnotation(subject, predicate, std::move(object));  // the object is read anew next
                     SkipWs();
                 }
