@@ -74,6 +74,8 @@ void CopyTerm(const jsonld::TTerm& from, TRdfTerm& to) {
     else
         to.datatype.clear();
     to.language = from.language;
+    to.direction = {};
+    to.triple.reset();
 }
 
 void CopyQuad(const jsonld::TQuad& from, TRdfQuad& to) {
@@ -88,6 +90,8 @@ void CopyQuad(const jsonld::TQuad& from, TRdfQuad& to) {
 void ParseJsonLdFile(const std::string& fileName, const std::string& base, TRdfSink& sink) {
     jsonld::TJsonLdOptions options;
     options.Base = base;
+    options.RdfDirection = jsonld::LoaderSettings().RdfDirection;
+    options.GeneralizedRdf = jsonld::LoaderSettings().GeneralizedRdf;
     options.OnDocumentContext = [&](const jsonld::Json& context) { RecordPrefixes(context, sink); };
     jsonld::TDocumentLoader loader;
     TRdfQuad quad;
@@ -181,6 +185,8 @@ jsonld::TJsonLdOptions TJsonLdLoader::Options() {
     jsonld::TJsonLdOptions options;
     const jsonld::TLoaderSettings& settings = jsonld::LoaderSettings();
     options.Base = BaseIri.empty() ? settings.Base : BaseIri;
+    options.RdfDirection = settings.RdfDirection;
+    options.GeneralizedRdf = settings.GeneralizedRdf;
     options.FallbackVocab = (options.Base.empty() ? jsonld::FileIri(FileName) : options.Base) + "#";
     options.KeepNumberText = true;
     options.ListsAsValues = true;

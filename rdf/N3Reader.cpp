@@ -19,6 +19,9 @@ namespace {
 
 const std::string kRdfTurtleNs(kRdfNs);
 const std::string kXsd(kXsdNs);
+const std::string kRdfLangString = kRdf + "langString";
+const std::string kRdfDirLangString = kRdf + "dirLangString";
+const std::string kReifies(kRdfReifies);
 const std::string kLogImplies = "http://www.w3.org/2000/10/swap/log#implies";
 const std::string kOwlSameAs = "http://www.w3.org/2002/07/owl#sameAs";
 
@@ -113,6 +116,7 @@ struct TN3Reader::Impl {
     TRdfTerm graph;  // the formula (N3) or graph block (TriG) being read, None for the default graph
     std::string local_;  // reused buffer of prefixed names
     TRdfQuad quad;
+    TRdfTerm reifiesTerm;  // rdf:reifies, made once
     TRdfSkipHandler onSkip;
 
     // True while something other than blanks and comments remains.
@@ -231,7 +235,9 @@ struct TN3Reader::Impl {
         t.kind = TRdfTermKind::Iri;
         t.datatype.clear();
         t.language.clear();
+        t.direction = {};
         t.written.clear();
+        t.triple.reset();
         ReadIriRef(t.value);
         if (lineBased) {
             if (!HasScheme(t.value)) {
@@ -355,6 +361,8 @@ struct TN3Reader::Impl {
         t.kind = TRdfTermKind::Iri;
         t.datatype.clear();
         t.language.clear();
+        t.direction = {};
+        t.triple.reset();
         if (it != prefixes.end()) {
             t.value = it->second;
         } else if (n3 && prefix.empty()) {
@@ -365,15 +373,18 @@ struct TN3Reader::Impl {
         t.value += local_;
         t.written.assign(prefix).append(1, ':').append(local_);
     }
-    std::string ReadLangTag() {
-        // After "@".
+    // A language tag after "@", and its base direction after "--" ("ltr" or
+    // "rtl") into `direction`. Subtags have 1 to 8 letters or digits.
+    std::string ReadLangTag(std::string_view& direction) {
         std::string tag;
+        direction = {};
         while (IsAlpha(Peek())) {
             tag += char(Peek());
             Advance();
         }
         if (tag.empty()) Fail("language tag without letters");
-        while (Peek() == '-') {
+        if (tag.size() > 8) Fail("language tag \"" + tag + "\" with a subtag longer than 8 characters");
+        while (Peek() == '-' && Peek(1) != '-') {
             Advance();
             tag += '-';
             size_t n = 0;
@@ -383,6 +394,18 @@ struct TN3Reader::Impl {
                 ++n;
             }
             if (n == 0) Fail("empty subtag in language tag");
+            if (n > 8) Fail("language tag \"" + tag + "\" with a subtag longer than 8 characters");
+        }
+        if (Peek() == '-' && Peek(1) == '-' && !n3) {
+            int64_t line = in.Line(), col = in.Column();
+            SkipChars(2);
+            std::string text;
+            while (IsAlpha(Peek())) {
+                text += char(Peek());
+                Advance();
+            }
+            direction = BaseDirection(text);
+            if (direction.empty()) in.FailAt(line, col, "base direction \"" + text + "\" (\"ltr\" or \"rtl\" expected)");
         }
         return tag;
     }
@@ -504,21 +527,41 @@ struct TN3Reader::Impl {
     }
     // A literal's optional language tag or datatype, after its string.
     void ReadLiteralSuffix(TRdfTerm& t) {
-        if (Peek() == '@') {
+        // Blanks may stand between a string and its tag or datatype.
+        int c = Peek();
+        if (c == ' ' || c == '\t' || (!lineBased && (c == '\n' || c == '\r' || c == '#'))) {
+            if (lineBased) {
+                SkipBlanks();
+            } else if (!n3) {
+                SkipWs();
+            }
+            c = Peek();
+        }
+        if (c == '@') {
             Advance();
-            t.language = ReadLangTag();
+            t.language = ReadLangTag(t.direction);
         } else if (Peek() == '^' && Peek(1) == '^') {
+            int64_t line = in.Line(), col = in.Column();
             Advance();
             Advance();
             if (lineBased) {
+                SkipBlanks();
+            } else {
+                SkipWs();
+            }
+            if (lineBased) {
                 if (Peek() != '<') Fail("the datatype must be an IRI");
                 t.datatype = ReadIri();
-                return;
+            } else {
+                TRdfTerm dt;
+                if (!ReadIriOrPName(dt)) Fail("the datatype must be an IRI");
+                t.datatype = dt.value;
+                t.written = dt.written;
             }
-            TRdfTerm dt;
-            if (!ReadIriOrPName(dt)) Fail("the datatype must be an IRI");
-            t.datatype = dt.value;
-            t.written = dt.written;
+            // These two are given by a language tag, never as a datatype.
+            if (!n3 && (t.datatype == kRdfLangString || t.datatype == kRdfDirLangString)) {
+                in.FailAt(line, col, "datatype <" + t.datatype + "> without a language tag");
+            }
         }
     }
     // An IRI or prefixed name; false (nothing consumed) when neither stands here.
@@ -619,12 +662,15 @@ struct TN3Reader::Impl {
         in.Mark();
         if (c == '@') {
             std::string word = PeekWord(1);
-            if (word == "prefix" || word == "base" || (n3 && (word == "forAll" || word == "forSome" || word == "keywords"))) {
+            if (word == "prefix" || word == "base" || (!n3 && word == "version") ||
+                (n3 && (word == "forAll" || word == "forSome" || word == "keywords"))) {
                 SkipChars(1 + word.size());
                 if (word == "prefix") {
                     ReadPrefixDirective();
                 } else if (word == "base") {
                     ReadBaseDirective();
+                } else if (word == "version") {
+                    ReadVersionDirective();
                 } else {
                     SkipTermList();
                 }
@@ -634,15 +680,17 @@ struct TN3Reader::Impl {
             Fail("unknown directive \"@" + word + "\"");
         }
         std::string word = PeekWord();
-        if ((word.size() == 6 || word.size() == 5 || word.size() == 4) && Peek(word.size()) != ':') {
+        if (word.size() >= 4 && word.size() <= 7 && Peek(word.size()) != ':') {
             std::string lower;
             for (char ch : word) lower += char(std::tolower(static_cast<unsigned char>(ch)));
-            if (lower == "prefix" || lower == "base") {
+            if (lower == "prefix" || lower == "base" || (!n3 && lower == "version")) {
                 SkipChars(word.size());
                 if (lower == "prefix") {
                     ReadPrefixDirective();
-                } else {
+                } else if (lower == "base") {
                     ReadBaseDirective();
+                } else {
+                    ReadVersionDirective();
                 }
                 return true;
             }
@@ -760,6 +808,16 @@ struct TN3Reader::Impl {
         prefixes[name] = iri;
         sink.Prefix(name, iri);
     }
+    // The version a file declares ("1.2", "1.2-basic", ...): a short string,
+    // read and not checked, since a later version's file may still read.
+    [[gnu::noinline]] void ReadVersionDirective() {
+        SkipWs();
+        int c = Peek();
+        if (c != '"' && c != '\'') Fail("expected the version as a quoted string but found " + Quoted(c));
+        if (Peek(1) == c && Peek(2) == c) Fail("the version must be a short string (\"1.2\"), not a long one");
+        std::string version;
+        ReadString(version);
+    }
     void ReadBaseDirective() {
         SkipWs();
         if (Peek() != '<') Fail("expected the base IRI in angle brackets");
@@ -787,34 +845,16 @@ struct TN3Reader::Impl {
         TRdfTerm& p = quad.predicate;
         TRdfTerm& o = quad.object;
         TRdfTerm& g = quad.graph;
-        int c = Peek();
-        if (c == '<') {
-            ReadIriTerm(s);
-        } else if (c == '_' && Peek(1) == ':') {
-            SetBlank(s, ReadBlankLabel());
-        } else {
-            Fail("the subject must be an IRI or a blank node, not " + Quoted(c));
-        }
+        ReadLineSubject(s, "the subject");
         SkipBlanks();
-        if (Peek() != '<') Fail("the predicate must be an IRI");
-        ReadIriTerm(p);
+        ReadLinePredicate(p);
         SkipBlanks();
-        c = Peek();
-        if (c == '<') {
-            ReadIriTerm(o);
-        } else if (c == '_' && Peek(1) == ':') {
-            SetBlank(o, ReadBlankLabel());
-        } else if (c == '"') {
-            o.Clear();
-            o.kind = TRdfTermKind::Literal;
-            ReadString(o.value);
-            ReadLiteralSuffix(o);
-        } else {
-            Fail("the object must be an IRI, a blank node or a literal, not " + Quoted(c));
-        }
+        ReadLineObject(o);
         SkipBlanks();
         g.Clear();
-        c = Peek();
+        int c = Peek();
+        if (c == '{' && Peek(1) == '|') Fail("annotations \"{| ... |}\" are not allowed in N-Triples and N-Quads");
+        if (c == '~') Fail("reifiers \"~\" are not allowed in N-Triples and N-Quads");
         if (syntax == TRdfSyntax::NQuads && c == '<') {
             ReadIriTerm(g);
         } else if (syntax == TRdfSyntax::NQuads && c == '_' && Peek(1) == ':') {
@@ -833,6 +873,61 @@ struct TN3Reader::Impl {
         sink.Statement(quad);
         if (isTriples) *isTriples = true;
         return true;
+    }
+
+    // ---- N-Triples and N-Quads terms ---------------------------------------
+    void ReadLineSubject(TRdfTerm& s, const char* what) {
+        int c = Peek();
+        if (c == '<' && Peek(1) == '<') Fail(std::string(what) + " cannot be a triple term or a reified triple");
+        if (c == '<') {
+            ReadIriTerm(s);
+        } else if (c == '_' && Peek(1) == ':') {
+            SetBlank(s, ReadBlankLabel());
+        } else {
+            Fail(std::string(what) + " must be an IRI or a blank node, not " + Quoted(c));
+        }
+    }
+    void ReadLinePredicate(TRdfTerm& p) {
+        if (Peek() != '<' || Peek(1) == '<') Fail("the predicate must be an IRI");
+        ReadIriTerm(p);
+    }
+    [[gnu::noinline]] void ReadLineTripleTerm(TRdfTerm& o) {
+        if (Peek(2) != '(') {
+            Fail("reified triples \"<< ... >>\" are not allowed in N-Triples and N-Quads (a triple term is written \"<<( ... )>>\")");
+        }
+        SkipChars(3);
+        Enter();
+        TRdfTerm ts, tp, to;
+        SkipBlanks();
+        ReadLineSubject(ts, "the subject of a triple term");
+        SkipBlanks();
+        ReadLinePredicate(tp);
+        SkipBlanks();
+        ReadLineObject(to);
+        SkipBlanks();
+        if (Peek() != ')' || Peek(1) != '>' || Peek(2) != '>') {
+            Fail("expected \")>>\" at the end of the triple term but found " + Quoted(Peek()));
+        }
+        SkipChars(3);
+        Leave();
+        o = MakeTripleTerm(std::move(ts), std::move(tp), std::move(to));
+    }
+    void ReadLineObject(TRdfTerm& o) {
+        int c = Peek();
+        if (c == '<' && Peek(1) == '<') {
+            ReadLineTripleTerm(o);
+        } else if (c == '<') {
+            ReadIriTerm(o);
+        } else if (c == '_' && Peek(1) == ':') {
+            SetBlank(o, ReadBlankLabel());
+        } else if (c == '"') {
+            o.Clear();
+            o.kind = TRdfTermKind::Literal;
+            ReadString(o.value);
+            ReadLiteralSuffix(o);
+        } else {
+            Fail("the object must be an IRI, a blank node, a literal or a triple term, not " + Quoted(c));
+        }
     }
 
     // Turtle, TriG and N3 triples. With graphLabel (TriG, outside a graph
@@ -868,11 +963,14 @@ struct TN3Reader::Impl {
             ReadPredicateObjectList(subject, false);
             return false;
         }
+        const bool reified = !n3 && c == '<' && Peek(1) == '<';
         ReadSubject(subject);
         SkipWs();
         if (n3 && (Peek() == '.' || Peek() == '}' || Peek() < 0)) return false;  // a bare formula or term
+        if (reified && (Peek() == '.' || (trig && inGraph && Peek() == '}'))) return false;  // a reified triple alone
         if (graphLabel && Peek() == '{') {
             if (c == '(') Fail("a graph name must be an IRI or a blank node, not a collection");
+            if (reified) Fail("a graph name must be an IRI or a blank node, not a reified triple");
             OpenGraph(subject);
             return true;
         }
@@ -884,6 +982,7 @@ struct TN3Reader::Impl {
         if (c == '"' || c == '\'' || IsDigit(c) || c == '+' || c == '-' || c == '.') {
             if (!n3) Fail("a literal cannot be a subject");
         }
+        if (!n3 && c == '<' && Peek(1) == '<' && Peek(2) == '(') Fail("a triple term cannot be a subject");
         ReadNode(t, /*asObject=*/n3);
     }
     // A term with N3 paths ("!" and "^") applied.
@@ -918,6 +1017,15 @@ struct TN3Reader::Impl {
     }
     void ReadPathItem(TRdfTerm& t, bool literalAllowed) {
         int c = Peek();
+        if (c == '<' && Peek(1) == '<' && !n3) {
+            if (Peek(2) == '(') {
+                if (!literalAllowed) Fail("a triple term cannot be a subject or predicate");
+                ReadTripleTerm(t);
+            } else {
+                ReadReifiedTriple(t);
+            }
+            return;
+        }
         if (c == '<') {
             if (n3 && Peek(1) == '=') Fail("unexpected \"<=\"");
             ReadIriTerm(t);
@@ -979,6 +1087,134 @@ struct TN3Reader::Impl {
         if (!word.empty()) Fail("unexpected word \"" + word + "\"");
         Fail(c < 0 ? std::string("unexpected end of the file") : "unexpected " + Quoted(c));
     }
+    // ---- statements about statements ---------------------------------------
+    // A term inside "<<( )>>" or "<< >>": IRIs, blank nodes (labels or
+    // "[]"), literals (objects only), triple terms (objects only) and, in a
+    // reified triple, reified triples.
+    [[gnu::noinline]] void ReadQuotedTerm(TRdfTerm& t, bool isObject, bool inTripleTerm) {
+        int c = Peek();
+        if (c == '<' && Peek(1) == '<') {
+            if (Peek(2) == '(') {
+                if (!isObject) Fail("a triple term cannot be a subject");
+                ReadTripleTerm(t);
+            } else {
+                if (inTripleTerm) Fail("a reified triple \"<< ... >>\" cannot be inside a triple term");
+                ReadReifiedTriple(t);
+            }
+            return;
+        }
+        if (c == '[') {
+            Advance();
+            SkipWs();
+            if (Peek() != ']') Fail("a blank node with properties cannot be inside \"<< >>\"");
+            Advance();
+            SetBlank(t, NewBlankLabel());
+            return;
+        }
+        if (c == '(') Fail("a collection cannot be inside \"<< >>\"");
+        ReadPathItem(t, isObject);
+    }
+    // Subject, predicate and object of a triple term or reified triple.
+    [[gnu::noinline]] TRdfTerm ReadQuotedTriple(bool inTripleTerm) {
+        TRdfTerm s, p, o;
+        SkipWs();
+        ReadQuotedTerm(s, false, inTripleTerm);
+        SkipWs();
+        bool reversed = false;
+        ReadVerb(p, &reversed);
+        SkipWs();
+        ReadQuotedTerm(o, true, inTripleTerm);
+        SkipWs();
+        return MakeTripleTerm(std::move(s), std::move(p), std::move(o));
+    }
+    // At "<<(": a triple term.
+    [[gnu::noinline]] void ReadTripleTerm(TRdfTerm& t) {
+        SkipChars(3);
+        Enter();
+        t = ReadQuotedTriple(true);
+        if (Peek() != ')' || Peek(1) != '>' || Peek(2) != '>') {
+            Fail("expected \")>>\" at the end of the triple term but found " + Quoted(Peek()));
+        }
+        SkipChars(3);
+        Leave();
+    }
+    // At "<<": a reified triple; t becomes its reifier, which reifies the
+    // triple term ("rdf:reifies").
+    [[gnu::noinline]] void ReadReifiedTriple(TRdfTerm& t) {
+        SkipChars(2);
+        Enter();
+        TRdfTerm triple = ReadQuotedTriple(false);
+        if (Peek() == '~') {
+            ReadReifier(t);
+            SkipWs();
+        } else {
+            SetBlank(t, NewBlankLabel());
+        }
+        if (Peek() != '>' || Peek(1) != '>') Fail("expected \">>\" at the end of the reified triple but found " + Quoted(Peek()));
+        SkipChars(2);
+        Leave();
+        EmitReifies(t, triple);
+    }
+    // At "~": the reifier named after it, or a new blank node.
+    [[gnu::noinline]] void ReadReifier(TRdfTerm& r) {
+        Advance();
+        SkipWs();
+        int c = Peek();
+        if (c == '_' && Peek(1) == ':') {
+            SetBlank(r, ReadBlankLabel());
+        } else if (c == '[') {
+            Advance();
+            SkipWs();
+            if (Peek() != ']') Fail("a reifier must be an IRI or a blank node, not a blank node with properties");
+            Advance();
+            SetBlank(r, NewBlankLabel());
+        } else if (c == '"' || c == '\'' || IsDigit(c) || c == '+' || c == '-') {
+            Fail("a reifier must be an IRI or a blank node, not a literal");
+        } else if (!ReadIriOrPName(r)) {
+            std::string word = PeekWord();
+            if (word == "true" || word == "false") Fail("a reifier must be an IRI or a blank node, not a literal");
+            SetBlank(r, NewBlankLabel());
+        }
+    }
+    void EmitReifies(const TRdfTerm& reifier, const TRdfTerm& tripleTerm) {
+        if (!reifiesTerm.IsIri()) SetIri(reifiesTerm, kReifies);
+        Emit(reifier, reifiesTerm, tripleTerm);
+    }
+    // Reifiers "~ r" and annotation blocks "{| ... |}" after the object of
+    // an asserted triple: each reifier reifies it; a block describes the
+    // reifier just before it, or a new blank node that reifies it.
+    [[gnu::noinline]] void ReadAnnotation(const TRdfTerm& s, const TRdfTerm& p, TRdfTerm o) {
+        TRdfTerm tripleTerm = MakeTripleTerm(s, p, std::move(o));
+        TRdfTerm reifier;
+        bool named = false;
+        for (;;) {
+            int c = Peek();
+            if (c == '~') {
+                ReadReifier(reifier);
+                EmitReifies(reifier, tripleTerm);
+                named = true;
+            } else if (c == '{' && Peek(1) == '|') {
+                SkipChars(2);
+                if (!named) {
+                    SetBlank(reifier, NewBlankLabel());
+                    EmitReifies(reifier, tripleTerm);
+                }
+                named = false;
+                Enter();
+                SkipWs();
+                if (Peek() == '|' && Peek(1) == '}') Fail("empty annotation \"{| |}\"");
+                ReadPredicateObjectList(reifier, false);
+                SkipWs();
+                if (Peek() != '|' || Peek(1) != '}') Fail("expected \"|}\" at the end of the annotation but found " + Quoted(Peek()));
+                SkipChars(2);
+                Leave();
+            } else {
+                return;
+            }
+            SkipWs();
+        }
+    }
+
     void ReadCollection(TRdfTerm& head) {
         // At "(": rdf:first / rdf:rest cells, rdf:nil when empty.
         Advance();
@@ -1119,10 +1355,11 @@ struct TN3Reader::Impl {
         }
         if (c == '[') Fail("a blank node cannot be a predicate");
         if (c == '_' && Peek(1) == ':') Fail("a blank node cannot be a predicate");
+        if (c == '<' && Peek(1) == '<') Fail("a triple term or a reified triple cannot be a predicate");
         if (c == '(') Fail("a collection cannot be a predicate");
         ReadPathItem(p, false);
     }
-    bool AtListEnd(int c) { return c == '.' || c == ']' || c == '}' || c < 0; }
+    bool AtListEnd(int c) { return c == '.' || c == ']' || c == '}' || c < 0 || (c == '|' && Peek(1) == '}'); }
     void ReadPredicateObjectList(const TRdfTerm& subject, bool inBrackets) {
         TRdfTerm predicate, object;
         for (;;) {
@@ -1139,6 +1376,11 @@ struct TN3Reader::Impl {
                     Emit(subject, predicate, object);
                 }
                 SkipWs();
+                const int next = Peek();
+                if ((next == '~' || (next == '{' && Peek(1) == '|')) && !n3) {
+                    ReadAnnotation(subject, predicate, std::move(object));  // the object is read anew next
+                    SkipWs();
+                }
                 if (Peek() != ',') break;
                 Advance();
             }

@@ -29,6 +29,9 @@ constexpr uint64_t kExpansionBase = 16u << 20;
 constexpr uint64_t kExpansionRatio = 20;
 const std::string kRdf(kRdfNs);
 const std::string kXmlNs = "http://www.w3.org/XML/1998/namespace";
+// Text direction ("dir") comes from this namespace, read only in a file
+// that declares rdf:version.
+const std::string kItsNs = "http://www.w3.org/2005/11/its";
 
 std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : std::string(); }
 std::string Str(const xmlChar* b, const xmlChar* e) {
@@ -94,10 +97,13 @@ void AppendEscapedAttr(std::string& out, const std::string& s) {
 }
 
 struct Frame {
-    enum Kind { Root, Node, Property, Collection, Literal };
+    enum Kind { Root, Node, Property, Collection, Literal, TripleTerm };
     Kind kind = Root;
     std::string base;
     std::string lang;
+    std::string dir;       // its:dir in scope
+    bool version = false;  // rdf:version in scope: triple terms and base directions are read
+    TRdfTerm annotation;   // the reifier named by rdf:annotation or rdf:annotationNodeID
     // Node elements, and property elements with rdf:parseType="Resource".
     TRdfTerm subject;
     bool actsAsNode = false;
@@ -132,6 +138,8 @@ struct TRdfXmlReader::Impl {
     uint64_t expanded = 0;
 
     std::vector<Frame> stack;
+    // Statements of the rdf:parseType="Triple" elements being read, innermost last.
+    std::vector<std::vector<TRdfQuad>> captured;
     std::unordered_set<std::string> ids;
     int64_t blankCounter = 0;
     TRdfQuad quad;
@@ -159,6 +167,7 @@ struct TRdfXmlReader::Impl {
     void Start() {
         FreeContext();
         stack.clear();
+        captured.clear();
         ids.clear();
         blankCounter = 0;
         finished = false;
@@ -261,6 +270,10 @@ struct TRdfXmlReader::Impl {
     // ---- statements ----------------------------------------------------
     void Emit(const TRdfTerm& s, const TRdfTerm& p, const TRdfTerm& o) {
         if (Failed()) return;
+        if (!captured.empty()) {
+            captured.back().push_back(TRdfQuad{s, p, o, {}});
+            return;
+        }
         quad.subject = s;
         quad.predicate = p;
         quad.object = o;
@@ -292,14 +305,15 @@ struct TRdfXmlReader::Impl {
         t.value = std::move(label);
         return t;
     }
-    TRdfTerm Literal(std::string value, const std::string& lang, const std::string& datatype) {
+    TRdfTerm Literal(std::string value, const Frame& f, const std::string& datatype) {
         TRdfTerm t;
         t.kind = TRdfTermKind::Literal;
         t.value = std::move(value);
         if (!datatype.empty()) {
             t.datatype = datatype;
         } else {
-            t.language = lang;
+            t.language = f.lang;
+            if (!f.lang.empty() && f.version) t.direction = BaseDirection(f.dir);
         }
         return t;
     }
@@ -323,6 +337,9 @@ struct TRdfXmlReader::Impl {
     void EmitProperty(const Frame& f, const TRdfTerm& object) {
         Emit(f.owner, f.predicate, object);
         if (!f.reifyIri.empty()) Reify(f.reifyIri, f.owner, f.predicate, object);
+        if (f.annotation.kind != TRdfTermKind::None) {
+            Emit(f.annotation, Iri(kRdf + "reifies"), MakeTripleTerm(f.owner, f.predicate, object));
+        }
     }
 
     // ---- SAX events ------------------------------------------------------
@@ -398,8 +415,18 @@ struct TRdfXmlReader::Impl {
         Frame f;
         f.base = parent.base;
         f.lang = parent.lang;
+        f.dir = parent.dir;
+        f.version = parent.version;
         for (const Attr& a : attrs) {
             if (a.uri == kXmlNs && a.local == "lang") f.lang = a.value;
+            if (a.uri == kRdf && a.local == "version") f.version = true;
+            if (a.uri == kItsNs && a.local == "dir") {
+                if (a.value != "ltr" && a.value != "rtl") {
+                    Fail("its:dir \"" + a.value + "\" (\"ltr\" or \"rtl\" expected)");
+                    return;
+                }
+                f.dir = a.value;
+            }
             if (a.uri == kXmlNs && a.local == "base") {
                 f.base = Resolve(parent.base, a.value);
                 StripFragment(f.base);
@@ -411,7 +438,7 @@ struct TRdfXmlReader::Impl {
         }
         bool isRdf = uri == kRdf;
         bool nodeExpected = parent.kind == Frame::Root || parent.kind == Frame::Collection ||
-                            (parent.kind == Frame::Property && !parent.actsAsNode);
+                            parent.kind == Frame::TripleTerm || (parent.kind == Frame::Property && !parent.actsAsNode);
         if (parent.kind == Frame::Root && stack.size() == 1 && isRdf && local == "RDF") {
             f.kind = Frame::Root;
             stack.push_back(std::move(f));
@@ -430,6 +457,13 @@ struct TRdfXmlReader::Impl {
         if (isRdf && (IsCoreSyntaxTerm(local) || local == "li" || IsOldTerm(local))) {
             Fail("rdf:" + local + " cannot be a node element");
             return;
+        }
+        if (parent.kind == Frame::TripleTerm) {
+            if (parent.hasChildNode) {
+                Fail("rdf:parseType=\"Triple\" holds only one node element");
+                return;
+            }
+            parent.hasChildNode = true;
         }
         if (parent.kind == Frame::Property) {
             if (parent.hasChildNode) {
@@ -474,8 +508,8 @@ struct TRdfXmlReader::Impl {
         }
         if (!(isRdf && local == "Description")) Emit(f.subject, Iri(kRdf + "type"), Iri(uri + local));
         for (const Attr& a : attrs) {
-            if (a.uri == kXmlNs || (a.uri.empty() && a.local.rfind("xml", 0) == 0)) continue;
-            if (a.uri == kRdf && (a.local == "about" || a.local == "ID" || a.local == "nodeID")) continue;
+            if (a.uri == kXmlNs || a.uri == kItsNs || (a.uri.empty() && a.local.rfind("xml", 0) == 0)) continue;
+            if (a.uri == kRdf && (a.local == "about" || a.local == "ID" || a.local == "nodeID" || a.local == "version")) continue;
             if (!PropertyAttribute(f, f.subject, a)) return;
         }
         stack.push_back(std::move(f));
@@ -494,7 +528,7 @@ struct TRdfXmlReader::Impl {
         if (a.uri == kRdf && a.local == "type") {
             Emit(subject, Iri(kRdf + "type"), Iri(Resolve(f.base, a.value)));
         } else {
-            Emit(subject, Iri(a.uri + a.local), Literal(a.value, f.lang, {}));
+            Emit(subject, Iri(a.uri + a.local), Literal(a.value, f, {}));
         }
         return true;
     }
@@ -512,9 +546,18 @@ struct TRdfXmlReader::Impl {
         std::string parseType;
         bool hasParseType = false, hasNodeId = false, hasResource = false;
         for (const Attr& a : attrs) {
-            if (a.uri == kXmlNs || (a.uri.empty() && a.local.rfind("xml", 0) == 0)) continue;
+            if (a.uri == kXmlNs || a.uri == kItsNs || (a.uri.empty() && a.local.rfind("xml", 0) == 0)) continue;
+            if (a.uri == kRdf && a.local == "version") continue;
             if (a.uri == kRdf && a.local == "ID") {
                 f.reifyIri = IdIri(f.base, a.value);
+            } else if (a.uri == kRdf && a.local == "annotation") {
+                f.annotation = Iri(Resolve(f.base, a.value));
+            } else if (a.uri == kRdf && a.local == "annotationNodeID") {
+                if (!IsNcName(a.value)) {
+                    Fail("rdf:annotationNodeID \"" + a.value + "\" is not an XML name");
+                    return;
+                }
+                f.annotation = FileBlank(a.value);
             } else if (a.uri == kRdf && a.local == "parseType") {
                 hasParseType = true;
                 parseType = a.value;
@@ -564,6 +607,11 @@ struct TRdfXmlReader::Impl {
             EmitProperty(f, f.subject);
         } else if (hasParseType && parseType == "Collection") {
             f.kind = Frame::Collection;
+        } else if (hasParseType && parseType == "Triple") {
+            // Its one node element with one property gives the triple term;
+            // a file without rdf:version gives nothing for it.
+            f.kind = Frame::TripleTerm;
+            captured.emplace_back();
         } else if (hasParseType) {
             f.kind = Frame::Literal;
             literalDepth = 1;
@@ -599,6 +647,18 @@ struct TRdfXmlReader::Impl {
                 }
                 return;
             }
+            case Frame::TripleTerm: {
+                std::vector<TRdfQuad> inner = std::move(captured.back());
+                captured.pop_back();
+                if (!f.version) return;
+                if (inner.size() != 1) {
+                    Fail("rdf:parseType=\"Triple\" must give exactly one triple, not " + std::to_string(inner.size()));
+                    return;
+                }
+                EmitProperty(f, MakeTripleTerm(std::move(inner[0].subject), std::move(inner[0].predicate),
+                                               std::move(inner[0].object)));
+                return;
+            }
             case Frame::Literal: {
                 CloseLiteralTag();
                 TRdfTerm lit;
@@ -614,7 +674,7 @@ struct TRdfXmlReader::Impl {
         }
         if (f.actsAsNode || f.hasChildNode) return;
         if (!f.hasResource && f.propertyAttrs.empty()) {
-            EmitProperty(f, Literal(f.text, f.lang, f.datatype));
+            EmitProperty(f, Literal(f.text, f, f.datatype));
             return;
         }
         if (!f.text.empty()) {
@@ -627,7 +687,7 @@ struct TRdfXmlReader::Impl {
             if (iri == kRdf + "type") {
                 Emit(object, Iri(kRdf + "type"), Iri(Resolve(f.base, value)));
             } else {
-                Emit(object, Iri(iri), Literal(value, f.lang, {}));
+                Emit(object, Iri(iri), Literal(value, f, {}));
             }
         }
     }

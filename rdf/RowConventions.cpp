@@ -66,6 +66,9 @@ void TRowConventions::TermText(const TRdfTerm& t, bool asObject, std::string& ou
         case TRdfTermKind::Literal:
             out = t.value;
             break;
+        case TRdfTermKind::Triple:
+            AppendNTriplesTerm(out, t);
+            break;
         case TRdfTermKind::None:
             break;
     }
@@ -101,6 +104,7 @@ void TRowConventions::Statement(const TRdfQuad& q) {
         if (!q.object.language.empty()) {
             row.language = q.object.language;
             row.datatype = q.object.language;
+            if (!q.object.direction.empty()) row.datatype.append("--").append(q.object.direction);
         } else if (!q.object.datatype.empty()) {
             row.datatype = style_.keepWritten && !q.object.written.empty() ? q.object.written : q.object.datatype;
         }

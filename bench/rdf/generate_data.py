@@ -3,12 +3,21 @@
 
 Usage: generate_data.py OUTDIR [SUBJECTS [FORMATS]]
     SUBJECTS defaults to 100000; FORMATS is a comma list of nt,nq,ttl,rdf,jsonld
-    (default all). 1000000 subjects of nt make a file of about 1 GB.
+    (default all) and of ttl12,ttl12plain,trig12,trig12plain (not in the
+    default). 1000000 subjects of nt make a file of about 1 GB.
 
 Every subject has 10 predicates: a type (one of five classes), a plain
 name, a tagged label, an integer age, a homepage IRI, a knows IRI, a plain
 e-mail, a decimal score, a dateTime and a longer plain description.
 Files: data.nt, data.nq, data.ttl, data.rdf, data.jsonld.
+
+ttl12 and trig12 (data.ttl12.ttl, data.trig12.trig) annotate two statements
+of every subject, its score and its knows, with a named reifier and its
+source ("~ ex:rN {| ns:source ex:srcK |}"); trig12 puts every 1000 subjects
+in a graph block. ttl12plain and trig12plain hold the same number of
+statements without statements about statements: the reifier's
+"rdf:reifies" names a plain IRI instead of the triple term. Their rows
+count the same, so --count compares the parsing alone.
 """
 import os
 import sys
@@ -78,6 +87,44 @@ def write_ttl(path, n):
             f.write("ex:s%d %s .\n" % (i, " ;\n    ".join(parts)))
 
 
+def write_ttl12(path, n, plain=False, graphs=False):
+    """Turtle (or TriG) with annotated statements, or the plain equivalent."""
+    with open(path, "w") as f:
+        f.write("@prefix ex: <%s> .\n@prefix ns: <%sns#> .\n@prefix xsd: <%s> .\n"
+                "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n" % (EX, EX, XSD))
+        for i in range(n):
+            if graphs and i % 1000 == 0:
+                if i:
+                    f.write("}\n")
+                f.write("ex:g%d {\n" % (i // 1000))
+            parts = []
+            extra_lines = []
+            for name, kind, value, extra in rows(i):
+                if name == "type":
+                    parts.append("a ex:Class%d" % (i % 5))
+                    continue
+                if kind == "iri":
+                    obj = "<%s>" % value
+                elif kind == "lang":
+                    obj = '"%s"@%s' % (value, extra)
+                elif kind == "typed":
+                    obj = '"%s"^^xsd:%s' % (value, extra[len(XSD):])
+                else:
+                    obj = '"%s"' % value
+                if name in ("score", "knows"):
+                    r = "ex:r%d_%s" % (i, name)
+                    if plain:
+                        extra_lines.append("%s rdf:reifies ex:t%d_%s ; ns:source ex:src%d ." % (r, i, name, i % 7))
+                    else:
+                        obj += " ~ %s {| ns:source ex:src%d |}" % (r, i % 7)
+                parts.append("ns:%s %s" % (name, obj))
+            f.write("ex:s%d %s .\n" % (i, " ;\n    ".join(parts)))
+            for line in extra_lines:
+                f.write(line + "\n")
+        if graphs and n:
+            f.write("}\n")
+
+
 def write_rdfxml(path, n):
     with open(path, "w") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n'
@@ -132,6 +179,10 @@ def main():
         "ttl": lambda p: write_ttl(p, n),
         "rdf": lambda p: write_rdfxml(p, n),
         "jsonld": lambda p: write_jsonld(p, n),
+        "ttl12": lambda p: write_ttl12(p + ".ttl", n),
+        "ttl12plain": lambda p: write_ttl12(p + ".ttl", n, plain=True),
+        "trig12": lambda p: write_ttl12(p + ".trig", n, graphs=True),
+        "trig12plain": lambda p: write_ttl12(p + ".trig", n, plain=True, graphs=True),
     }
     for name in formats:
         writers[name](os.path.join(out, "data." + name))

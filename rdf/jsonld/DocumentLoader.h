@@ -51,6 +51,11 @@ struct TLoaderSettings {
     int64_t MaxContextBytes = 10 * 1024 * 1024;
     // A context defining more terms than this is refused (0: no limit).
     int64_t MaxContextTerms = 100000;
+    // How statements are made of values with a base direction:
+    // "i18n-datatype", "compound-literal" or "" (the direction is dropped).
+    std::string RdfDirection;
+    // Keep statements whose predicate is a blank node.
+    bool GeneralizedRdf = false;
 };
 // The program's settings: the limits come from the settings store when
 // first asked for.

@@ -4,6 +4,9 @@
 //                             from FOLDER (repeatable; also keeps contexts offline)
 //   --offline                 never download; a context that is not local,
 //                             mapped or cached is an error naming its IRI
+//   --rdf-direction i18n-datatype|compound-literal
+//                             how values with a base direction become statements
+//   --generalized-rdf         keep statements whose predicate is a blank node
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "rdf/RdfFileStruct.h"
 #include "rdf/ColumnNames.h"
 #include "rdf/RdfText.h"
+#include "rdf/jsonld/DocumentLoader.h"
 
 namespace lw {
 
@@ -13,6 +14,8 @@ void TRdfSourceOptions::SaveToFile(TIniFile& file, const std::string& section) {
     file.WriteString(section, "RdfDataMode", RdfDataMode);
     file.WriteString(section, "RdfClassType", RdfClassType);
     file.WriteString(section, "MultiValues", MultiValues);
+    if (JsonLdRdfDirection) file.WriteString(section, "JsonLdRdfDirection", *JsonLdRdfDirection);
+    if (JsonLdGeneralizedRdf) file.WriteBool(section, "JsonLdGeneralizedRdf", *JsonLdGeneralizedRdf);
 }
 
 void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
@@ -26,6 +29,19 @@ void TRdfSourceOptions::LoadFromFile(const TIniFile& file, const std::string& se
                     " or " + kModeRelational + ".");
     SetRdfClassType(file.ReadString(section, "RdfClassType"));
     MultiValues = ParseMultiValues(file.ReadString(section, "MultiValues"), "MultiValues in [" + section + "]");
+    JsonLdRdfDirection.reset();
+    if (file.ValueExists(section, "JsonLdRdfDirection")) {
+        const std::string direction = Trim(file.ReadString(section, "JsonLdRdfDirection"));
+        if (!direction.empty() && direction != "i18n-datatype" && direction != "compound-literal") {
+            throw Error("The value \"" + direction + "\" of JsonLdRdfDirection in [" + section +
+                        "] is not i18n-datatype or compound-literal.");
+        }
+        JsonLdRdfDirection = direction;
+    }
+    JsonLdGeneralizedRdf.reset();
+    if (file.ValueExists(section, "JsonLdGeneralizedRdf")) {
+        JsonLdGeneralizedRdf = file.ReadBool(section, "JsonLdGeneralizedRdf", false);
+    }
 }
 
 std::string ParseMultiValues(const std::string& text, const std::string& where) {
@@ -59,6 +75,8 @@ void TRdfSourceOptions::ConfigReader() {
     reader->RdfDataMode = DataMode();
     reader->RdfClassType = RdfClassType;
     reader->MultiValues = MultiValues;
+    if (JsonLdRdfDirection) jsonld::LoaderSettings().RdfDirection = *JsonLdRdfDirection;
+    if (JsonLdGeneralizedRdf) jsonld::LoaderSettings().GeneralizedRdf = *JsonLdGeneralizedRdf;
     if (DataMode() == TRdfDataMode::Relational && !RdfClassType.empty()) OfferedTableName = ColumnNameOf(RdfClassType);
 }
 

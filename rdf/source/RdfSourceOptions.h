@@ -3,6 +3,7 @@
 // RDF reader.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "rdf/source/FileSourceOptions.h"
@@ -40,6 +41,11 @@ public:
     TRdfDataMode DataMode() const;
     // "MultiValues": kMultiValuesJoin (also when absent) or kMultiValuesTable.
     std::string MultiValues = kMultiValuesJoin;
+    // JSON-LD reading: "JsonLdRdfDirection" (i18n-datatype, compound-literal
+    // or empty) and "JsonLdGeneralizedRdf" (1 or 0). Absent keys leave the
+    // command line's --rdf-direction and --generalized-rdf in force.
+    std::optional<std::string> JsonLdRdfDirection;
+    std::optional<bool> JsonLdGeneralizedRdf;
 };
 
 // The value of a "MultiValues" key or parameter: kMultiValuesJoin when

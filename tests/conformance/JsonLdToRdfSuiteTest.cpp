@@ -7,10 +7,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include "JsonLdSuite.h"
+#include "rdf/ClassInit.h"
+#include "rdf/PreviewCommand.h"
+#include "rdf/jsonld/DocumentLoader.h"
+#include "rdf/jsonld/Switches.h"
 
 namespace lw::jsonld::suite {
 namespace {
@@ -62,6 +68,50 @@ TEST(JsonLdToRdfSuite, EveryEntryPassesExceptTheListedOnes) { RunSuite(false); }
 // two top-level nodes gives the same statements twice, which a graph
 // does not count).
 TEST(JsonLdToRdfSuite, ReadingNodeByNodeGivesTheSameGraphs) { RunSuite(true); }
+
+// The entries that need --rdf-direction or --generalized-rdf, run as the
+// command line runs them: "loamwick --nquads FILE --base IRI" with the
+// switches, the suite's folder mapped in place of its base IRI.
+TEST(JsonLdToRdfSuite, EntriesWithDirectionOrGeneralizedRdfRunFromTheCommandLine) {
+    std::string folder = SuiteFolder();
+    if (folder.empty()) FAIL() << "the JSON-LD suite (tests/conformance/data/json-ld-api) is not here";
+    RegisterRdfClasses();
+    Json manifest = ParseJsonFile(folder + "/toRdf-manifest.jsonld", "toRdf-manifest.jsonld");
+    std::string baseIri = manifest.Find("baseIri")->Text();
+    const TLoaderSettings saved = LoaderSettings();
+    int run = 0;
+    for (const Json& entry : manifest.Find("sequence")->Items()) {
+        const Json* option = entry.Find("option");
+        const Json* expect = entry.Find("expect");
+        if (!option || !expect) continue;
+        const Json* direction = option->Find("rdfDirection");
+        const Json* generalized = option->Find("produceGeneralizedRdf");
+        if (!direction && !generalized) continue;
+        const Json* spec = option->Find("specVersion");
+        if ((spec && spec->Text() == "json-ld-1.0") || option->Find("expandContext") || option->Find("processingMode"))
+            continue;
+        const std::string input = entry.Find("input")->Text();
+        std::vector<std::string> args = {"--nquads", folder + "/" + input, "--base", baseIri + input,
+                                         "--offline", "--map-iri", baseIri + "=" + folder};
+        if (const Json* base = option->Find("base")) args[3] = base->Text();
+        if (direction) args.insert(args.end(), {"--rdf-direction", direction->Text()});
+        if (generalized && generalized->Bool()) args.push_back("--generalized-rdf");
+        LoaderSettings() = saved;
+        ASSERT_EQ(TakeJsonLdSwitches(args), "");
+        std::ostringstream out, err;
+        const std::string id = entry.Find("@id")->Text();
+        EXPECT_EQ(RunRdfCommand(args, out, err), 0) << id << ": " << err.str();
+        std::ifstream f(folder + "/" + expect->Text());
+        std::stringstream want;
+        want << f.rdbuf();
+        EXPECT_TRUE(Isomorphic(ParseNQuads(out.str()), ParseNQuads(want.str())))
+            << id << ": got\n" << out.str() << "expected\n" << want.str();
+        ++run;
+    }
+    LoaderSettings() = saved;
+    std::cout << "toRdf entries with --rdf-direction or --generalized-rdf from the command line: " << run << "\n";
+    EXPECT_GT(run, 0);
+}
 
 }  // namespace
 }  // namespace lw::jsonld::suite

@@ -1,7 +1,9 @@
-// The W3C RDF 1.1 test suites (N-Triples, N-Quads, Turtle, TriG, RDF/XML) run
-// through the program's "--nquads" command: positive syntax tests must
-// parse, negative ones must fail with a message, evaluation tests must give
-// a graph isomorphic to the expected one (blank nodes up to renaming).
+// The W3C RDF 1.1 and 1.2 test suites (N-Triples, N-Quads, Turtle, TriG,
+// RDF/XML) run through the program's "--nquads" command: positive syntax
+// tests must parse, negative ones must fail with a message naming the file,
+// line and column, evaluation tests must give a graph isomorphic to the
+// expected one (blank nodes up to renaming), canonical-form tests must give
+// the expected text exactly.
 // The suites are kept in tests/conformance/data (LOAMWICK_CONFORMANCE_DIR
 // names another copy).
 #include <gtest/gtest.h>
@@ -39,13 +41,22 @@ struct Collect : TRdfSink {
 
 // ---- graph isomorphism ----------------------------------------------------
 
-// A quad as four texts; blank nodes as "_:label".
-using QuadText = std::array<std::string, 4>;
+// A quad as texts: one a term, a triple term as "<<(", its terms and ")>>",
+// so blank nodes inside triple terms are items of their own ("_:label").
+using QuadText = std::vector<std::string>;
 
-std::string TermText(const TRdfTerm& t) {
+void AppendTermTexts(const TRdfTerm& t, QuadText& out) {
+    if (t.IsTriple()) {
+        out.push_back("<<(");
+        AppendTermTexts(t.triple->subject, out);
+        AppendTermTexts(t.triple->predicate, out);
+        AppendTermTexts(t.triple->object, out);
+        out.push_back(")>>");
+        return;
+    }
     std::string s;
     AppendNTriplesTerm(s, t);
-    return s;
+    out.push_back(std::move(s));
 }
 
 std::set<QuadText> ReadQuads(const std::string& text, const std::string& name) {
@@ -55,8 +66,16 @@ std::set<QuadText> ReadQuads(const std::string& text, const std::string& name) {
     reader.ReadAll();
     std::set<QuadText> out;
     for (const TRdfQuad& q : c.quads) {
-        out.insert({TermText(q.subject), TermText(q.predicate), TermText(q.object),
-                    q.graph.kind == TRdfTermKind::None ? std::string() : TermText(q.graph)});
+        QuadText text;
+        AppendTermTexts(q.subject, text);
+        AppendTermTexts(q.predicate, text);
+        AppendTermTexts(q.object, text);
+        if (q.graph.kind == TRdfTermKind::None) {
+            text.emplace_back();
+        } else {
+            AppendTermTexts(q.graph, text);
+        }
+        out.insert(std::move(text));
     }
     return out;
 }
@@ -88,10 +107,10 @@ bool Isomorphic(const std::set<QuadText>& a, const std::set<QuadText>& b) {
         for (int round = 0; round < 4; ++round) {
             std::map<std::string, std::vector<std::string>> sig;
             for (const QuadText& q : quads) {
-                for (size_t i = 0; i < 4; ++i) {
+                for (size_t i = 0; i < q.size(); ++i) {
                     if (!IsBlank(q[i])) continue;
                     std::string s = std::to_string(i);
-                    for (size_t j = 0; j < 4; ++j) {
+                    for (size_t j = 0; j < q.size(); ++j) {
                         s += '|';
                         s += j == i ? "*" : IsBlank(q[j]) ? "b" + std::to_string(colour[q[j]]) : q[j];
                     }
@@ -207,12 +226,18 @@ std::vector<std::string> RunSuite(const std::string& folder, int* total) {
         int rc = WriteNQuads(t.action, t.base, out, err);
         bool negative = t.type.find("Negative") != std::string::npos;
         if (negative) {
+            const std::string where = "Cannot parse \"" + t.action + "\" at line ";
             if (rc == 0) failures.push_back(t.name + ": accepted a bad input");
-            else if (err.str().empty()) failures.push_back(t.name + ": rejected without a message");
+            else if (err.str().find(where) == std::string::npos || err.str().find(", column ") == std::string::npos)
+                failures.push_back(t.name + ": rejected without naming the file, line and column: " + err.str());
             continue;
         }
         if (rc != 0) {
             failures.push_back(t.name + ": " + err.str());
+            continue;
+        }
+        if (t.type.find("C14N") != std::string::npos) {
+            if (out.str() != ReadFile(t.result)) failures.push_back(t.name + ": not in canonical form\n" + out.str());
             continue;
         }
         if (t.type.find("Eval") == std::string::npos) continue;
@@ -230,7 +255,7 @@ std::vector<std::string> RunSuite(const std::string& folder, int* total) {
 class RdfConformance : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RdfConformance, EveryTestOfTheSuitePasses) {
-    std::string folder = SuitesDir() + "/rdf-tests/rdf/rdf11/" + GetParam();
+    std::string folder = SuitesDir() + "/rdf-tests/rdf/" + GetParam();
     if (!fs::exists(folder + "/manifest.ttl")) {
         FAIL() << "conformance suite not found at " << folder << " (it is kept in tests/conformance/data)";
     }
@@ -241,10 +266,17 @@ TEST_P(RdfConformance, EveryTestOfTheSuitePasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, RdfConformance,
-                         ::testing::Values("rdf-n-triples", "rdf-n-quads", "rdf-turtle", "rdf-trig", "rdf-xml"),
+                         ::testing::Values("rdf11/rdf-n-triples", "rdf11/rdf-n-quads", "rdf11/rdf-turtle",
+                                           "rdf11/rdf-trig", "rdf11/rdf-xml", "rdf12/rdf-n-triples/syntax",
+                                           "rdf12/rdf-n-triples/c14n", "rdf12/rdf-n-quads/syntax",
+                                           "rdf12/rdf-n-quads/c14n", "rdf12/rdf-turtle/syntax",
+                                           "rdf12/rdf-turtle/eval", "rdf12/rdf-trig/syntax", "rdf12/rdf-trig/eval",
+                                           "rdf12/rdf-xml/eval"),
                          [](const auto& info) {
                              std::string n = info.param;
+                             if (n.rfind("rdf11/", 0) == 0) n.erase(0, 6);
                              std::replace(n.begin(), n.end(), '-', '_');
+                             std::replace(n.begin(), n.end(), '/', '_');
                              return n;
                          });
 

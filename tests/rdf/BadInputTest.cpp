@@ -61,6 +61,13 @@ TEST_F(BadInputTest, EveryReaderNamesTheBadLinesFileLineAndColumn) {
         {"bad-external-entity.rdf", {"rdf"}, "external entity \"&xxe;\" is not read"},
         {"bad-undefined-entity.rdf", {"rdf"}, "undefined entity \"&xxe;\""},
         {"bad-resource-and-nodeid.rdf", {"rdf"}, "takes rdf:resource or rdf:nodeID, not both"},
+        // Statements about statements.
+        {"bad-annotation-in-ntriples.nt", {"nt", "nq"}, "column 55: annotations \"{| ... |}\" are not allowed"},
+        {"bad-literal-reifier.ttl", {"ttl", "trig"}, "column 57: a reifier must be an IRI or a blank node, not a literal"},
+        {"bad-triple-term-subject.nt", {"nt", "nq", "ttl", "trig", "n3"},
+         "column 1: the subject cannot be a triple term or a reified triple"},
+        {"bad-base-direction.nt", {"nt", "nq", "ttl", "trig", "n3"}, "column 43: base direction \"up\""},
+        {"bad-triple-of-two-statements.rdf", {"rdf"}, "rdf:parseType=\"Triple\" must give exactly one triple, not 2"},
     };
     for (const BadInputCase& c : cases) {
         std::string text = Fixture(c.fixture);
@@ -111,8 +118,23 @@ TEST_F(BadInputTest, DeepNestingIsRefusedWithTheLimitNamed) {
     brackets += "1 " + std::string(deep, ']') + " .\n";
     std::string lists = "<http://s> <http://p> " + std::string(deep, '(') + std::string(deep, ')') + " .\n";
     std::string formulas = std::string(deep, '{') + std::string(deep, '}') + " .\n";
+    std::string tripleTerms = "<http://s> <http://p> ";
+    for (int i = 0; i < deep; ++i) tripleTerms += "<<( <http://s> <http://p> ";
+    tripleTerms += "<http://o>";
+    for (int i = 0; i < deep; ++i) tripleTerms += " )>>";
+    tripleTerms += " .\n";
+    std::string reified;
+    for (int i = 0; i < deep; ++i) reified += "<< ";
+    reified += "<http://s> <http://p> <http://o> >>";
+    for (int i = 1; i < deep; ++i) reified += " <http://p> <http://o> >>";
+    reified += " <http://p> <http://o> .\n";
+    std::string annotations = "<http://s> <http://p> <http://o> ";
+    for (int i = 0; i < deep; ++i) annotations += "{| <http://p> <http://o> ";
+    annotations += std::string(size_t(deep) * 3, ' ') + " .\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"brackets.ttl", brackets}, {"lists.ttl", lists}, {"formulas.n3", formulas}};
+        {"brackets.ttl", brackets},         {"lists.ttl", lists},           {"formulas.n3", formulas},
+        {"tripleterms.nt", tripleTerms},    {"tripleterms.ttl", tripleTerms}, {"reified.ttl", reified},
+        {"annotations.ttl", annotations}};
     for (const auto& [name, text] : cases) {
         auto [rc, message] = NQuads(Write(name, text));
         EXPECT_EQ(rc, 1) << name;

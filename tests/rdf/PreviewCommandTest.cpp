@@ -107,7 +107,7 @@ TEST_F(PreviewCommandTest, FailuresGiveStatusAndMessage) {
     EXPECT_EQ(Run({"--preview", bad}), 0);
     EXPECT_EQ(out_.str(), "subject,predicate,object\r\nhttp://a,b,c\r\n");
     EXPECT_EQ(err_.str(), "loamwick: Cannot parse \"" + bad +
-                              "\" at line 2, column 23: the object must be an IRI, a blank node or a literal, not \".\""
+                              "\" at line 2, column 23: the object must be an IRI, a blank node, a literal or a triple term, not \".\""
                               " (statement skipped)\nloamwick: 1 bad statement skipped in \"" + bad + "\"\n");
     // RDF/XML cannot go on after an error.
     std::string badXml = Write("bad.rdf", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n<oops\n");

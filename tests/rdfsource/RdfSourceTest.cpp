@@ -11,6 +11,7 @@
 #include "base/Paths.h"
 #include "engine/RunContext.h"
 #include "rdf/source/ClassInit.h"
+#include "rdf/jsonld/DocumentLoader.h"
 #include "rdf/source/RdfSourceOptions.h"
 #include "support/TestSupport.h"
 
@@ -113,6 +114,39 @@ TEST_F(RdfSource, OptionsWriteTheirKeysAndReadOldOnes) {
     EXPECT_EQ(old.GetParam("DataFile"), kPeople);
     old.SetRdfClassType("http://example.org/Person");
     EXPECT_EQ(old.OfferedTableName, "Person");
+}
+
+// The JSON-LD keys are written only when set, read back, refused when
+// misspelt, and put into force for the import by ConfigReader.
+TEST_F(RdfSource, JsonLdDirectionKeysReachTheReader) {
+    const jsonld::TLoaderSettings saved = jsonld::LoaderSettings();
+    std::string file = dir.File("j.rif");
+    WriteBytes(file, "[Load]\nSourceFile=" + kPeople +
+                         "\nRdfDataMode=S-P-O\nJsonLdRdfDirection=compound-literal\nJsonLdGeneralizedRdf=1\n");
+    TRdfSourceOptions o;
+    o.LoadFromFile(TIniFile(file), "Load");
+    EXPECT_EQ(o.JsonLdRdfDirection, "compound-literal");
+    EXPECT_EQ(o.JsonLdGeneralizedRdf, true);
+    o.CreateReader();
+    o.ConfigReader();
+    EXPECT_EQ(jsonld::LoaderSettings().RdfDirection, "compound-literal");
+    EXPECT_TRUE(jsonld::LoaderSettings().GeneralizedRdf);
+    {
+        TIniFile ini(dir.File("j2.rif"));
+        o.SaveToFile(ini, "Load");
+    }
+    EXPECT_NE(ReadBytes(dir.File("j2.rif")).find("JsonLdRdfDirection=compound-literal\nJsonLdGeneralizedRdf=1\n"),
+              std::string::npos);
+
+    WriteBytes(file, "[Load]\nSourceFile=" + kPeople + "\nJsonLdRdfDirection=i18n\n");
+    try {
+        o.LoadFromFile(TIniFile(file), "Load");
+        ADD_FAILURE() << "a misspelt direction was accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "The value \"i18n\" of JsonLdRdfDirection in [Load] is not i18n-datatype or compound-literal.");
+    }
+    jsonld::LoaderSettings() = saved;
 }
 
 TEST_F(RdfSource, EqualityFollowsTheDataMode) {
