@@ -25,6 +25,8 @@ public:
     virtual void SelectItem(TSourceOptions& options, int index) = 0;
     // How logs name item i (a file's name within the folder); empty when unknown.
     virtual std::string ItemName(int /*index*/) const { return {}; }
+    // The file item i reads (found without reading it); empty when unknown.
+    virtual std::string ItemFile(int /*index*/) const { return {}; }
     virtual std::string GetFirstFile() const { return {}; }
     // The item whose sample stands for the set (the first usable one).
     virtual int SampleItemIndex() const { return 0; }
@@ -68,6 +70,8 @@ public:
     virtual int ItemCount() const = 0;
     // How logs name item i; empty when unknown.
     virtual std::string ItemName(int /*index*/) const { return {}; }
+    // The file item i reads, found without selecting it; empty when unknown.
+    virtual std::string ItemFile(int /*index*/) const { return {}; }
     // The source description shown in the session description.
     virtual std::string SetDescription() const = 0;
 
@@ -119,6 +123,7 @@ public:
     void SelectItem(int index) override;
     int ItemCount() const override { return choice_->ItemCount(); }
     std::string ItemName(int index) const override { return choice_->ItemName(index); }
+    std::string ItemFile(int index) const override { return choice_->ItemFile(index); }
     std::string SetDescription() const override { return choice_->Description(); }
 
     const std::string& SetType() const { return setType_; }

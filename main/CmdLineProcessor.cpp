@@ -265,7 +265,8 @@ bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, co
     // Files that several loaders share move on as soon as their rows are committed.
     executor->ItemsCommitAlone = itemsAlone && folder && (workers > 1 || session->SourceSet().ClaimsItems());
     bool ran = workers > 1 ? RunWorkers(*session, *executor, outputer, workers, itemsAlone, logFile) : executor->Execute();
-    Items = session->ItemCount();
+    // Files another loader claimed are its items, not this run's.
+    Items = session->ItemCount() - (workers > 1 ? skipped_ : executor->Tally().Skipped);
     if (workers <= 1) {  // RunWorkers adds the workers' counts up itself
         FailedItems = static_cast<int>(executor->FailedItems().size());
         Records = outputer.Records();
@@ -308,6 +309,7 @@ bool TConvertSessionCmdHandler::RunWorkers(TConvertSession& session, TConvertSes
     bool ran = pool.Run(all);
     const TRunTally& tally = pool.Tally();
     FailedItems = static_cast<int>(tally.Failed.size());
+    skipped_ = tally.Skipped;
     Records = outputer.Records();
     Errors = outputer.Errors();
     for (const auto& o : outputers) {
@@ -535,6 +537,11 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
 bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(TConvertSession& session) {
     if (LogFile().empty()) return false;
     for (int i = 0; i < session.ItemCount(); ++i) {
+        // A folder's files are known without reading each one.
+        if (std::string file = session.SourceSet().ItemFile(i); !file.empty()) {
+            if (RefuseLogFileOver(file, "source file")) return true;
+            continue;
+        }
         try {
             session.ConfigOne(i);
         } catch (const std::exception&) {

@@ -160,6 +160,7 @@ private:
                     int workers, bool itemsAlone, const std::string& logFile);
 
     TConvertSessionObjectFactory& factory_;
+    int skipped_ = 0;  // items other loaders had claimed (workers' run)
 };
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {

@@ -139,6 +139,11 @@ std::string TFolderChoiceOptions::ItemName(int index) const {
     return WithoutLeadingSeparators(RelativeName(Scanner.Files[static_cast<size_t>(index)]));
 }
 
+std::string TFolderChoiceOptions::ItemFile(int index) const {
+    if (index < 0 || index >= static_cast<int>(Scanner.Files.size())) return {};
+    return FullPath(Scanner.Files[static_cast<size_t>(index)]);
+}
+
 int TFolderChoiceOptions::SampleItemIndex() const {
     for (size_t i = 0; i < Scanner.Files.size(); ++i)
         if (Scanner.Files[i] == Scanner.FirstFile) return static_cast<int>(i);

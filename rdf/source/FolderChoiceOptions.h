@@ -50,6 +50,8 @@ public:
     void EndClaims() override;
     // The i-th file's name within the data folder.
     std::string ItemName(int index) const override;
+    // The i-th file's full path (where it lives, claimed or not).
+    std::string ItemFile(int index) const override;
     int IndexOfItem(const std::string& name) const;
     const std::vector<std::string>& GetItemNames() const { return ItemNames; }
     const std::string& GetDataFolder() const { return DataFolder; }
