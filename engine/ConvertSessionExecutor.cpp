@@ -117,6 +117,7 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
     };
     OutputLine("Start Convert");
     int sequential = 0;
+    int held = -1;  // the claimed item in hand, not yet released
     try {
         for (int i; !token_->Cancelled() && !TRunContext::StopRequested() && (i = NextIndex(sequential)) >= 0;) {
             std::string name;
@@ -136,6 +137,7 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
                     OutputLine("Claimed by another loader: " + session_->ItemName(i));
                     continue;
                 }
+                held = i;
             }
             ++tally_.Attempted;
             try {
@@ -214,6 +216,8 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
             if (!ItemsCommitAlone && RunRolledBack()) break;
         }
     } catch (...) {
+        if (held >= 0 && std::none_of(pending_.begin(), pending_.end(), [&](const TPendingClaim& p) { return p.Index == held; }))
+            pending_.push_back({held, false, {}});
         returnPending();
         throw;
     }
