@@ -64,12 +64,13 @@ bool TFileReader::FieldIsNull(int index) const {
 
 int TFileReader::FieldCount() const { return static_cast<int>(columnNames_.size()) + (addFileNameColumn_ ? 1 : 0); }
 
-std::string TFileReader::SourceDesc() const { return "From File: " + fileName_; }
+std::string TFileReader::SourceDesc() const { return "From File: " + (homeName_.empty() ? fileName_ : homeName_); }
 
 std::string TFileReader::BadFileName() const {
-    std::string ext = ExtractFileExt(fileName_);
+    const std::string& home = homeName_.empty() ? fileName_ : homeName_;
+    std::string ext = ExtractFileExt(home);
     std::string suffix = (ext == ".txt" || ext == ".xls" || ext == ".xlsx") ? "_bad.csv" : "_bad.txt";
-    return ChangeFileExt(fileName_, "") + suffix;
+    return ChangeFileExt(home, "") + suffix;
 }
 
 void TFileReader::LogFileDetailOnce() const { LogFileInfo(fileName_, NeedLineCount(), LogFileDetail()); }

@@ -19,6 +19,10 @@ public:
     // from the line-count cache when NeedLineCount().
     void SetFileName(const std::string& name);
     const std::string& FileName() const { return fileName_; }
+    // Where the file lives when it is read from elsewhere (a file claimed
+    // from a shared folder): the source description and the bad-row file
+    // take this name. Empty: the file name.
+    void SetHomeName(const std::string& name) { homeName_ = name; }
     int64_t LineCount() const { return lineCount_; }
 
     void SetAddFileNameColumn(bool value) { addFileNameColumn_ = value; }
@@ -56,6 +60,7 @@ protected:
 
 private:
     std::string fileName_;
+    std::string homeName_;
     int64_t lineCount_ = 0;
     bool addFileNameColumn_ = false;
     bool stripFileNameExtension_ = false;

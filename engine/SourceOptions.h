@@ -58,6 +58,9 @@ public:
     virtual bool IsFileSource() const { return false; }
     virtual std::string ItemFileName() const { return {}; }
     virtual void SetItem(const std::string& /*path*/) {}
+    // After SetItem: the item is read from path but lives at home (a file
+    // claimed from a shared folder); logs and the bad-row file name home.
+    virtual void SetItemHome(const std::string& /*home*/) {}
     virtual void SetParam(const std::string& /*name*/, const std::string& /*value*/) {}
     virtual std::string GetParam(const std::string& /*name*/) const { return {}; }
     virtual std::string GetSourceFile() const { return {}; }

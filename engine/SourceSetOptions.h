@@ -25,11 +25,29 @@ public:
     virtual void SelectItem(TSourceOptions& options, int index) = 0;
     // How logs name item i (a file's name within the folder); empty when unknown.
     virtual std::string ItemName(int /*index*/) const { return {}; }
+    // The file item i reads (found without reading it); empty when unknown.
+    virtual std::string ItemFile(int /*index*/) const { return {}; }
     virtual std::string GetFirstFile() const { return {}; }
     // The item whose sample stands for the set (the first usable one).
     virtual int SampleItemIndex() const { return 0; }
     // Called with the source files of the items converted without failure.
     virtual void MoveConvertedFiles(const std::vector<std::string>& /*files*/) {}
+
+    // Claims, for a set that several loaders may share (a drop folder whose
+    // loaded files leave it): each item is taken by one loader only.
+    virtual bool ClaimsItems() const { return false; }
+    // Before a run: items that loaders gone meanwhile left claimed go back
+    // into the set, which is then listed anew.
+    virtual void ReturnStaleClaims() {}
+    // Takes item i for this loader before it is read (SelectItem then reads
+    // the claimed item); false when another loader has it.
+    virtual bool ClaimItem(int /*index*/) { return true; }
+    // The end of a claimed item: converted (its rows committed) it moves on
+    // as MoveConvertedFiles moves files; otherwise it goes back into the set
+    // for a later run. Raises when the file cannot be moved.
+    virtual void ReleaseItem(int /*index*/, bool /*converted*/) {}
+    // After a run: what the run's claims left behind is tidied.
+    virtual void EndClaims() {}
 };
 
 class TSourceSetOptions : public TDataConvertModel {
@@ -42,10 +60,18 @@ public:
 
     // The source files of the items converted without failure.
     virtual void ItemsConverted(const std::vector<std::string>& /*files*/) {}
+    // The claims of the set's choice (TSourceSetChoiceOptions); none for one item.
+    virtual bool ClaimsItems() const { return false; }
+    virtual void ReturnStaleClaims() {}
+    virtual bool ClaimItem(int /*index*/) { return true; }
+    virtual void ReleaseItem(int /*index*/, bool /*converted*/) {}
+    virtual void EndClaims() {}
     virtual void SelectItem(int index) = 0;
     virtual int ItemCount() const = 0;
     // How logs name item i; empty when unknown.
     virtual std::string ItemName(int /*index*/) const { return {}; }
+    // The file item i reads, found without selecting it; empty when unknown.
+    virtual std::string ItemFile(int /*index*/) const { return {}; }
     // The source description shown in the session description.
     virtual std::string SetDescription() const = 0;
 
@@ -87,11 +113,17 @@ public:
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool IsEqual(const TDataConvertModel& other) const override;
     void ItemsConverted(const std::vector<std::string>& files) override { choice_->MoveConvertedFiles(files); }
+    bool ClaimsItems() const override { return choice_->ClaimsItems(); }
+    void ReturnStaleClaims() override { choice_->ReturnStaleClaims(); }
+    bool ClaimItem(int index) override { return choice_->ClaimItem(index); }
+    void ReleaseItem(int index, bool converted) override { choice_->ReleaseItem(index, converted); }
+    void EndClaims() override { choice_->EndClaims(); }
     // The choice puts item i into the source options (for N To N without
     // MapColumns the selection is cleared); then LoadSample.
     void SelectItem(int index) override;
     int ItemCount() const override { return choice_->ItemCount(); }
     std::string ItemName(int index) const override { return choice_->ItemName(index); }
+    std::string ItemFile(int index) const override { return choice_->ItemFile(index); }
     std::string SetDescription() const override { return choice_->Description(); }
 
     const std::string& SetType() const { return setType_; }

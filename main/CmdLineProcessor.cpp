@@ -22,10 +22,12 @@
 #include "dbwrite/DBConvertObjectFactory.h"
 #include "dbwrite/DestFactories.h"
 #include "dbwrite/TableDestOptions.h"
+#include "engine/ConvertMiscOptions.h"
 #include "engine/ConvertSession.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/ConvertSessionObjectFactory.h"
 #include "engine/ProgressMonitor.h"
+#include "engine/SessionWorkers.h"
 #include "engine/RunContext.h"
 #include "main/CommandLine.h"
 #include "rdf/ClassInit.h"
@@ -213,29 +215,111 @@ bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     return Run(factory_.LoadSession(sessionFile), logFile);
 }
 
-bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, const std::string& logFile) {
-    int64_t start = TickCount();
+TWorkerSession::TWorkerSession() = default;
+
+TWorkerSession::~TWorkerSession() {
+    Session.reset();
+    ConvertObjects.reset();
+    DBObjects.reset();
+}
+
+void TConvertSessionCmdHandler::ApplyOverrides(TConvertSession& session) const {
     if (Atomic)
-        if (auto* table = dynamic_cast<TTableDestOptions*>(&session->DestSet().DestOptions()))
+        if (auto* table = dynamic_cast<TTableDestOptions*>(&session.DestSet().DestOptions()))
             table->TableOptions().Atomic = *Atomic;
     if (MultiValues)
-        if (auto* rdf = dynamic_cast<TRdfSourceOptions*>(&session->SourceSet().SourceOptions()))
+        if (auto* rdf = dynamic_cast<TRdfSourceOptions*>(&session.SourceSet().SourceOptions()))
             rdf->MultiValues = *MultiValues;
+}
+
+bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, const std::string& logFile) {
+    int64_t start = TickCount();
+    ApplyOverrides(*session);
+    auto* table = dynamic_cast<TTableDestOptions*>(&session->DestSet().DestOptions());
+    // A file's rows can commit on their own unless the run is one unit
+    // ("Replace", all-or-nothing) or goes into an SQL file.
+    const bool itemsAlone = table && table->TableOptions().LoadType != "Replace" && !table->TableOptions().Atomic &&
+                            Trim(table->TableOptions().SqlFile).empty();
+    const bool folder = session->TypeOptions().IsNToOne();
+    // Loaders that share a folder load each file exactly once: a file's rows
+    // are one unit, committed before the file moves on, or none of them stay
+    // and the file goes back for the next run (a loader killed mid-file too).
+    FileUnits = itemsAlone && folder && session->SourceSet().ClaimsItems();
+    if (FileUnits) table->TableOptions().Atomic = true;
+    const long long asked = Workers ? *Workers : session->Misc().Workers;
+    int workers = folder ? ResolveWorkers(asked) : 1;
     TCmdConvertOutputer outputer(logFile);
+    if (workers > 1 && !itemsAlone)
+        throw Error("Workers=" + std::to_string(asked) +
+                    " loads the files of a folder into a table with \"Append\", \"Update\" or \"Upsert\"; this session "
+                    "runs as one unit (\"Replace\", Atomic or an SQL file): give workers=1.");
+    if (workers > 1 && (SingleWriter || !NewWorker)) {
+        outputer.Output("Workers=" + std::to_string(asked) +
+                        ": the destination takes one writer at a time, so the files load one after another.");
+        workers = 1;
+    }
+    if (workers > 1 && session->ItemCount() < 2) workers = 1;
     std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
     executor->SetSession(session.get());
     executor->SetConvertOutputer(&outputer);
-    bool ran = executor->Execute();
-    Items = session->ItemCount();
-    FailedItems = static_cast<int>(executor->FailedItems().size());
-    Records = outputer.Records();
-    Errors = outputer.Errors();
+    // Files that several loaders share move on as soon as their rows are committed.
+    executor->ItemsCommitAlone = itemsAlone && folder && (workers > 1 || session->SourceSet().ClaimsItems());
+    bool ran = workers > 1 ? RunWorkers(*session, *executor, outputer, workers, itemsAlone, logFile) : executor->Execute();
+    // Files another loader claimed are its items, not this run's.
+    Items = session->ItemCount() - (workers > 1 ? skipped_ : executor->Tally().Skipped);
+    if (workers <= 1) {  // RunWorkers adds the workers' counts up itself
+        FailedItems = static_cast<int>(executor->FailedItems().size());
+        Records = outputer.Records();
+        Errors = outputer.Errors();
+    }
     ElapsedMs = TickCount() - start;
     // The executor and the session (with its writer, which commits what it
     // wrote) go before the outputer.
     executor.reset();
     session.reset();
     return ran && FailedItems == 0 && !TRunContext::StopRequested();
+}
+
+bool TConvertSessionCmdHandler::RunWorkers(TConvertSession& session, TConvertSessionExecutor& first,
+                                           TCmdConvertOutputer& outputer, int workers, bool itemsAlone,
+                                           const std::string& logFile) {
+    // Stale claims go back before the other workers list the folder.
+    session.SourceSet().ReturnStaleClaims();
+    std::vector<std::unique_ptr<TWorkerSession>> others;
+    std::vector<std::unique_ptr<TCmdConvertOutputer>> outputers;
+    std::vector<std::unique_ptr<TConvertSessionExecutor>> executors;
+    std::vector<TConvertSessionExecutor*> all{&first};
+    for (int w = 1; w < workers; ++w) {
+        std::unique_ptr<TWorkerSession> worker = NewWorker();
+        ApplyOverrides(*worker->Session);
+        if (FileUnits)
+            if (auto* table = dynamic_cast<TTableDestOptions*>(&worker->Session->DestSet().DestOptions()))
+                table->TableOptions().Atomic = true;
+        outputers.push_back(std::make_unique<TCmdConvertOutputer>(logFile));
+        executors.push_back(factory_.CreateExecutor());
+        executors.back()->SetSession(worker->Session.get());
+        executors.back()->SetConvertOutputer(outputers.back().get());
+        executors.back()->ItemsCommitAlone = itemsAlone;
+        all.push_back(executors.back().get());
+        others.push_back(std::move(worker));
+    }
+    first.ItemsCommitAlone = itemsAlone;
+    outputer.Output("Workers: " + std::to_string(workers) + " files at a time, each on its own connection.");
+    TSessionWorkers pool;
+    bool ran = pool.Run(all);
+    const TRunTally& tally = pool.Tally();
+    FailedItems = static_cast<int>(tally.Failed.size());
+    skipped_ = tally.Skipped;
+    Records = outputer.Records();
+    Errors = outputer.Errors();
+    for (const auto& o : outputers) {
+        Records += o->Records();
+        Errors += o->Errors();
+    }
+    // Each worker's writer commits what it wrote before its outputer goes.
+    executors.clear();
+    others.clear();
+    return ran;
 }
 
 // ---------------------------------------------------------- database processor
@@ -411,6 +495,29 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
             return;
         }
     }
+    if (const std::string workers = Trim(Param("workers")); !workers.empty()) {
+        long long n = 0;
+        if (!TryStrToInt64(workers, n) || n < 0 || n > TConvertMiscOptions::kMaxWorkers) {
+            Fail("workers=" + workers + ": give the number of files to load at once (0 = one per core, at most " +
+                 std::to_string(TConvertMiscOptions::kMaxWorkers) + ")");
+            return;
+        }
+        handler.Workers = n;
+    }
+    TDBConnection* destination = destFactory_ ? destFactory_->Connection() : nullptr;
+    handler.SingleWriter = !destination || (!destination->UsesOdbc() && destination->ProviderName() == "SQLite");
+    handler.NewWorker = [this, sessionPath] {
+        // Logged on as the run was, on a connection of its own; the session's
+        // table destination is bound to it while it is loaded.
+        auto worker = std::make_unique<TWorkerSession>();
+        worker->DBObjects = std::make_unique<TDBObjectFactory>("DB2");
+        if (!LogonSide(worker->DBObjects.get(), {"TargetDB"}, "A worker can not log on to the Target DB."))
+            throw Error("A worker can not log on to the Target DB.");
+        worker->ConvertObjects = std::make_unique<TDBConvertObjectFactory>(worker->DBObjects->Connection());
+        TScopedDestFactories published(worker->DBObjects.get(), worker->ConvertObjects.get());
+        worker->Session = sessionFactory_->LoadSession(sessionPath);
+        return worker;
+    };
     bool ok = false;
     try {
         ok = handler.Run(std::move(session), LogFile());
@@ -430,6 +537,11 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
 bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(TConvertSession& session) {
     if (LogFile().empty()) return false;
     for (int i = 0; i < session.ItemCount(); ++i) {
+        // A folder's files are known without reading each one.
+        if (std::string file = session.SourceSet().ItemFile(i); !file.empty()) {
+            if (RefuseLogFileOver(file, "source file")) return true;
+            continue;
+        }
         try {
             session.ConfigOne(i);
         } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 // failed or partly failed, 2 for unusable parameters).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 namespace lw {
 
 class TConvertSession;
+class TConvertSessionExecutor;
 class TConvertSessionObjectFactory;
 class TDBConvertObjectFactory;
 class TDBObjectFactory;
@@ -107,6 +109,16 @@ private:
     int exitStatus_ = 0;
 };
 
+// One more worker of a session: the session loaded again on a destination
+// connection of its own. The session (with its writer) goes first.
+struct TWorkerSession {
+    std::unique_ptr<TDBObjectFactory> DBObjects;
+    std::unique_ptr<TDBConvertObjectFactory> ConvertObjects;
+    std::unique_ptr<TConvertSession> Session;
+    TWorkerSession();
+    ~TWorkerSession();
+};
+
 // Replays one session through the executor with a log outputer.
 class TConvertSessionCmdHandler {
 public:
@@ -121,6 +133,16 @@ public:
     std::optional<bool> Atomic;
     // The parameter multivalues=: overrides the session's "MultiValues".
     std::optional<std::string> MultiValues;
+    // The parameter workers=: overrides the session's "Workers".
+    std::optional<long long> Workers;
+    // Makes one more worker for an "N To 1" run with Workers above 1; without
+    // it the files load one at a time.
+    std::function<std::unique_ptr<TWorkerSession>()> NewWorker;
+    // The destination takes one writer at a time (a SQLite file): the files
+    // load one after another whatever Workers says.
+    bool SingleWriter = false;
+    // Set by Run: each file of the folder is one unit of work (claimed files).
+    bool FileUnits = false;
 
     // What the run did, for the summary line.
     int Items = 0;
@@ -130,7 +152,15 @@ public:
     int64_t ElapsedMs = 0;
 
 private:
+    // The parameters that override the session's keys.
+    void ApplyOverrides(TConvertSession& session) const;
+    // Runs the session's items on several workers (the first one the
+    // session itself); false when a run raised.
+    bool RunWorkers(TConvertSession& session, TConvertSessionExecutor& first, TCmdConvertOutputer& outputer,
+                    int workers, bool itemsAlone, const std::string& logFile);
+
     TConvertSessionObjectFactory& factory_;
+    int skipped_ = 0;  // items other loaders had claimed (workers' run)
 };
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {

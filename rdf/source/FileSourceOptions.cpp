@@ -62,6 +62,7 @@ void TFileSourceOptions::ConfigReader() {
     if (auto* reader = dynamic_cast<TFileReader*>(Reader())) {
         reader->SetAddFileNameColumn(AddFileNameColumn);
         reader->SetStripFileNameExtension(StripFileNameExtension);
+        reader->SetHomeName(HomeFile);
     }
 }
 

@@ -23,12 +23,18 @@ public:
     void ConfigReader() override;
     // File sources keep their selection.
     void ValidateSelection() override {}
-    // The address when set, else the file.
-    std::string SourceDesc() const override { return SourceUrl.empty() ? SourceFile : SourceUrl; }
+    // The address when set, else the file (where it lives).
+    std::string SourceDesc() const override {
+        return !SourceUrl.empty() ? SourceUrl : HomeFile.empty() ? SourceFile : HomeFile;
+    }
 
     bool IsFileSource() const override { return true; }
     std::string ItemFileName() const override;
-    void SetItem(const std::string& path) override { SetSourceFile(path); }
+    void SetItem(const std::string& path) override {
+        SetSourceFile(path);
+        HomeFile.clear();
+    }
+    void SetItemHome(const std::string& home) override { HomeFile = home; }
     // "url" (any case) sets the address.
     void SetParam(const std::string& name, const std::string& value) override;
     // "url" gives the address, "datafile" the file, anything else "".
@@ -48,6 +54,8 @@ public:
 
     std::string SourceFile;
     std::string SourceUrl;
+    // Where the file lives when it is read from elsewhere; empty otherwise.
+    std::string HomeFile;
     bool AddFileNameColumn = false;
     bool StripFileNameExtension = false;
 };

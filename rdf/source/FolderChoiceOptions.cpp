@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/Paths.h"
 #include "base/StrUtil.h"
+#include "rdf/source/FolderClaims.h"
 
 namespace lw {
 
@@ -33,6 +34,7 @@ void TFolderChoiceOptions::SaveToFile(TIniFile& file, const std::string& section
     file.WriteString(section, "MoveToFolder", MoveToFolder);
     file.WriteBool(section, "FileNameAsColumn", FileNameAsColumn);
     file.WriteBool(section, "WithoutExt", WithoutExt);
+    if (StaleClaimMinutes > 0) file.WriteInteger(section, "StaleClaimMinutes", StaleClaimMinutes);
 }
 
 void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
@@ -48,6 +50,7 @@ void TFolderChoiceOptions::LoadFromFile(const TIniFile& file, const std::string&
     // Absent in older sessions: no file-name column, as they ran then.
     FileNameAsColumn = file.ReadBool(section, "FileNameAsColumn", false);
     WithoutExt = FileNameAsColumn && file.ReadBool(section, "WithoutExt", false);
+    StaleClaimMinutes = static_cast<int>(file.ReadIntegerInRange(section, "StaleClaimMinutes", 0, 0, 1000000));
     Refresh();
 }
 
@@ -83,7 +86,52 @@ std::string TFolderChoiceOptions::FullPath(const std::string& name) const {
 
 void TFolderChoiceOptions::SelectItem(TSourceOptions& options, int index) {
     options.SetFileNameColumn(FileNameAsColumn, WithoutExt);
-    options.SetItem(FullPath(Scanner.Files.at(index)));
+    const std::string path = FullPath(Scanner.Files.at(index));
+    auto claimed = claimed_.find(index);
+    if (claimed == claimed_.end()) {
+        options.SetItem(path);
+    } else {
+        // Read from the claim folder; named (and its bad rows kept) where it lives.
+        options.SetItem(claimed->second);
+        options.SetItemHome(path);
+    }
+}
+
+bool TFolderChoiceOptions::ClaimsItems() const { return MoveFiles && !Trim(DataFolder).empty(); }
+
+void TFolderChoiceOptions::ReturnStaleClaims() {
+    if (!ClaimsItems()) return;
+    std::vector<std::string> returned = TFolderClaims(DataFolder).ReturnStale(StaleClaimMinutes);
+    for (const auto& name : returned) TLog::GetLogger("cmdline").Info("Returned to the folder: " + name);
+    if (!returned.empty()) Refresh();
+}
+
+bool TFolderChoiceOptions::ClaimItem(int index) {
+    if (!ClaimsItems()) return true;
+    std::string claimed = TFolderClaims(DataFolder).Claim(ItemName(index));
+    if (claimed.empty()) return false;
+    std::lock_guard<std::mutex> lock(claimsLock_);
+    claimed_[index] = claimed;
+    return true;
+}
+
+void TFolderChoiceOptions::ReleaseItem(int index, bool converted) {
+    std::string claimed;
+    {
+        std::lock_guard<std::mutex> lock(claimsLock_);
+        auto it = claimed_.find(index);
+        if (it == claimed_.end()) return;
+        claimed = it->second;
+        claimed_.erase(it);
+    }
+    if (converted)
+        MoveConvertedFiles({claimed});
+    else
+        TFolderClaims(DataFolder).Return(claimed, ItemName(index));
+}
+
+void TFolderChoiceOptions::EndClaims() {
+    if (ClaimsItems()) TFolderClaims(DataFolder).RemoveOwnClaimFolderWhenEmpty();
 }
 
 std::string TFolderChoiceOptions::ItemName(int index) const {
@@ -91,42 +139,10 @@ std::string TFolderChoiceOptions::ItemName(int index) const {
     return WithoutLeadingSeparators(RelativeName(Scanner.Files[static_cast<size_t>(index)]));
 }
 
-namespace {
-
-std::string UniqueTargetName(const std::string& name, int n) {
-    if (n == 0) return name;
-    // "people-03.nt" becomes "people-03.1.nt"; a compressed "a.nt.gz" "a.1.nt.gz".
-    size_t dot = name.find('.', 1);
-    if (dot == std::string::npos) return name + "." + std::to_string(n);
-    return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
+std::string TFolderChoiceOptions::ItemFile(int index) const {
+    if (index < 0 || index >= static_cast<int>(Scanner.Files.size())) return {};
+    return FullPath(Scanner.Files[static_cast<size_t>(index)]);
 }
-
-std::error_code MoveWithoutOverwriting(const std::string& file, const std::string& folder, const std::string& name,
-                                       std::string& moved) {
-    std::error_code ec;
-    for (int n = 0; n < 10000; ++n) {
-        moved = folder + UniqueTargetName(name, n);
-        // A hard link is made only where no file is: no other program's
-        // file is ever replaced, however the two race.
-        if (::link(file.c_str(), moved.c_str()) == 0) {
-            if (::unlink(file.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
-            return ec;
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EXDEV && errno != EPERM && errno != ENOTSUP) return std::error_code(errno, std::generic_category());
-        // Another file system (or none with links): a copy that fails where a file is.
-        ec.clear();
-        if (fs::copy_file(file, moved, fs::copy_options::none, ec)) {
-            fs::remove(file, ec);
-            return ec;
-        }
-        if (ec == std::errc::file_exists) continue;
-        return ec;
-    }
-    return std::make_error_code(std::errc::file_exists);
-}
-
-}  // namespace
 
 int TFolderChoiceOptions::SampleItemIndex() const {
     for (size_t i = 0; i < Scanner.Files.size(); ++i)

@@ -4,6 +4,8 @@
 // converted files to another folder after a run.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ class TFolderChoiceOptions : public TSourceSetChoiceOptions {
     LW_CLASS(TFolderChoiceOptions)
 public:
     // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder",
-    // "FileNameAsColumn", "WithoutExt".
+    // "FileNameAsColumn", "WithoutExt"; "StaleClaimMinutes" when set.
     void SaveToFile(TIniFile& file, const std::string& section) override;
     // The seven keys ("Ext" when "Filter" is empty: "*." + value, or "*.*"
     // for an empty value or "all"; the two file-name switches false when
@@ -34,10 +36,22 @@ public:
     int ItemCount() const override { return Scanner.FileCount; }
     // The first non-empty file (an empty file has no sample to show).
     int SampleItemIndex() const override;
-    // The file-name column switches and the i-th file go into the options.
+    // The file-name column switches and the i-th file go into the options
+    // (a claimed file is read from its claim folder).
     void SelectItem(TSourceOptions& options, int index) override;
+    // With MoveFiles on, several loaders may share the folder: a file is
+    // claimed before it is read and, once converted, moved from its claim
+    // to MoveToFolder (see FolderClaims.h).
+    bool ClaimsItems() const override;
+    // Stale claims (StaleClaimMinutes) go back; the folder is scanned again.
+    void ReturnStaleClaims() override;
+    bool ClaimItem(int index) override;
+    void ReleaseItem(int index, bool converted) override;
+    void EndClaims() override;
     // The i-th file's name within the data folder.
     std::string ItemName(int index) const override;
+    // The i-th file's full path (where it lives, claimed or not).
+    std::string ItemFile(int index) const override;
     int IndexOfItem(const std::string& name) const;
     const std::vector<std::string>& GetItemNames() const { return ItemNames; }
     const std::string& GetDataFolder() const { return DataFolder; }
@@ -57,8 +71,15 @@ public:
     bool WithoutExt = false;
     bool MoveFiles = false;
     std::string MoveToFolder;
+    // A claim older than this is stale whoever holds it (0: only claims of
+    // processes of this machine that no longer run are).
+    int StaleClaimMinutes = 0;
     std::vector<std::string> ItemNames;
     TFolderScanner Scanner;
+
+private:
+    std::mutex claimsLock_;
+    std::map<int, std::string> claimed_;  // item -> its path in the claim folder
 };
 
 }  // namespace lw

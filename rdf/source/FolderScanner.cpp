@@ -30,10 +30,12 @@ void TFolderScanner::ScanFolder(const std::string& folder, const std::string& fi
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::error_code typeEc;
-        if (it->is_directory(typeEc))
-            folders.push_back(name);
-        else
+        if (it->is_directory(typeEc)) {
+            // The files loaders have claimed are theirs (FolderClaims.h).
+            if (name != ".claimed") folders.push_back(name);
+        } else {
             files.push_back(name);
+        }
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());

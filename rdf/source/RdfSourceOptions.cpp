@@ -87,7 +87,7 @@ void TRdfSourceOptions::SetRdfClassType(const std::string& classType) {
 
 std::string TRdfSourceOptions::SourceDesc() const {
     if (!SourceUrl.empty()) return SourceUrl;
-    std::string desc = SourceFile + " DataMode: " + RdfDataMode;
+    std::string desc = (HomeFile.empty() ? SourceFile : HomeFile) + " DataMode: " + RdfDataMode;
     if (DataMode() == TRdfDataMode::Relational) desc += " ClassType: " + RdfClassType;
     return desc;
 }

@@ -275,6 +275,46 @@ TEST_F(SessionCommandLineTest, FolderWithMovedFilesAndAWorkspace) {
     EXPECT_TRUE(Has(lines, "[error]\tsession file: missing.rif not exists.")) << test::ReadBytes(log_);
 }
 
+// Workers on a destination or a session they cannot serve: refused before
+// anything is written, or (one writer at a time) the files load in turn.
+TEST_F(SessionCommandLineTest, WorkersWhereTheyCannotWork) {
+    fs::create_directories(dir_.File("in"));
+    test::WriteBytes(dir_.File("in/a.nt"), "<http://x/1> <http://x/v> \"one\" .\n");
+    test::WriteBytes(dir_.File("in/b.nt"), "<http://x/2> <http://x/v> \"two\" .\n");
+    Sql("create table spo (s text, p text, o text); insert into spo values ('old', 'old', 'old')");
+    auto folder = [&](const std::string& load) {
+        test::WriteBytes(dir_.File("folder.rin"),
+                         "[Load]\nConvertType=RdfSetToTable\nSourceType=RdfSet\nDestType=Table\nDataFolder=in\n"
+                         "Filter=*.nt\nRdfDataMode=S-P-O\nDestTable=spo\n" + load +
+                         "\n[TargetDB]\nDBType=SQLite\nDatabase=" + db_ + "\n");
+        return std::string("session=folder.rin");
+    };
+    struct Case {
+        std::string load, param, says;
+        int status;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"LoadType=1\nWorkers=2\n", "", "Workers=2 loads the files of a folder into a table with \"Append\"", 1,
+         "old|old\n"},
+        {"LoadType=0\n", "workers=two", "workers=two: give the number of files to load at once", 1, "old|old\n"},
+        {"LoadType=0\nAtomic=1\n", "workers=2", "this session runs as one unit", 1, "old|old\n"},
+        {"LoadType=0\nWorkers=3\n", "",
+         "Workers=3: the destination takes one writer at a time, so the files load one after another.", 0,
+         "http://x/1|one\nhttp://x/2|two\nold|old\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(log_);
+        std::vector<std::string> args = {folder(c.load), "logfile=" + log_};
+        if (!c.param.empty()) args.push_back(c.param);
+        Outcome r = RunLoamwickArgs(args, dir_.Path());
+        EXPECT_EQ(r.status, c.status) << c.load << c.param << r.out;
+        std::string said = r.out + test::ReadBytes(log_);
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.load << c.param << said;
+        EXPECT_EQ(Sql("select s, o from spo order by s"), c.rows) << c.load << c.param;
+    }
+}
+
 TEST_F(SessionCommandLineTest, CommandLineLogTexts) {
     // Only the log file: the logon has nothing to go on.
     Outcome r = RunLoamwickArgs({"logfile=" + log_}, dir_.Path());
