@@ -1,8 +1,8 @@
 # The two commands of the README. Each installs what it needs (Debian
 # packages, as root), configures, builds and runs.
 #   make test   builds everything and runs every test (CI=true adds a run of
-#               the tests in an AddressSanitizer + UndefinedBehaviorSanitizer build),
-#               then builds the Debian package and tests it installed
+#               the tests in an AddressSanitizer + UndefinedBehaviorSanitizer build
+#               and test-tsan), then builds the Debian package and tests it installed
 #   make test-tsan  the threaded parts' tests (engine, database, desktop offscreen)
 #               built with ThreadSanitizer; any report fails them
 #   make demo   the main job: builds only the program, imports the samples in
@@ -22,7 +22,7 @@ CMAKE_ARGS ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build program test test-asan fuzz demo package bench clean
+.PHONY: all deps configure build program test test-asan test-tsan fuzz demo package bench clean
 
 all: build
 
@@ -44,6 +44,7 @@ test: build
 	$(MAKE) package
 ifeq ($(CI),true)
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) fuzz
 endif
 

@@ -23,18 +23,28 @@ TRegistry& Registry() {
 }
 }  // namespace
 
-TConnectionLock::TConnectionLock(const TDBConnection* connection, std::string holder) {
+TConnectionLock::TEntry* TConnectionLock::EntryOf(const TDBConnection* connection) {
     TRegistry& registry = Registry();
-    {
-        std::lock_guard lock(registry.lock);
-        auto& entry = registry.entries[connection];
-        if (!entry) entry = std::make_unique<TEntry>();
-        entry_ = entry.get();
-    }
-    entry_->mutex.lock();
-    locked_ = true;
     std::lock_guard lock(registry.lock);
+    auto& entry = registry.entries[connection];
+    if (!entry) entry = std::make_unique<TEntry>();
+    return entry.get();
+}
+
+void TConnectionLock::Took(std::string holder) {
+    locked_ = true;
+    std::lock_guard lock(Registry().lock);
     if (entry_->depth++ == 0) entry_->holder = std::move(holder);
+}
+
+TConnectionLock::TConnectionLock(const TDBConnection* connection, std::string holder) : entry_(EntryOf(connection)) {
+    entry_->mutex.lock();
+    Took(std::move(holder));
+}
+
+TConnectionLock::TConnectionLock(const TDBConnection* connection, std::string holder, std::try_to_lock_t)
+    : entry_(EntryOf(connection)) {
+    if (entry_->mutex.try_lock()) Took(std::move(holder));
 }
 
 TConnectionLock::~TConnectionLock() { Unlock(); }

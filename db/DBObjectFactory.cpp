@@ -39,7 +39,17 @@ TDBLogon* TDBObjectFactory::GetDBLogon() { return logon_.get(); }
 
 TSqlExecutor* TDBObjectFactory::GetSqlExecutor() { return executor_.get(); }
 
-TDBConnection* TDBObjectFactory::Connection() { return &logon_->Connection(); }
+TConnectionUse TDBObjectFactory::Use(std::string holder) { return TConnectionUse(&logon_->Connection(), std::move(holder)); }
+
+TConnectionUse TDBObjectFactory::TryUse(std::string holder) {
+    return TConnectionUse(&logon_->Connection(), std::move(holder), std::try_to_lock);
+}
+
+const TDBConnection& TDBObjectFactory::Settings() const { return logon_->Connection(); }
+
+void TDBObjectFactory::Interrupt() noexcept { logon_->Connection().Interrupt(); }
+
+TDBConnection* TDBObjectFactory::UnlockedConnection() { return &logon_->Connection(); }
 
 std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& dbType) {
     return TRttiUtil::CreateInstanceAs<TDBHelper>(DBClassName(dbType, "DBHelper"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/RttiUtil.h"
+#include "db/ConnectionLock.h"
 
 namespace lw {
 
@@ -36,7 +37,21 @@ public:
     virtual TDBDictionary* GetDBDictionary();
     virtual TDBLogon* GetDBLogon();
     virtual TSqlExecutor* GetSqlExecutor();
-    TDBConnection* Connection();
+    // The connection in holder's hands: waits while another party holds it.
+    // Talking to the database goes through a use, or (for a part that keeps
+    // the connection) through a TConnectionLock each time it talks.
+    TConnectionUse Use(std::string holder);
+    // As Use, without waiting: not Held() while another party has it.
+    TConnectionUse TryUse(std::string holder);
+    // The connection's settings (database, provider, connected): reading
+    // them does not talk to the database and needs no lock.
+    const TDBConnection& Settings() const;
+    // Asks the statement running on the connection to end; from any thread,
+    // without the lock (the holder is the one running it).
+    void Interrupt() noexcept;
+    // The connection for a part that keeps it and takes its lock each time
+    // it talks (the import run's writer, the SQL window's worker).
+    TDBConnection* UnlockedConnection();
 
     static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& dbType);
     // The logon window class (type + "LogonForm"), created with no owner.

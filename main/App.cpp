@@ -218,8 +218,8 @@ void TDBConvertApp::CreateDBObjects() {
     if (!SourceDBType.empty()) sourceFactory_ = std::make_unique<TDBObjectFactory>(SourceDBType);
     if (!IsSameDB() && !DestDBType.empty()) destFactory_ = std::make_unique<TDBObjectFactory>(DestDBType);
     TDBObjectFactory* dest = IsSameDB() ? sourceFactory_.get() : destFactory_.get();
-    sourceConvert_ = std::make_unique<TDBConvertObjectFactory>(sourceFactory_ ? sourceFactory_->Connection() : nullptr);
-    destConvert_ = std::make_unique<TDBConvertObjectFactory>(dest ? dest->Connection() : nullptr);
+    sourceConvert_ = std::make_unique<TDBConvertObjectFactory>(sourceFactory_ ? sourceFactory_->UnlockedConnection() : nullptr);
+    destConvert_ = std::make_unique<TDBConvertObjectFactory>(dest ? dest->UnlockedConnection() : nullptr);
     TDestFactories::Publish(dest, destConvert_.get());
 }
 
@@ -240,10 +240,10 @@ int TDBConvertApp::RunCommandLine() {
 
 std::string TDBConvertApp::GetSystemInfo() const {
     std::string info = TApp::GetSystemInfo();
-    TDBConnection* source = sourceFactory_ ? sourceFactory_->Connection() : nullptr;
-    if (source && source->Connected()) info += "\r\nSource DB Version: " + ServerVersion(*source);
-    TDBConnection* dest = destFactory_ ? destFactory_->Connection() : nullptr;
-    if (dest && dest->Connected()) info += "\r\nDest DB Version: " + ServerVersion(*dest);
+    if (sourceFactory_ && sourceFactory_->Settings().Connected())
+        info += "\r\nSource DB Version: " + ServerVersion(*sourceFactory_->Use("system information"));
+    if (destFactory_ && destFactory_->Settings().Connected())
+        info += "\r\nDest DB Version: " + ServerVersion(*destFactory_->Use("system information"));
     return info;
 }
 

@@ -42,8 +42,11 @@ std::string ServerVersion(TDBConnection& connection) {
 
 std::string TAppDesktopHost::DestDBInfo() const {
     TDBObjectFactory* factory = app_.DestFactory();
-    if (!factory || !factory->Connection() || !factory->Connection()->Connected()) return {};
-    return "DB Type: " + factory->GetDBLogon()->LogonOption().DBType() + "\r\n" + "Version: " + ServerVersion(*factory->Connection());
+    if (!factory || !factory->Settings().Connected()) return {};
+    // The About box does not wait for an import to end.
+    TConnectionUse use = factory->TryUse("About");
+    return "DB Type: " + factory->GetDBLogon()->LogonOption().DBType() + "\r\n" + "Version: " +
+           (use.Held() ? ServerVersion(*use) : "(busy: " + TConnectionLock::Holder(&factory->Settings()) + ")");
 }
 
 std::string TAppDesktopHost::ExceptionLogFile() const { return AppDataDir(app_.AppName) + "exception.log"; }

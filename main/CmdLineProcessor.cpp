@@ -345,8 +345,8 @@ bool TDBConvertCmdLineProcessor::Process() {
         MarkFailed();
         return false;
     }
-    if (destFactory_ && destFactory_->Connection() && !destFactory_->Connection()->UsesOdbc() &&
-        RefuseLogFileOver(destFactory_->Connection()->Database(), "database file"))
+    if (destFactory_ && !destFactory_->Settings().UsesOdbc() &&
+        RefuseLogFileOver(destFactory_->Settings().Database(), "database file"))
         return false;
     if (!workspacePath_.empty()) {
         RunWorkspace();
@@ -452,8 +452,9 @@ bool TDBConvertCmdLineProcessor::CheckSessionFile(const std::string& sessionPath
 }
 
 void TDBConvertCmdLineProcessor::ForgetCreatedDatabaseFile() {
-    TDBConnection* c = destFactory_ ? destFactory_->Connection() : nullptr;
-    if (!c || c->UsesOdbc() || !c->CreatedDatabaseFile()) return;
+    if (!destFactory_) return;
+    TConnectionUse c = destFactory_->Use("command line");
+    if (c->UsesOdbc() || !c->CreatedDatabaseFile()) return;
     std::string file = c->Database();
     std::error_code ec;
     if (std::filesystem::file_size(file, ec) != 0 || ec) return;
@@ -520,6 +521,9 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
     };
     bool ok = false;
     try {
+        // The run holds the destination connection, as the wizard's run does.
+        std::optional<TConnectionUse> use;
+        if (destFactory_) use.emplace(destFactory_->UnlockedConnection(), "import");
         ok = handler.Run(std::move(session), LogFile());
     } catch (...) {
         MarkFailed();
@@ -567,8 +571,9 @@ void TDBConvertCmdLineProcessor::RunSql(const std::string& target) {
     }
     Info("start execute sql.");
     try {
+        TConnectionUse use = factory->Use("SQL file");
         TUniSqlExecutor executor;
-        executor.SetConnection(factory->Connection());
+        executor.SetConnection(use.Get());
         std::string script = DecodeUtf8OrAnsi(ReadFileBytes(sqlPath_));
         Info(script);
         if (!executor.Execute(script)) Fail("exception: the script did not run to its end.");
@@ -599,7 +604,7 @@ int RunSessionCommandLine(const std::vector<std::string>& args) {
     RegisterDBClasses();
     RegisterDBWriteClasses();
     auto destFactory = std::make_unique<TDBObjectFactory>("DB2");
-    auto destConvert = std::make_unique<TDBConvertObjectFactory>(destFactory->Connection());
+    auto destConvert = std::make_unique<TDBConvertObjectFactory>(destFactory->UnlockedConnection());
     TLoamframeSessionObjectFactory sessionFactory;
     return RunSessionCommandLine(args, destFactory.get(), destConvert.get(), &sessionFactory);
 }

@@ -52,7 +52,8 @@ int Level(const QTreeWidgetItem* item) {
 constexpr int kLoadedRole = Qt::UserRole + 1;
 }  // namespace
 
-TDBObjectView::TDBObjectView(TDesktopHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+TDBObjectView::TDBObjectView(TDesktopHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), catalogue_(new TCatalogueCalls("database objects", this)) {
     setObjectName("DBObjectView");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,50 +109,39 @@ TDBObjectView::TDBObjectView(TDesktopHost& host, QWidget* parent) : QWidget(pare
     connect(schemas_, &QComboBox::currentTextChanged, this, &TDBObjectView::SchemaChanged);
 }
 
-TDBObjectView::~TDBObjectView() = default;
+// The reads still running use the dictionary and the executor: they end first.
+TDBObjectView::~TDBObjectView() { delete catalogue_; }
 
-bool TDBObjectView::Catalogue(const std::function<void()>& work) {
-    try {
-        RunOnConnection(factory_ ? factory_->Connection() : nullptr, "database objects", work);
-        return true;
-    } catch (const std::exception& e) {
-        host_.HandleException(e.what());
-        return false;
-    }
+void TDBObjectView::Catalogue(std::function<void()> work, std::function<void(bool ok)> then) {
+    catalogue_->Run(factory_ ? factory_->UnlockedConnection() : nullptr, std::move(work),
+                    [this, then = std::move(then)](const QString& error) {
+                        if (!error.isEmpty()) host_.HandleException(error.toStdString());
+                        then(error.isEmpty());
+                    });
 }
+
+void TDBObjectView::WaitIdle() { catalogue_->WaitIdle(); }
 
 void TDBObjectView::Fill() {
     factory_ = &host_.DestFactory();
     dictionary_ = factory_->GetDBDictionary();
     executor_ = std::make_unique<TUniSqlExecutor>();
-    executor_->SetConnection(factory_->Connection());
+    executor_->SetConnection(factory_->UnlockedConnection());  // used inside Catalogue only
+    const int generation = ++treeGeneration_;
 
     filling_ = true;
     schemas_->clear();
     const bool hasSchemas = dictionary_->HasSchemas();
     schemaLabel_->setVisible(hasSchemas);
     schemas_->setVisible(hasSchemas);
-    if (hasSchemas) {
-        std::vector<std::string> names;
-        std::string def;
-        Catalogue([&] {
-            names = dictionary_->GetSchemas();
-            def = dictionary_->GetDefaultSchema();
-        });
-        for (const auto& n : names) schemas_->addItem(QString::fromStdString(n));
-        int at = schemas_->findText(QString::fromStdString(def));
-        if (at >= 0) schemas_->setCurrentIndex(at);
-        schemas_->setEnabled(true);
-        dictionary_->CurrentSchema = schemas_->currentText().toStdString();
-    } else {
-        dictionary_->CurrentSchema.clear();
-    }
+    schemas_->setEnabled(false);
+    dictionary_->CurrentSchema.clear();
     filling_ = false;
 
     tree_->clear();
-    const std::string& database = factory_->Connection()->Database();
+    const std::string& database = factory_->Settings().Database();
     QString rootText = QString::fromStdString(database);
-    if (SameText(factory_->Connection()->ProviderName(), "SQLite")) rootText = QFileInfo(rootText).fileName();
+    if (SameText(factory_->Settings().ProviderName(), "SQLite")) rootText = QFileInfo(rootText).fileName();
     auto* root = new QTreeWidgetItem(tree_, {rootText});
     root->setIcon(0, IconOf(this, kDatabase));
     root->setToolTip(0, QString::fromStdString(database));
@@ -161,15 +151,39 @@ void TDBObjectView::Fill() {
     auto* views = new QTreeWidgetItem(root, {"Views"});
     views->setIcon(0, IconOf(this, kViews));
     views->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    RefreshObjects();
     for (QAction* a : {refresh_, create_, drop_, viewStruct_, viewData_}) {
         a->setVisible(true);
         a->setEnabled(true);
     }
     SelectionChanged();
+    if (!hasSchemas) {
+        RefreshObjects();
+        return;
+    }
+    // The schema list first: the tree shows the default schema's objects.
+    auto names = std::make_shared<std::vector<std::string>>();
+    auto def = std::make_shared<std::string>();
+    TDBDictionary* dictionary = dictionary_;
+    Catalogue(
+        [dictionary, names, def] {
+            *names = dictionary->GetSchemas();
+            *def = dictionary->GetDefaultSchema();
+        },
+        [this, generation, names, def](bool) {
+            if (generation != treeGeneration_) return;
+            filling_ = true;
+            for (const auto& n : *names) schemas_->addItem(QString::fromStdString(n));
+            int at = schemas_->findText(QString::fromStdString(*def));
+            if (at >= 0) schemas_->setCurrentIndex(at);
+            schemas_->setEnabled(true);
+            dictionary_->CurrentSchema = schemas_->currentText().toStdString();
+            filling_ = false;
+            RefreshObjects();
+        });
 }
 
 void TDBObjectView::Clear() {
+    ++treeGeneration_;
     filling_ = true;
     schemas_->clear();
     filling_ = false;
@@ -177,60 +191,83 @@ void TDBObjectView::Clear() {
     for (QAction* a : {refresh_, create_, drop_, viewStruct_, viewData_}) a->setEnabled(false);
     factory_ = nullptr;
     dictionary_ = nullptr;
+    // A read still running may use the executor: it goes once the reads end.
+    catalogue_->WaitIdle();
     executor_.reset();
 }
 
 void TDBObjectView::RefreshObjects() {
     if (!dictionary_ || tree_->topLevelItemCount() == 0) return;
+    const int generation = ++treeGeneration_;
     QTreeWidgetItem* root = tree_->topLevelItem(0);
     const std::string schema = CurrentSchema().toStdString();
     tree_->setCursor(Qt::WaitCursor);
+    TDBDictionary* dictionary = dictionary_;
     for (int folder = 0; folder < 2 && folder < root->childCount(); ++folder) {
-        QTreeWidgetItem* node = root->child(folder);
-        qDeleteAll(node->takeChildren());
-        std::vector<std::string> names;
-        Catalogue([&] { names = folder == 0 ? dictionary_->GetTables(schema) : dictionary_->GetViews(schema); });
-        for (const auto& n : names) {
-            auto* item = new QTreeWidgetItem(node, {QString::fromStdString(n)});
-            item->setIcon(0, IconOf(this, folder == 0 ? kTable : kView));
-            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        }
-        root->setExpanded(true);
-        node->setExpanded(true);
+        qDeleteAll(root->child(folder)->takeChildren());
+        auto names = std::make_shared<std::vector<std::string>>();
+        Catalogue(
+            [dictionary, names, folder, schema] {
+                *names = folder == 0 ? dictionary->GetTables(schema) : dictionary->GetViews(schema);
+            },
+            [this, generation, names, folder](bool) {
+                if (generation != treeGeneration_) return;
+                QTreeWidgetItem* root = tree_->topLevelItem(0);
+                QTreeWidgetItem* node = root->child(folder);
+                for (const auto& n : *names) {
+                    auto* item = new QTreeWidgetItem(node, {QString::fromStdString(n)});
+                    item->setIcon(0, IconOf(this, folder == 0 ? kTable : kView));
+                    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+                }
+                root->setExpanded(true);
+                node->setExpanded(true);
+                if (folder == root->childCount() - 1) {
+                    tree_->unsetCursor();
+                    tree_->scrollToTop();
+                }
+            });
     }
-    tree_->unsetCursor();
-    tree_->scrollToTop();
 }
 
 void TDBObjectView::LoadDetails(QTreeWidgetItem* item) {
     if (Level(item) != 2 || item->data(0, kLoadedRole).toBool() || !dictionary_) return;
     item->setData(0, kLoadedRole, true);
-    std::unique_ptr<TTableInfo> info;
+    auto info = std::make_shared<std::unique_ptr<TTableInfo>>();
     const std::string schema = CurrentSchema().toStdString(), name = item->text(0).toStdString();
-    if (!Catalogue([&] { info = dictionary_->GetTableInfo(schema, name); }) || !info) return;
+    const int generation = treeGeneration_;
+    TDBDictionary* dictionary = dictionary_;
+    Catalogue([dictionary, info, schema, name] { *info = dictionary->GetTableInfo(schema, name); },
+              [this, generation, info, item](bool ok) {
+                  // A refresh meanwhile took the item away.
+                  if (!ok || generation != treeGeneration_ || !*info) return;
+                  ShowDetails(item, **info);
+              });
+}
+
+void TDBObjectView::ShowDetails(QTreeWidgetItem* item, const TTableInfo& details) {
     auto* columns = new QTreeWidgetItem(item, {"Columns"});
     columns->setIcon(0, IconOf(this, kTables));
-    for (const auto& c : info->Columns) {
-        QString text = QString::fromStdString(c + " " + info->ColumnTypes.Value(c));
-        if (TTableInfo::IsTrue(info->NotNull.Value(c))) text += " not null";
+    for (const auto& c : details.Columns) {
+        QString text = QString::fromStdString(c + " " + details.ColumnTypes.Value(c));
+        if (TTableInfo::IsTrue(details.NotNull.Value(c))) text += " not null";
         auto* node = new QTreeWidgetItem(columns, {text});
-        node->setIcon(0, IconOf(this, TTableInfo::IsTrue(info->PrimaryKey.Value(c)) ? kKey : kColumn));
+        node->setIcon(0, IconOf(this, TTableInfo::IsTrue(details.PrimaryKey.Value(c)) ? kKey : kColumn));
     }
     std::vector<std::string> keys;
-    for (const auto& c : info->Columns)
-        if (TTableInfo::IsTrue(info->PrimaryKey.Value(c))) keys.push_back(c);
+    for (const auto& c : details.Columns)
+        if (TTableInfo::IsTrue(details.PrimaryKey.Value(c))) keys.push_back(c);
     if (!keys.empty()) {
         auto* key = new QTreeWidgetItem(item, {"Primary Key"});
         key->setIcon(0, IconOf(this, kKey));
         new QTreeWidgetItem(key, {QString::fromStdString(Join(keys, ","))});
     }
-    if (info->IndexColumns.Count() > 0) {
+    if (details.IndexColumns.Count() > 0) {
         auto* indexes = new QTreeWidgetItem(item, {"Indexes"});
         indexes->setIcon(0, IconOf(this, kIndex));
-        for (int i = 0; i < info->IndexColumns.Count(); ++i) {
-            const std::string& n = info->IndexColumns.NameAt(i);
+        for (int i = 0; i < details.IndexColumns.Count(); ++i) {
+            const std::string& n = details.IndexColumns.NameAt(i);
             auto* node = new QTreeWidgetItem(
-                indexes, {QString::fromStdString(n + " (" + info->IndexColumns.ValueAt(i) + ") " + info->IndexKinds.Value(n))});
+                indexes, {QString::fromStdString(n + " (" + details.IndexColumns.ValueAt(i) + ") " + details.IndexKinds.Value(n))});
             node->setIcon(0, IconOf(this, kIndex));
         }
     }
@@ -285,8 +322,8 @@ void TDBObjectView::DropTable() {
     }
     if (!Prompter().Confirm("Drop table " + table.toStdString() + "?")) return;
     const std::string sql = dictionary_->GetDropTableSql(CurrentSchema().toStdString(), table.toStdString());
-    Catalogue([&] { executor_->Execute(sql); });
-    RefreshObjects();
+    TUniSqlExecutor* executor = executor_.get();
+    Catalogue([executor, sql] { executor->Execute(sql); }, [this](bool) { RefreshObjects(); });
 }
 
 void TDBObjectView::ViewTableStruct() {
@@ -295,15 +332,22 @@ void TDBObjectView::ViewTableStruct() {
         Prompter().ShowMessage("Please select a table.");
         return;
     }
-    std::unique_ptr<TTableInfo> info;
-    const std::string schema = CurrentSchema().toStdString();
-    if (!Catalogue([&] { info = dictionary_->GetTableInfo(schema, table.toStdString()); }) || !info) return;
+    auto info = std::make_shared<std::unique_ptr<TTableInfo>>();
+    const std::string schema = CurrentSchema().toStdString(), name = table.toStdString();
+    TDBDictionary* dictionary = dictionary_;
+    Catalogue([dictionary, info, schema, name] { *info = dictionary->GetTableInfo(schema, name); },
+              [this, info](bool ok) {
+                  if (ok && *info && dictionary_) ShowTableStruct(**info);
+              });
+}
+
+void TDBObjectView::ShowTableStruct(const TTableInfo& info) {
     auto creator = TDBObjectFactory::CreateTableCreator(factory_->GetDBType());
     TCreateTableDlg dialog(host_, window());
     dialog.SetViewOnly(true);
     dialog.SetTableCreator(*creator);
     dialog.SetCatalogue(*dictionary_);
-    dialog.ShowTableInfo(*info);
+    dialog.ShowTableInfo(info);
     dialog.exec();
 }
 

@@ -3,7 +3,8 @@
 // schema; a table or view opens to its columns, primary key and indexes.
 // Its popup menu refreshes the tree, creates, drops and shows the structure
 // of tables and opens a table's or view's rows. Catalogue reads run off the
-// GUI thread.
+// GUI thread and fill the tree when they answer; the window keeps answering
+// meanwhile.
 #pragma once
 
 #include <QWidget>
@@ -19,10 +20,12 @@ class QTreeWidgetItem;
 
 namespace lw {
 
+class TCatalogueCalls;
 class TCreateTableDlg;
 class TDBDictionary;
 class TDBObjectFactory;
 class TDesktopHost;
+class TTableInfo;
 class TUniSqlExecutor;
 
 class TDBObjectView : public QWidget {
@@ -37,6 +40,8 @@ public:
     // After a logoff: empties the list and the tree, disables the items.
     void Clear();
     void RefreshObjects();
+    // Handles events until every catalogue read asked so far has answered.
+    void WaitIdle();
 
     // The selected table (a node under "Tables"); empty otherwise.
     QString SelectedTable() const;
@@ -59,9 +64,11 @@ private:
     void SchemaChanged(const QString& schema);
     void SelectionChanged();
     void LoadDetails(QTreeWidgetItem* item);
-    // Runs catalogue or statement work off the GUI thread; an error goes to
-    // the application's error display. False when it failed.
-    bool Catalogue(const std::function<void()>& work);
+    void ShowDetails(QTreeWidgetItem* item, const TTableInfo& details);
+    void ShowTableStruct(const TTableInfo& info);
+    // Runs catalogue or statement work off the GUI thread, then (on the GUI
+    // thread) then(ok); an error goes to the application's error display.
+    void Catalogue(std::function<void()> work, std::function<void(bool ok)> then);
 
     TDesktopHost& host_;
     TDBObjectFactory* factory_ = nullptr;
@@ -77,6 +84,9 @@ private:
     QAction* viewStruct_;
     QAction* viewData_;
     bool filling_ = false;
+    // Counts fills and refreshes of the tree: an answer for an older tree is dropped.
+    int treeGeneration_ = 0;
+    TCatalogueCalls* catalogue_;
 };
 
 }  // namespace lw

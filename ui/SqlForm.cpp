@@ -277,7 +277,7 @@ void TSqlForm::StartWorker() {
     TDBObjectFactory& factory = host_.DestFactory();
     thread_ = new QThread(this);
     thread_->setObjectName("SqlWorker");
-    worker_ = new TSqlWorker(factory.Connection(), factory.GetDBType());
+    worker_ = new TSqlWorker(factory.UnlockedConnection(), factory.GetDBType());
     worker_->moveToThread(thread_);
     connect(worker_, &TSqlWorker::Columns, this, &TSqlForm::OnColumns);
     connect(worker_, &TSqlWorker::Rows, this, &TSqlForm::OnRows);
@@ -423,7 +423,7 @@ void TSqlForm::Stop() {
     if (!worker_) return;
     worker_->CancelToken().Cancel();
     // A single long statement is interrupted too, where the database allows it.
-    if (running_) host_.DestFactory().Connection()->Interrupt();
+    if (running_) host_.DestFactory().Interrupt();
 }
 
 void TSqlForm::OnColumns(int run, const QStringList& names, const QList<int>& types) {

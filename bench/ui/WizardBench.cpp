@@ -70,7 +70,7 @@ class TBenchHost : public lw::uitest::TSqliteDesktopHost {
 public:
     using TSqliteDesktopHost::TSqliteDesktopHost;
     long long Count(const std::string& table) {
-        lw::TDBQuery q(DestFactory().Connection());
+        lw::TDBQuery q(DestFactory().UnlockedConnection());
         q.SetSQL("select count(*) from " + table);
         q.Open();
         return q.Field(0).AsInteger();

@@ -2,7 +2,10 @@
 // DB2 connection text, and logons that open real SQLite databases.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "base/Error.h"
 #include "base/IniFile.h"
@@ -17,6 +20,7 @@
 #include "db/SqlExecutor.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/DBQuery.h"
 #include "db/LogonOption.h"
 #include "db/PasswordCipher.h"
 #include "db/TableCreator.h"
@@ -309,6 +313,49 @@ TEST_F(Logon, DB2AliasWithoutADataSourceSaysWhatToConfigure) {
     unsetenv("ODBCINI");
 }
 
+// The factory hands its connection out only held: while an import holds it,
+// the SQL window cannot have it (a try says who has it, a use waits), and
+// gets it, with the import's rows, once the import lets go.
+TEST_F(Logon, TwoPartiesCannotUseOneConnectionAtOnce) {
+    TDBObjectFactory factory("DB2");
+    ASSERT_TRUE(factory.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + home.Path("held.db")}));
+    std::atomic<bool> importHolds{false}, importMayEnd{false}, windowGotIt{false};
+    std::thread import([&] {
+        TConnectionUse use = factory.Use("import");
+        TDBQuery q(use.Get());
+        q.SetSQL("create table t (x integer)");
+        q.Execute();
+        importHolds = true;
+        while (!importMayEnd) std::this_thread::yield();
+        q.SetSQL("insert into t values (1)");
+        q.Execute();
+    });
+    while (!importHolds) std::this_thread::yield();
+    {
+        TConnectionUse tried = factory.TryUse("SQL window");
+        EXPECT_FALSE(tried.Held());
+        EXPECT_EQ(tried.Get(), nullptr);
+    }
+    EXPECT_EQ(TConnectionLock::Holder(&factory.Settings()), "import");
+    std::thread window([&] {
+        TConnectionUse use = factory.Use("SQL window");
+        windowGotIt = true;
+        EXPECT_EQ(TConnectionLock::Holder(&factory.Settings()), "SQL window");
+        TDBQuery q(use.Get());
+        q.SetSQL("select count(*) from t");
+        q.Open();
+        EXPECT_EQ(q.Field(0).AsInteger(), 1) << "the window sees the import's row, never half a run";
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(windowGotIt) << "the window waits while the import holds the connection";
+    importMayEnd = true;
+    import.join();
+    window.join();
+    EXPECT_TRUE(windowGotIt);
+    EXPECT_EQ(TConnectionLock::Holder(&factory.Settings()), "");
+    EXPECT_TRUE(factory.TryUse("About").Held());
+}
+
 TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
     // A session file that chooses the embedded destination; the file is created.
     std::string db = home.Path("dest.db");
@@ -318,7 +365,7 @@ TEST_F(Logon, SqliteLogonFromSessionFileParametersAndSettingsEntry) {
     EXPECT_TRUE(logon.LogonFromFile(home.Path("s.rif"), "TargetDB"));
     EXPECT_TRUE(FileExists(db));
     EXPECT_EQ(factory.GetDBType(), "Sqlite");
-    EXPECT_EQ(factory.Connection()->ProviderName(), "SQLite");
+    EXPECT_EQ(factory.Settings().ProviderName(), "SQLite");
     EXPECT_STREQ(factory.GetDBDictionary()->ClassName(), "TSqliteDBDictionary");
     EXPECT_EQ(logon.ConnectionDesc(), db);
     EXPECT_TRUE(logon.EnsureConnected());
@@ -471,7 +518,7 @@ TEST_F(Logon, FactoryCreatorsComposeNamesFromTheType) {
     TDBObjectFactory factory("DB2");
     EXPECT_EQ(factory.GetDBType(), "DB2");
     EXPECT_STREQ(factory.GetDBDictionary()->ClassName(), "TDB2DBDictionary");
-    EXPECT_FALSE(factory.Connection()->Connected());
+    EXPECT_FALSE(factory.Settings().Connected());
 }
 
 }  // namespace

@@ -243,9 +243,9 @@ TEST_P(TableCreationOn, DestinationTableStructureFromTheCatalogue) {
     std::vector<std::string> params{"dbtype=SQLite", "database=" + home.Path("c.db")};
     ASSERT_TRUE(logon.LogonFromParams(params));
     if (GetParam() == Backend::Odbc) {
-        factory.Connection()->SetOption("ConnectionString",
+        factory.UnlockedConnection()->SetOption("ConnectionString",
                                         std::string("DRIVER=") + test::kSqliteOdbcDriver + ";Database=" + home.Path("c.db"));
-        factory.Connection()->Connect();
+        factory.UnlockedConnection()->Connect();
     }
     ASSERT_TRUE(factory.GetSqlExecutor()->Execute(
         "create table t (id integer, amount decimal(10,2), name varchar(20), born date, at timestamp)"));

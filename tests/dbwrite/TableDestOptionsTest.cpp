@@ -26,8 +26,8 @@ protected:
         dbFile_ = dir_.File("dest.db");
         dbObjects_ = std::make_unique<TDBObjectFactory>("DB2");
         dbObjects_->GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + dbFile_});
-        convertObjects_ = std::make_unique<TDBConvertObjectFactory>(dbObjects_->Connection());
-        TDBQuery q(dbObjects_->Connection());
+        convertObjects_ = std::make_unique<TDBConvertObjectFactory>(dbObjects_->UnlockedConnection());
+        TDBQuery q(dbObjects_->UnlockedConnection());
         q.SetSQL("create table people (id integer primary key, name varchar(50), born date)");
         q.Execute();
     }

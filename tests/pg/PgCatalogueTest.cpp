@@ -163,7 +163,7 @@ TEST_F(PgCatalogueTest, CatalogueAndTypedQueries) {
     EXPECT_EQ(d.GetTableInfo("", "t")->Generated.Value("a"), "-1");
     EXPECT_THROW(d.GetTableInfo("Sales", "missing"), DatabaseError);
 
-    TDBConnection& c = *factory->Connection();
+    TDBConnection& c = *factory->UnlockedConnection();
     TDBQuery q(&c);
     q.SetSQL("select * from \"Sales\".\"Order\" where code = :code");
     q.ParamByName("code").SetAsString("A'1");
@@ -234,7 +234,7 @@ TEST_F(PgCatalogueTest, TableCreatorTextRunsOnTheServer) {
 TEST_F(PgCatalogueTest, BatchStopsAtTheFirstRefusedRowAndCopyIsAllOrNothing) {
     ::setenv("PGPASSWORD", server_.Password().c_str(), 1);
     auto factory = LogonWith("Database=" + server_.ConnInfo() + "\n");
-    TDBConnection& c = *factory->Connection();
+    TDBConnection& c = *factory->UnlockedConnection();
     ASSERT_TRUE(HasBulkLoad(c));
     ExecDirect(c, "create table n (id int primary key, v text)");
     std::vector<TTextRow> rows = {{"1", "a"}, {"2", std::nullopt}, {"1", "dup"}, {"4", "d"}};

@@ -8,8 +8,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <atomic>
+#include <thread>
 
 #include "db/DBDictionary.h"
+#include "db/DBObjectFactory.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/DBObjectView.h"
@@ -67,6 +70,7 @@ TEST_P(ObjectViewOn, FillsTheTreeAndEnablesByTheSelection) {
     EXPECT_EQ(tree->topLevelItemCount(), 0);
 
     view->Fill();
+    view->WaitIdle();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "o.db");
     EXPECT_EQ(Children(tree->topLevelItem(0)), (QStringList{"Tables", "Views"}));
@@ -94,6 +98,7 @@ TEST_P(ObjectViewOn, FillsTheTreeAndEnablesByTheSelection) {
 
     // A table opens to its columns, key and indexes.
     Node("Tables", "people")->setExpanded(true);
+    view->WaitIdle();
     auto* people = Node("Tables", "people");
     EXPECT_EQ(Children(people), (QStringList{"Columns", "Primary Key", "Indexes"}));
     const QStringList columns = Children(people->child(0));
@@ -114,6 +119,7 @@ TEST_P(ObjectViewOn, FillsTheTreeAndEnablesByTheSelection) {
 
 TEST_P(ObjectViewOn, DropsATableOnlyAfterConfirmation) {
     view->Fill();
+    view->WaitIdle();
     EXPECT_FALSE(Item("miDropTable")->isEnabled());
     view->DropTable();
     view->ViewTableStruct();
@@ -128,6 +134,7 @@ TEST_P(ObjectViewOn, DropsATableOnlyAfterConfirmation) {
     prompter.Answer = true;
     tree->setCurrentItem(Node("Tables", "orders"));
     Item("miDropTable")->trigger();
+    view->WaitIdle();
     EXPECT_FALSE(Node("Tables", "orders"));
     EXPECT_EQ(host->Count("select count(*) from sqlite_master where name = 'orders'"), 0);
     EXPECT_TRUE(host->Errors.empty());
@@ -135,6 +142,7 @@ TEST_P(ObjectViewOn, DropsATableOnlyAfterConfirmation) {
 
 TEST_P(ObjectViewOn, CreatesATableThroughTheDialog) {
     view->Fill();
+    view->WaitIdle();
     TModalDriver driver;
     QString created;
     driver.Expect("CreateTableDlg", [&](QWidget* w) {
@@ -156,12 +164,40 @@ TEST_P(ObjectViewOn, CreatesATableThroughTheDialog) {
         static_cast<QDialog*>(w)->accept();
     });
     Item("miCreateTable")->trigger();
+    view->WaitIdle();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(created, "Table created.");
     EXPECT_EQ(prompter.Messages, std::vector<std::string>{"Table Name can not contain char \"    \"."});
     EXPECT_TRUE(Node("Tables", "things"));
     host->Exec("insert into things (label) values ('x')");
     EXPECT_EQ(host->Count("select id from things"), 1);
+}
+
+// While another party (an import) holds the connection, Fill returns at
+// once: the window shows its folders and keeps answering, and the lists
+// arrive when the connection is free again.
+TEST_P(ObjectViewOn, KeepsAnsweringWhileTheConnectionIsHeld) {
+    std::atomic<bool> held{false}, release{false};
+    std::thread import([&] {
+        TConnectionUse use = host->DestFactory().Use("import");
+        held = true;
+        while (!release) std::this_thread::yield();
+    });
+    while (!held) std::this_thread::yield();
+    view->Fill();
+    EXPECT_EQ(Children(tree->topLevelItem(0)), (QStringList{"Tables", "Views"}));
+    EXPECT_TRUE(Children(Folder("Tables")).isEmpty());
+    // The GUI thread still handles events: a queued call runs.
+    bool answered = false;
+    QMetaObject::invokeMethod(view.get(), [&] { answered = true; }, Qt::QueuedConnection);
+    test::WaitUntil([&] { return answered; });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(TConnectionLock::Holder(&host->DestFactory().Settings()), "import");
+    release = true;
+    import.join();
+    view->WaitIdle();
+    EXPECT_EQ(Children(Folder("Tables")), (QStringList{"people", "orders"}));
+    EXPECT_EQ(Children(Folder("Views")), (QStringList{"v_people"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ObjectViewOn, testing::Values(Backend::Native, Backend::Odbc), test::BackendName);

@@ -325,6 +325,7 @@ TEST_F(PostgresLogon, TakesThePasswordFromPgpassAndBrowsesAndQueriesTheDatabase)
     TDBObjectView view(host);
     view.show();
     view.Fill();
+    view.WaitIdle();
     auto* tree = view.findChild<QTreeWidget*>("ObjectTree");
     ASSERT_TRUE(tree);
     ASSERT_EQ(tree->topLevelItemCount(), 1);

@@ -114,9 +114,11 @@ int main(int argc, char** argv) {
     layout->addWidget(split);
     frame.show();
     view->Fill();
+    view->WaitIdle();
     auto* tree = view->findChild<QTreeWidget*>("ObjectTree");
     auto* tables = tree->topLevelItem(0)->child(0);
     tables->child(0)->setExpanded(true);
+    view->WaitIdle();
     for (int i = 0; i < tables->child(0)->childCount(); ++i) tables->child(0)->child(i)->setExpanded(true);
     tree->setCurrentItem(tables->child(0));
     done = false;

@@ -24,7 +24,7 @@ public:
     explicit TSqliteDesktopHost(const std::string& db) : dest_("DB2") {
         if (!dest_.GetDBLogon()->LogonFromParams({"dbtype=SQLite", "database=" + db}))
             throw std::runtime_error("logon failed: " + db);
-        convert_ = std::make_unique<TDBConvertObjectFactory>(dest_.Connection());
+        convert_ = std::make_unique<TDBConvertObjectFactory>(dest_.UnlockedConnection());
         published_ = std::make_unique<TScopedDestFactories>(&dest_, convert_.get());
     }
     TDBObjectFactory& DestFactory() override { return dest_; }

@@ -126,7 +126,8 @@ public:
     // Runs SQL on the host's connection (the windows under test are idle).
     void Exec(const std::string& sql) { factory_->GetSqlExecutor()->Execute(sql); }
     int64_t Count(const std::string& sql) {
-        TDBQuery q(factory_->Connection());
+        TConnectionUse use = factory_->Use("test");
+        TDBQuery q(use.Get());
         q.SetSQL(sql);
         q.Open();
         return q.Field(0).AsInteger();

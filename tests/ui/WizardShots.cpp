@@ -149,9 +149,13 @@ int main(int argc, char** argv) {
         wizard.findChild<QRadioButton*>("rbRelational")->setChecked(true);
         auto* classes = wizard.findChild<QComboBox*>("cbbRdfClassType");
         classes->setCurrentIndex(classes->findText("foaf:Person"));
+        t.restart();
+        while (!classes->isEnabled() && t.elapsed() < 10000) Settle(50);
         Save(&wizard, out + "wizard-1to1-source.png");
         wizard.GoNext();
         auto* table = wizard.findChild<QComboBox*>("cbbDestTable");
+        t.restart();
+        while (table->count() == 0 && t.elapsed() < 10000) Settle(50);
         table->setCurrentIndex(table->findText("person"));
         Save(&wizard, out + "wizard-1to1-target.png");
         wizard.GoNext();
@@ -202,6 +206,8 @@ int main(int argc, char** argv) {
         while (!wizard.SourceLoaded() && t.elapsed() < 10000) Settle(50);
         wizard.GoNext();
         auto* table = wizard.findChild<QComboBox*>("cbbDestTable");
+        t.restart();
+        while (table->count() == 0 && t.elapsed() < 10000) Settle(50);
         table->setCurrentIndex(table->findText("spo_old"));
         wizard.GoNext();
         wizard.findChild<QLineEdit*>("edtLogFile")->setText(QString::fromStdString(dir + "/failed.log"));

@@ -52,7 +52,8 @@ public:
     using TWizardTestHost::TWizardTestHost;
 
     std::vector<std::string> Rows(const std::string& sql) {
-        TDBQuery q(DestFactory().Connection());
+        TConnectionUse use = DestFactory().Use("test");
+        TDBQuery q(use.Get());
         q.SetSQL(sql);
         q.Open();
         std::vector<std::string> rows;
@@ -99,6 +100,12 @@ protected:
         return found;
     }
     void Click(QWidget* w, const char* name) { Get<QPushButton>(w, name)->click(); }
+    // The target page's table list, once it has arrived from the worker that reads it.
+    QComboBox* DestTables(QWidget* w) {
+        auto* tables = Get<QComboBox>(w, "cbbDestTable");
+        test::WaitUntil([&] { return tables->count() > 0; });
+        return tables;
+    }
     // Saves through the save window into file.
     void SaveAs(TImportWizard& wizard, const std::string& file) {
         uitest::TModalDriver driver;
@@ -160,6 +167,8 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     int person = classes->findText("foaf:Person");
     ASSERT_GE(person, 0) << classes->itemText(0).toStdString();
     classes->setCurrentIndex(person);
+    // The class's rows are gathered on the worker; the choice is locked meanwhile.
+    test::WaitUntil([&] { return classes->isEnabled(); });
     EXPECT_EQ(Get<QTableView>(&wizard, "grdData")->model()->rowCount(), 3);
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 1);
@@ -181,7 +190,7 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     driver.Expect("SqlMessageForm", [](QWidget* dlg) { static_cast<QDialog*>(dlg)->accept(); });
     Click(&wizard, "btnNewTable");
     ASSERT_TRUE(driver.Done());
-    EXPECT_EQ(Get<QComboBox>(&wizard, "cbbDestTable")->currentText().toLower(), "people");
+    EXPECT_EQ(DestTables(&wizard)->currentText().toLower(), "people");
     auto* grid = Get<QTableWidget>(&wizard, "grdFields");
     ASSERT_GE(grid->rowCount(), 3);
     int bornRow = -1;
@@ -222,7 +231,7 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     size_t name = ddl.find("people");
     ddl.replace(name, 6, "people_replay");
     host->Exec(ddl);
-    Replay(rif, Get<QComboBox>(&wizard, "cbbDestTable")->currentText().toStdString(), "people_replay");
+    Replay(rif, DestTables(&wizard)->currentText().toStdString(), "people_replay");
     EXPECT_EQ(host->Rows("select * from people_replay order by 1"), rows);
 }
 
@@ -255,7 +264,7 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     test::WaitUntil([&] { return wizard.SourceLoaded(); });
     Click(&wizard, "btnNext");
     ASSERT_EQ(wizard.CurrentStep(), 2);
-    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    auto* table = DestTables(&wizard);
     table->setCurrentIndex(table->findText("spo"));
     auto* grid = Get<QTableWidget>(&wizard, "grdFields");
     ASSERT_EQ(grid->rowCount(), 4);
@@ -292,7 +301,7 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     EXPECT_EQ(reopened.CurrentStep(), 3);
     EXPECT_EQ(Get<QListWidget>(&reopened, "lstFiles")->count(), 2);
     EXPECT_TRUE(reopened.SourceLoaded());
-    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "spo");
+    EXPECT_EQ(DestTables(&reopened)->currentText().toStdString(), "spo");
     EXPECT_EQ(static_cast<QComboBox*>(Get<QTableWidget>(&reopened, "grdFields")->cellWidget(2, 2))->currentText(), "object");
     EXPECT_TRUE(Get<QCheckBox>(&reopened, "chkFileNameAsColumn")->isChecked());
     EXPECT_TRUE(Get<QCheckBox>(&reopened, "chkWithoutExt")->isChecked());
@@ -335,6 +344,7 @@ TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
             ASSERT_GE(classes->count(), 1);
             EXPECT_EQ(classes->itemText(0), "(all subjects)");
             EXPECT_EQ(classes->currentIndex(), 0);
+            test::WaitUntil([&] { return classes->isEnabled(); });
             EXPECT_EQ(Get<QTableView>(&wizard, "grdData")->model()->rowCount(), 2);
             // No predicate has several values here: the child-table choice changes no row.
             auto* multi = Get<QComboBox>(&wizard, "cbbMultiValues");
@@ -344,7 +354,7 @@ TEST_F(Wizard, OneToOneRunsOfAnUntypedFileReplayAloneRowForRow) {
         }
         Click(&wizard, "btnNext");
         ASSERT_EQ(wizard.CurrentStep(), 1) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
-        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        auto* table = DestTables(&wizard);
         table->setCurrentIndex(table->findText(c.table));
         Click(&wizard, "btnNext");
         ASSERT_EQ(wizard.CurrentStep(), 2) << (prompter.Messages.empty() ? "" : prompter.Messages.back());
@@ -426,7 +436,7 @@ TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
         wizard.PresetSourceFile(QString::fromStdString(ttl));
         test::WaitUntil([&] { return wizard.SourceLoaded(); });
         Click(&wizard, "btnNext");
-        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        auto* table = DestTables(&wizard);
         table->setCurrentIndex(table->findText("person"));
         // S-P-O columns map by position onto three fields; leave out the object.
         auto* grid = Get<QTableWidget>(&wizard, "grdFields");
@@ -440,7 +450,7 @@ TEST_F(Wizard, ASavedSessionOpensOnTheSummaryPageWithItsMap) {
     TImportWizard reopened(*host, "RdfToTable", "File");
     reopened.OpenSession(QString::fromStdString(rif));
     EXPECT_EQ(reopened.CurrentStep(), 2);
-    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText(), "person");
+    EXPECT_EQ(DestTables(&reopened)->currentText(), "person");
     EXPECT_EQ(Get<QSpinBox>(&reopened, "edtErrorsToAllow")->value(), 7);
     auto* grid = Get<QTableWidget>(&reopened, "grdFields");
     ASSERT_EQ(grid->rowCount(), 3);
@@ -480,7 +490,7 @@ TEST_F(Wizard, LoadingASessionKeepsAHandMadeMapAndLaterChangesStillRefreshIt) {
         wizard.PresetSourceFile(QString::fromStdString(ttl));
         test::WaitUntil([&] { return wizard.SourceLoaded(); });
         Click(&wizard, "btnNext");
-        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        auto* table = DestTables(&wizard);
         EXPECT_EQ(table->currentText(), "people");
         table->setCurrentIndex(table->findText("person"));
         Get<QComboBox>(&wizard, "cbbLoadType")->setCurrentText("Replace");
@@ -503,13 +513,13 @@ TEST_F(Wizard, LoadingASessionKeepsAHandMadeMapAndLaterChangesStillRefreshIt) {
     auto field = [&](int row) { return static_cast<QComboBox*>(grid->cellWidget(row, 2))->currentText(); };
     // Loading filled the controls without running the change handling (which
     // would offer "people" and map automatically).
-    EXPECT_EQ(Get<QComboBox>(&reopened, "cbbDestTable")->currentText().toStdString(), "person");
+    EXPECT_EQ(DestTables(&reopened)->currentText().toStdString(), "person");
     EXPECT_EQ(Get<QComboBox>(&reopened, "cbbLoadType")->currentText().toStdString(), "Replace");
     EXPECT_EQ(field(1), "born");
     EXPECT_EQ(field(2), "name");
     EXPECT_TRUE(prompter.Messages.empty()) << prompter.Messages.front();
     // Once loaded, a new table maps again.
-    auto* table = Get<QComboBox>(&reopened, "cbbDestTable");
+    auto* table = DestTables(&reopened);
     table->setCurrentIndex(table->findText("person2"));
     EXPECT_EQ(field(1), "name");
     EXPECT_EQ(field(2), "born");
@@ -560,7 +570,7 @@ TEST_F(Wizard, TargetPageShowsTheUpdateKeyOnlyForUpdatingLoadsWithUniqueColumnsF
     wizard.PresetSourceFile(QString::fromStdString(ttl));
     test::WaitUntil([&] { return wizard.SourceLoaded(); });
     Click(&wizard, "btnNext");
-    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    auto* table = DestTables(&wizard);
     table->setCurrentIndex(table->findText("keyed"));
     auto* loadType = Get<QComboBox>(&wizard, "cbbLoadType");
     auto* key = Get<QComboBox>(&wizard, "cbbUpdateKey");
@@ -693,7 +703,7 @@ TEST_F(Wizard, AFailedRunReportsTheFailureOnThePageAndInTheLog) {
     wizard.PresetSourceFile(QString::fromStdString(ttl));
     test::WaitUntil([&] { return wizard.SourceLoaded(); });
     Click(&wizard, "btnNext");
-    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    auto* table = DestTables(&wizard);
     table->setCurrentIndex(table->findText("spo"));
     Click(&wizard, "btnNext");
     std::string log = dir.File("failed.log");
@@ -722,7 +732,7 @@ TEST_F(Wizard, AfterARunViewShowsTheTableAndCloseAsksToSaveTheChangedSession) {
     wizard.PresetSourceFile(QString::fromStdString(ttl));
     test::WaitUntil([&] { return wizard.SourceLoaded(); });
     Click(&wizard, "btnNext");
-    auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+    auto* table = DestTables(&wizard);
     table->setCurrentIndex(table->findText("spo"));
     Click(&wizard, "btnNext");
     Get<QLineEdit>(&wizard, "edtLogFile")->setText(QString::fromStdString(dir.File("run.log")));

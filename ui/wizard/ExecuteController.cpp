@@ -202,10 +202,10 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
     executor->SetCancelToken(token);
     // The run holds the destination's connection: the SQL window and the
     // other windows wait for it rather than talk to it at the same time.
-    const TDBConnection* connection = host_.DestFactory().GetDBLogon() ? host_.DestFactory().Connection() : nullptr;
+    TDBObjectFactory* dest = host_.DestFactory().GetDBLogon() ? &host_.DestFactory() : nullptr;
     worker_->Start(
-        [executor, outputer, outcome, token, connection](TTaskContext&) {
-        TConnectionLock lock(connection, "import");
+        [executor, outputer, outcome, token, dest](TTaskContext&) {
+        TConnectionLock lock(dest ? dest->UnlockedConnection() : nullptr, "import");
         bool ran = executor->Execute();
         const auto& failed = executor->FailedItems();
         outcome->ok = ran && failed.empty();

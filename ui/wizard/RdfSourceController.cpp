@@ -285,29 +285,19 @@ void TRdfSourceView::ApplyDataMode() {
     }
 }
 
+// Gathering a class's rows reads every statement of its subjects: it runs on
+// the worker for a file of any size, and the page keeps answering.
 void TRdfSourceView::ApplyClassType() {
     previewModel_->Clear();
     if (!fileStruct_ || !HasClassType()) return;
-    if (!fileStruct_->WholeFile) {
-        ApplyClassTypeInBackground();
-        return;
-    }
-    try {
-        TBusyCursor busy;
-        fileStruct_->SetDataMode(TRdfDataMode::Relational);
-        fileStruct_->SetRdfClassType(S(ClassType()));
-        ShowPreview();
-    } catch (const std::exception& e) {
-        Warn(e.what());
-        return;
-    }
-    Changed();
+    ApplyClassTypeInBackground();
 }
 
 void TRdfSourceView::ApplyClassTypeInBackground() {
     if (parser_->IsRunning()) parser_->WaitFinished(kForever);
-    // The rows of a class need every triple of its subjects: a big file is
-    // read whole on the worker, the page waits with the choice locked.
+    // The rows of a class need every triple of its subjects (a big file is
+    // read whole first): the worker gathers them, the page waits with the
+    // choice locked.
     p_.rgDataViewAs->setEnabled(false);
     p_.cbbRdfClassType->setEnabled(false);
     auto fs = fileStruct_;
@@ -328,7 +318,7 @@ void TRdfSourceView::ApplyClassTypeInBackground() {
                                  if (!Suspended()) Changed();
                              });
     parser_->Start([fs, classType, limit](TTaskContext& ctx) {
-        ctx.Progress(0, 0, "Reading the whole file for Relational rows");
+        if (!fs->WholeFile) ctx.Progress(0, 0, "Reading the whole file for Relational rows");
         fs->SetDataMode(TRdfDataMode::Relational);
         fs->SetRdfClassType(classType);
         fs->Preview(limit);

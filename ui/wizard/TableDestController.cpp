@@ -94,10 +94,13 @@ void TDestSchemaController::LoadToView() {
 
 // ---------------------------------------------------------------- table
 
-TDestTableView::TDestTableView(TDestTableUIPackage& package, TDesktopHost& host) : p_(package), host_(host) {
+TDestTableView::TDestTableView(TDestTableUIPackage& package, TDesktopHost& host)
+    : p_(package), host_(host), catalogue_(std::make_unique<TCatalogueCalls>("import wizard", nullptr)) {
     if (TDBDictionary* dictionary = Dictionary(host_)) {
         try {
-            schema_ = Q(dictionary->GetDefaultSchema());
+            std::string schema;
+            RunOnConnection(dictionary->Connection(), "import wizard", [&] { schema = dictionary->GetDefaultSchema(); });
+            schema_ = Q(schema);
         } catch (const std::exception&) {
         }
     }
@@ -123,27 +126,57 @@ TDestTableView::TDestTableView(TDestTableUIPackage& package, TDesktopHost& host)
     });
 }
 
-QString TDestTableView::TableName() const { return p_.cbbDestTable->currentText().trimmed(); }
+// A list on its way ends first: its answer refers to this view.
+TDestTableView::~TDestTableView() { catalogue_.reset(); }
+
+QString TDestTableView::TableName() const {
+    if (tablesPending_ > 0 && !wantedTable_.isNull()) return wantedTable_.trimmed();
+    return p_.cbbDestTable->currentText().trimmed();
+}
 QString TDestTableView::LoadType() const { return p_.cbbLoadType->currentText(); }
 QString TDestTableView::UpdateKey() const { return p_.cbbUpdateKey->currentText().trimmed(); }
 
 void TDestTableView::ReloadTables() {
-    TSuspendEvents suspend(this);
-    p_.cbbDestTable->clear();
-    if (TDBDictionary* dictionary = Dictionary(host_)) {
-        try {
-            std::vector<std::string> tables;
-            const std::string schema = S(schema_);
-            RunOnConnection(dictionary->Connection(), "import wizard", [&] { tables = dictionary->GetTables(schema); });
-            for (const auto& t : tables) p_.cbbDestTable->addItem(Q(t));
-        } catch (const std::exception& e) {
-            TLog::Global().Warn(std::string("Wizard: cannot list tables: ") + e.what());
-        }
+    {
+        TSuspendEvents suspend(this);
+        p_.cbbDestTable->clear();
+        p_.cbbDestTable->setCurrentIndex(-1);
     }
-    p_.cbbDestTable->setCurrentIndex(-1);
+    TDBDictionary* dictionary = Dictionary(host_);
+    if (!dictionary) return;
+    ++tablesPending_;
+    auto tables = std::make_shared<std::vector<std::string>>();
+    const std::string schema = S(schema_);
+    catalogue_->Run(
+        dictionary->Connection(), [dictionary, tables, schema] { *tables = dictionary->GetTables(schema); },
+        [this, tables](const QString& error) {
+            // An older list than the one asked for last is passed over.
+            if (--tablesPending_ > 0) return;
+            if (!error.isEmpty()) TLog::Global().Warn("Wizard: cannot list tables: " + S(error));
+            ShowTables(*tables);
+        });
+}
+
+void TDestTableView::WaitTables() { catalogue_->WaitIdle(); }
+
+void TDestTableView::ShowTables(const std::vector<std::string>& tables) {
+    const auto choices = std::move(pendingChoices_);
+    pendingChoices_.clear();
+    wantedTable_ = QString();
+    {
+        TSuspendEvents suspend(this);
+        for (const auto& t : tables) p_.cbbDestTable->addItem(Q(t));
+        p_.cbbDestTable->setCurrentIndex(-1);
+    }
+    for (const auto& [offered, name] : choices) offered ? OfferSourceTable(name) : SelectTable(name);
 }
 
 void TDestTableView::SelectTable(const QString& name) {
+    if (tablesPending_ > 0) {
+        wantedTable_ = name.isNull() ? QString("") : name;
+        pendingChoices_.emplace_back(false, wantedTable_);
+        return;
+    }
     {
         TSuspendEvents suspend(this);
         p_.cbbDestTable->setCurrentIndex(FindName(p_.cbbDestTable, name));
@@ -205,6 +238,10 @@ void TDestTableView::LoadTypeChanged() {
 }
 
 void TDestTableView::OfferSourceTable(const QString& name) {
+    if (tablesPending_ > 0) {
+        pendingChoices_.emplace_back(true, name);
+        return;
+    }
     int at = FindName(p_.cbbDestTable, name);
     if (at < 0 || at == p_.cbbDestTable->currentIndex()) return;
     SelectTable(p_.cbbDestTable->itemText(at));
@@ -232,6 +269,7 @@ void TDestTableView::CreateNewTable() {
 }
 
 bool TDestTableView::Validate() {
+    WaitTables();
     std::string problem = CheckTargetTable(S(TableName()), S(LoadType()), S(UpdateKey()));
     if (problem.empty()) return true;
     QWidget* focus = problem == "select table name"   ? static_cast<QWidget*>(p_.cbbDestTable)

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/wizard/DataConvertController.h"
 
@@ -14,6 +17,7 @@ class QWidget;
 
 namespace lw {
 
+class TCatalogueCalls;
 class TDBDictionary;
 class TDesktopHost;
 class TDestSchemaOptions;
@@ -35,10 +39,17 @@ private:
     bool hasSchemas_ = false;
 };
 
+// The table list is read off the GUI thread and arrives by a queued signal:
+// the page keeps answering meanwhile. A table chosen or offered while the
+// list is on its way is selected when it arrives, and is the page's table
+// name meanwhile; Validate waits for the list.
 class TDestTableView : public TDataConvertView {
 public:
     TDestTableView(TDestTableUIPackage& package, TDesktopHost& host);
+    ~TDestTableView() override;
     void ReloadTables();
+    // Handles events until the table list asked for has arrived.
+    void WaitTables();
     void SelectTable(const QString& name);
     void SelectSchema(const QString& name);
     void SelectLoadType(const QString& name);
@@ -60,10 +71,18 @@ public:
 
 private:
     void LoadTypeChanged();
+    void ShowTables(const std::vector<std::string>& tables);
     TDestTableUIPackage& p_;
     TDesktopHost& host_;
     TSourceOptions* source_ = nullptr;
     QString schema_;
+    std::unique_ptr<TCatalogueCalls> catalogue_;
+    // Lists asked for and not arrived yet; the newest one counts.
+    int tablesPending_ = 0;
+    // Tables chosen (or, offered true, offered) while the list is on its way,
+    // in order; the last one chosen is the page's table name meanwhile.
+    std::vector<std::pair<bool, QString>> pendingChoices_;
+    QString wantedTable_;
 };
 
 class TDestSchemaController : public TDataConvertController {
