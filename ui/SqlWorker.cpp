@@ -62,7 +62,16 @@ void TSqlWorker::OpenEditable(int run, const std::string& text) {
         }
     }
     hiddenRowid_ = false;
-    if (select && key.empty() && LowerCase(NormalizeDBType(dbType_)) == "sqlite") {
+    bool isView = false;
+    if (select && key.empty()) {
+        // A view's rows are not written through its rowid.
+        try {
+            for (const auto& view : TDBMetaData(*connection_).GetTables(select->Schema, "VIEW"))
+                isView = isView || SameText(view, select->Name);
+        } catch (const std::exception&) {
+        }
+    }
+    if (select && key.empty() && !isView && LowerCase(NormalizeDBType(dbType_)) == "sqlite") {
         // A table without a primary key: its rows are found by their rowid,
         // read along in a column of its own that the grid does not show.
         // Views and tables without rowid refuse it and stay read-only.

@@ -98,8 +98,9 @@ std::string ProposedDownloadName(const std::string& url, const std::string& fold
 
 std::string ProposeFieldType(const std::vector<std::string>& values) {
     static const std::regex date(R"(\d{4}-\d{2}-\d{2}|\d{2}\.\d{2}\.\d{4})");
+    // A date alone fits a timestamp too, when other values have a time.
     static const std::regex stamp(
-        R"((\d{4}-\d{2}-\d{2}|\d{2}\.\d{2}\.\d{4})[T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?)");
+        R"((\d{4}-\d{2}-\d{2}|\d{2}\.\d{2}\.\d{4})([T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?)?)");
     static const std::regex integer(R"([+-]?\d{1,18})");
     static const std::regex decimal(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
     bool isDate = true, isStamp = true, isInteger = true, isLarge = false, isDecimal = true, isBoolean = true;
