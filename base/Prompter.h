@@ -7,11 +7,20 @@
 
 namespace lw {
 
+// The answers to a question about unsaved work.
+enum class TSaveAnswer { Save, Discard, Cancel };
+
 class TPrompter {
 public:
     virtual ~TPrompter() = default;
     // A yes/no (OK/Cancel) question; true for yes/OK.
     virtual bool Confirm(const std::string& question) = 0;
+    // A question about unsaved work with three answers: save it, discard it,
+    // or cancel (go back to the work). Without an answer of its own, a
+    // prompter asks Confirm: yes saves, no discards.
+    virtual TSaveAnswer AskSave(const std::string& question) {
+        return Confirm(question) ? TSaveAnswer::Save : TSaveAnswer::Discard;
+    }
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void ShowError(const std::string& text) = 0;
     // The report of an exception nothing else caught (message and system

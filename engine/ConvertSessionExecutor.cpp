@@ -128,7 +128,7 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
                 } catch (const std::exception& e) {
                     ++tally_.Attempted;
                     name = session_->ItemName(i);
-                    ItemFailed(name + ": " + e.what(), "SourceSet.ClaimItem(" + std::to_string(i) + ")");
+                    ItemFailed(name + ": " + e.what(), "Claiming the file failed:", "SourceSet.ClaimItem(" + std::to_string(i) + ")");
                     tally_.Failed.push_back(name);
                     continue;
                 }
@@ -149,7 +149,8 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
                 if (name.empty() && itemCount_ > 1) name = session_->ItemName(i);
                 std::string message = e.what();
                 if (!name.empty() && !StartsText(name + ": ", message)) message = name + ": " + message;
-                ItemFailed(message, "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+                ItemFailed(message, "Setting up item " + std::to_string(i + 1) + " failed:",
+                           "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
                 if (name.empty()) name = "Item on index: " + std::to_string(i);
                 tally_.Failed.push_back(name);
                 if (claims_) Release(i, false, name);
@@ -166,7 +167,7 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
                     std::snprintf(buf, sizeof buf, "MaybeExceptReason: %s , DataIndex: %lld. ", reason.c_str(),
                                   static_cast<long long>(converter_.Rounds()));
                     TLog::Global().Debug(buf);
-                    ItemFailed(e.what(), "GridDataConverter.Execute");
+                    ItemFailed(e.what(), "Converting the rows stopped with an error:", "GridDataConverter.Execute");
                     if (convertOutputer_) convertOutputer_->OnItemFailed(e.what());
                     // Rows written before the failure stay written (the writer
                     // commits them), so the total counts them too.
@@ -301,15 +302,18 @@ bool TConvertSessionExecutor::RunRolledBack() {
     return writer && writer->RolledBack();
 }
 
-void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::string& where) {
+void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::string& stage,
+                                         const std::string& where) {
     if (outputer_) {
         outputer_->Output("Convert Failed");
-        outputer_->Output("ConvertSessionExecutor.Convert " + where + " Exception");
+        outputer_->Output(stage);
         outputer_->Output(message);
         if (Trim(message) == "I/O error 32") outputer_->Output("Please close data file if it is opened in other application.");
     }
     BatchItemDone("Failed");
-    TLog::Global().Error("In " + where + ", " + message);
+    // The user's logs say what failed in words; the step's code name is for debugging.
+    TLog::Global().Debug("In " + where + ", " + message);
+    TLog::Global().Error(stage + " " + message);
 }
 
 void TConvertSessionExecutor::BatchItemDone(const std::string& status) {

@@ -93,7 +93,10 @@ public:
 
 private:
     void OutputLine(const std::string& text);
-    void ItemFailed(const std::string& message, const std::string& where);
+    // Writes "Convert Failed", the stage in words ("Setting up item 2
+    // failed:") and the message; where (the step's code name) goes only to
+    // the debug log.
+    void ItemFailed(const std::string& message, const std::string& stage, const std::string& where);
     void BatchItemDone(const std::string& status);
     // The writer of the run took back what it wrote (an all-or-nothing run
     // that did not complete).

@@ -19,8 +19,8 @@ namespace {
 
 const std::string kRdfTurtleNs(kRdfNs);
 const std::string kXsd(kXsdNs);
-const std::string kRdfLangString = kRdf + "langString";
-const std::string kRdfDirLangString = kRdf + "dirLangString";
+const std::string kRdfLangString = kRdfTurtleNs + "langString";
+const std::string kRdfDirLangString = kRdfTurtleNs + "dirLangString";
 const std::string kReifies(kRdfReifies);
 const std::string kLogImplies = "http://www.w3.org/2000/10/swap/log#implies";
 const std::string kOwlSameAs = "http://www.w3.org/2002/07/owl#sameAs";

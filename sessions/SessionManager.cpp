@@ -29,6 +29,12 @@ bool TSessionManager::AskSave(TConvertSession& session) {
     return Prompter().Confirm("Save changed session now?\r\n" + name);
 }
 
+TSaveAnswer TSessionManager::AskSaveOrCancel(TConvertSession& session) {
+    if (session.IsBlank() || !IsChanged(session)) return TSaveAnswer::Discard;
+    std::string name = session.FileName.empty() ? session.Description() : session.FileName;
+    return Prompter().AskSave("Save changed session now?\r\n" + name);
+}
+
 TSessionManager::TNameCheck TSessionManager::CheckSaveName(const std::string& given, const std::string& defaultExt) const {
     TNameCheck check;
     std::string name = Trim(given);

@@ -9,6 +9,7 @@
 
 #include "engine/ConvertSession.h"
 #include "engine/ConvertSessionObjectFactory.h"
+#include "base/Prompter.h"
 
 namespace lw {
 
@@ -42,6 +43,9 @@ public:
     // True when the session is not blank, has changed, and the user answers
     // yes to "Save changed session now?\r\n" + file name (or description).
     bool AskSave(TConvertSession& session);
+    // The same question with three answers (Save / Discard / Cancel);
+    // Discard without a question when there is nothing to save.
+    TSaveAnswer AskSaveOrCancel(TConvertSession& session);
 
     struct TNameCheck {
         bool Ok = false;

@@ -19,16 +19,25 @@
 
 #include "base/Error.h"
 #include "base/Prompter.h"
+#include "base/StrUtil.h"
 #include "db/DBDictionary.h"
 #include "db/TableCreator.h"
 #include "sessions/DesktopHost.h"
 #include "ui/DBAccess.h"
+#include "ui/Icons.h"
 #include "ui/SqlMessageForm.h"
 #include "ui/QtText.h"
 
 namespace lw {
 
 namespace {
+// A write refused because the database takes none: SQLite's read-only
+// file or query-only connection, a read-only transaction (SQLSTATE 25006).
+bool IsReadOnlyRefusal(const DatabaseError& e) {
+    const std::string text = LowerCase(e.what());
+    return e.SqlState == "25006" || (e.SqlState.empty() && (e.NativeCode & 0xff) == 8 /* SQLITE_READONLY */) ||
+           text.find("readonly database") != std::string::npos || text.find("read-only") != std::string::npos;
+}
 const char* const kAutoDetect = "Auto Detect";
 
 
@@ -78,9 +87,9 @@ TCreateTableDlg::TCreateTableDlg(TDesktopHost& host, QWidget* parent) : QDialog(
         w->setObjectName(name);
         auto* v = new QVBoxLayout(w);
         auto* buttons = new QHBoxLayout;
-        insert = new QPushButton(QIcon::fromTheme("list-add"), "Insert Column", w);
+        insert = new QPushButton(ThemeIcon("list-add"), "Insert Column", w);
         insert->setToolTip("Insert Column");
-        remove = new QPushButton(QIcon::fromTheme("list-remove"), "Delete Column", w);
+        remove = new QPushButton(ThemeIcon("list-remove"), "Delete Column", w);
         remove->setToolTip("Delete Column");
         buttons->addWidget(insert);
         buttons->addWidget(remove);
@@ -390,10 +399,16 @@ void TCreateTableDlg::OkClicked() {
     bool created = false;
     try {
         RunOnConnection(dictionary_ ? dictionary_->Connection() : nullptr, "Create Table window", [&] { created = creator_->Execute(); });
+    } catch (const DatabaseError& e) {
+        // The database refused the statement: its own words (or, for a
+        // database that takes no writes, a plain sentence), not a defect report.
+        creator_->SetTableInfo(nullptr);
+        Prompter().ShowError(IsReadOnlyRefusal(e) ? "The database is read-only" : e.what());
+        return;  // the window stays open for corrections
     } catch (const std::exception& e) {
         creator_->SetTableInfo(nullptr);
         host_.HandleException(e.what());
-        return;  // the window stays open for corrections
+        return;
     }
     creator_->SetTableInfo(nullptr);
     if (!created) return;

@@ -1,5 +1,7 @@
 #include "ui/DBObjectView.h"
 
+#include "ui/Icons.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,19 +30,10 @@ namespace {
 // Node levels: 0 database, 1 folder, 2 table or view, 3 and below details.
 enum TIcon { kDatabase, kTables, kViews, kTable, kView, kColumn, kKey, kIndex };
 
-QIcon IconOf(QWidget* w, TIcon icon) {
-    struct TEntry {
-        const char* theme;
-        QStyle::StandardPixmap fallback;
-    };
-    static const TEntry entries[] = {
-        {"drive-harddisk", QStyle::SP_DriveHDIcon},      {"folder", QStyle::SP_DirIcon},
-        {"folder", QStyle::SP_DirLinkIcon},              {"x-office-spreadsheet", QStyle::SP_FileIcon},
-        {"document-preview", QStyle::SP_FileLinkIcon},   {"text-x-generic", QStyle::SP_FileDialogListView},
-        {"dialog-password", QStyle::SP_DialogApplyButton}, {"view-sort-ascending", QStyle::SP_ArrowUp},
-    };
-    QIcon i = QIcon::fromTheme(entries[icon].theme);
-    return i.isNull() ? w->style()->standardIcon(entries[icon].fallback) : i;
+QIcon IconOf(QWidget*, TIcon icon) {
+    static const char* const names[] = {"drive-harddisk", "folder", "folder", "x-office-spreadsheet",
+                                        "document-preview", "text-x-generic", "dialog-password", "view-sort-ascending"};
+    return ThemeIcon(names[icon]);
 }
 
 int Level(const QTreeWidgetItem* item) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <exception>
 
@@ -42,6 +43,20 @@ bool NotifyGuarded(TDesktopHost& host, const std::function<bool()>& deliver) {
     return false;
 }
 
+namespace {
+// The platform's style without icons on dialog buttons: those come from the
+// style's own set and would meet the icon theme's in one window.
+class TPlainButtonsStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+}  // namespace
+
 void ApplyDarkPalette() {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QPalette p;
@@ -74,8 +89,11 @@ int RunDesktop(TDesktopHost& host) {
     QApplication::setApplicationVersion(QString::fromStdString(host.Version()));
     QApplication::setDesktopFileName("loamwick");
     QApplication::setWindowIcon(AppIcon());
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("Adwaita");
+    // Without a desktop icon theme, the bundled one is the theme: one set of
+    // icons across the program.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("loamwick-fallback");
     if (qEnvironmentVariable("LOAMWICK_PALETTE") == "dark") ApplyDarkPalette();
+    QApplication::setStyle(new TPlainButtonsStyle(QApplication::style()->name()));
     KeepWindowsOnScreen();
     TQtPrompterScope prompter;
     TAppSettings::LoadShowLaunch();

@@ -1,6 +1,7 @@
-// Icons from the desktop's icon theme by their freedesktop names, with a
-// small bundled SVG set (the Qt resource ":/icons") when the theme has none,
-// so toolbars are never blank.
+// Icons from the desktop's icon theme by their freedesktop names, with one
+// bundled fallback theme (symbolic icons of the Adwaita theme, in the Qt
+// resource ":/icons/loamwick-fallback") for every name the program uses, so
+// toolbars are never blank and one action has one icon everywhere.
 #pragma once
 
 #include <QIcon>

@@ -32,6 +32,7 @@
 #include "ui/Manual.h"
 #include "ui/TaskRunner.h"
 #include "ui/QtText.h"
+#include "ui/logon/LogonPage.h"
 
 namespace lw {
 
@@ -45,21 +46,6 @@ QLineEdit* NewEdit(const char* name, bool masked = false) {
     return e;
 }
 
-// name="value" pairs of a parameter text, names without their type prefix
-// ("db2_username" -> "username").
-std::map<std::string, std::string> ParamPairs(const std::string& text) {
-    std::map<std::string, std::string> pairs;
-    static const QRegularExpression re(R"re(([A-Za-z0-9_]+)="([^"]*)")re");
-    auto it = re.globalMatch(Q(text));
-    while (it.hasNext()) {
-        auto m = it.next();
-        QString name = m.captured(1).toLower();
-        int underscore = name.indexOf('_');
-        if (underscore >= 0) name = name.mid(underscore + 1);
-        pairs[S(name)] = S(m.captured(2));
-    }
-    return pairs;
-}
 }  // namespace
 
 TDBLogonForm::TDBLogonForm(QWidget* parent) : QDialog(parent), runner_(new TTaskRunner(this)) {
@@ -95,138 +81,12 @@ void TDBLogonForm::BuildControls() {
 
     pages_ = new QStackedWidget;
     pages_->setObjectName("pgsConnection");
-
-    // DB2: user, password, database, protocol, host and port, Unicode.
-    db2Page_ = new QWidget;
-    db2Page_->setObjectName("pgDB2");
-    auto* db2 = new QFormLayout(db2Page_);
-    db2->setContentsMargins(0, 0, 0, 0);
-    username_ = NewEdit("edtUsername");
-    db2->addRow("&Username", username_);
-    password_ = NewEdit("edtPassword", true);
-    db2->addRow("&Password", password_);
-    database_ = new QComboBox;
-    database_->setObjectName("cbbDatabase");
-    database_->setEditable(true);
-    database_->addItem("sample");
-    db2->addRow("&Database", database_);
-    auto* protocolRow = new QHBoxLayout;
-    tcpip_ = new QRadioButton("TCPIP");
-    tcpip_->setObjectName("rbTCPIP");
-    tcpip_->setChecked(true);
-    standard_ = new QRadioButton("Standard");
-    standard_->setObjectName("rbStandard");
-    protocolRow->addWidget(tcpip_);
-    protocolRow->addWidget(standard_);
-    protocolRow->addStretch();
-    db2->addRow("Protocol", protocolRow);
-    hostname_ = NewEdit("edtHostname");
-    hostname_->setText("127.0.0.1");
-    hostLabel_ = new QLabel("&Hostname");
-    hostLabel_->setBuddy(hostname_);
-    db2->addRow(hostLabel_, hostname_);
-    port_ = new QSpinBox;
-    port_->setObjectName("sePort");
-    port_->setRange(0, 65535);
-    port_->setValue(50000);
-    portLabel_ = new QLabel("P&ort");
-    portLabel_->setBuddy(port_);
-    db2->addRow(portLabel_, port_);
-    useUnicode_ = new QCheckBox("Use &Unicode");
-    useUnicode_->setObjectName("chkUseUnicode");
-    useUnicode_->setChecked(true);
-    db2->addRow(QString(), useUnicode_);
-    cliLink_ = new QLabel("<a href=\"#cli\">Configure DB2 CLI Driver</a>");
-    cliLink_->setObjectName("lnkConfigCliDriver");
-    cliLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(cliLink_, &QLabel::linkActivated, this, [this] {
-        TConfigCliDlg dlg(this);
-        dlg.Open();
-    });
-    db2->addRow(QString(), cliLink_);
-    connect(tcpip_, &QRadioButton::toggled, this, &TDBLogonForm::ProtocolChanged);
-    pages_->addWidget(db2Page_);
-
-    // SQLite: the database file, and optionally the ODBC driver that reaches it.
-    sqlitePage_ = new QWidget;
-    sqlitePage_->setObjectName("pgSqlite");
-    auto* lite = new QFormLayout(sqlitePage_);
-    lite->setContentsMargins(0, 0, 0, 0);
-    auto* fileRow = new QHBoxLayout;
-    sqliteFile_ = NewEdit("edtDatabaseFile");
-    sqliteFile_->setPlaceholderText("a file; created when missing");
-    auto* browse = new QToolButton;
-    browse->setObjectName("btnBrowseDatabaseFile");
-    browse->setText("...");
-    browse->setToolTip("Choose the database file");
-    connect(browse, &QToolButton::clicked, this, [this] {
-        QString file = QFileDialog::getSaveFileName(this, "Database File", sqliteFile_->text(),
-                                                    "SQLite Database (*.db *.sqlite *.sqlite3);;All Files (*)", nullptr,
-                                                    QFileDialog::DontConfirmOverwrite);
-        if (!file.isEmpty()) sqliteFile_->setText(file);
-    });
-    fileRow->addWidget(sqliteFile_);
-    fileRow->addWidget(browse);
-    auto* fileLabel = new QLabel("Database &File");
-    fileLabel->setBuddy(sqliteFile_);
-    lite->addRow(fileLabel, fileRow);
-    odbcDriver_ = NewEdit("edtOdbcDriver");
-    odbcDriver_->setPlaceholderText("empty: the built-in SQLite library");
-    lite->addRow("ODBC &Driver", odbcDriver_);
-    pages_->addWidget(sqlitePage_);
-
-    // PostgreSQL: host, port, database (a name, a connection string or a
-    // URI), user and password; without a password libpq's own sources
-    // apply. The lock time-out, and the ODBC driver for a route without libpq.
-    postgresPage_ = new QWidget;
-    postgresPage_->setObjectName("pgPostgres");
-    auto* pg = new QFormLayout(postgresPage_);
-    pg->setContentsMargins(0, 0, 0, 0);
-    pgHost_ = NewEdit("edtPgHost");
-    pgHost_->setPlaceholderText("localhost");
-    pg->addRow("H&ost", pgHost_);
-    pgPort_ = new QSpinBox;
-    pgPort_->setObjectName("sePgPort");
-    pgPort_->setRange(0, 65535);
-    pgPort_->setSpecialValueText("default (5432)");
-    pgPort_->setValue(0);
-    pg->addRow("&Port", pgPort_);
-    pgDatabase_ = NewEdit("edtPgDatabase");
-    pgDatabase_->setPlaceholderText("name, key=value text or postgresql:// URI");
-    pg->addRow("&Database", pgDatabase_);
-    pgUser_ = NewEdit("edtPgUser");
-    pg->addRow("&User", pgUser_);
-    pgPassword_ = NewEdit("edtPgPassword", true);
-    pgPassword_->setPlaceholderText("empty: PGPASSWORD or ~/.pgpass");
-    pg->addRow("Pass&word", pgPassword_);
-    pgLockTimeout_ = new QSpinBox;
-    pgLockTimeout_->setObjectName("sePgLockTimeout");
-    pgLockTimeout_->setRange(0, 86400);
-    pgLockTimeout_->setSuffix(" s");
-    pgLockTimeout_->setSpecialValueText("no limit");
-    pgLockTimeout_->setValue(QString(TPostgresDBLogonOption::kDefaultLockTimeout).toInt());
-    pg->addRow("&Lock Time-out", pgLockTimeout_);
-    pgOdbcDriver_ = NewEdit("edtPgOdbcDriver");
-    pgOdbcDriver_->setPlaceholderText("empty: the built-in PostgreSQL client");
-    pg->addRow("ODBC Dri&ver", pgOdbcDriver_);
-    pages_->addWidget(postgresPage_);
-
-    // Any other registered type, through its logon parameters.
-    otherPage_ = new QWidget;
-    otherPage_->setObjectName("pgOther");
-    auto* other = new QFormLayout(otherPage_);
-    other->setContentsMargins(0, 0, 0, 0);
-    otherUser_ = NewEdit("edtOtherUsername");
-    other->addRow("&Username", otherUser_);
-    otherPassword_ = NewEdit("edtOtherPassword", true);
-    other->addRow("&Password", otherPassword_);
-    otherDatabase_ = NewEdit("edtOtherDatabase");
-    other->addRow("&Database", otherDatabase_);
-    otherHost_ = NewEdit("edtOtherHostname");
-    other->addRow("&Hostname", otherHost_);
-    otherPort_ = NewEdit("edtOtherPort");
-    other->addRow("P&ort", otherPort_);
-    pages_->addWidget(otherPage_);
+    // One page per kind of database, in the kinds' order.
+    for (const auto& kind : LogonPageKinds()) {
+        TLogonPage* page = kind.Make().release();
+        pages_->addWidget(page);  // the stack owns the page
+        typePages_.push_back(page);
+    }
     layout->addWidget(pages_);
 
     savePassword_ = new QCheckBox("&Save Password");
@@ -277,7 +137,9 @@ void TDBLogonForm::BuildControls() {
     // One label column across the forms, so the fields line up.
     int labelWidth = 0;
     QList<QLabel*> labels;
-    for (QFormLayout* f : {top, db2, lite, pg, other, checks}) {
+    std::vector<QFormLayout*> forms{top, checks};
+    for (TLogonPage* page : typePages_) forms.push_back(page->Form());
+    for (QFormLayout* f : forms) {
         for (int row = 0; row < f->rowCount(); ++row) {
             if (auto* item = f->itemAt(row, QFormLayout::LabelRole))
                 if (auto* label = qobject_cast<QLabel*>(item->widget())) {
@@ -322,12 +184,14 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode) {
     connect(help_, &QPushButton::clicked, this, [] { OpenManual(); });
 }
 
-QWidget* TDBLogonForm::PageOfType(const std::string& dbType) const {
-    if (dbType == "DB2") return db2Page_;
-    if (dbType == "SQLite" || NormalizeDBType(dbType) == "Sqlite") return sqlitePage_;
-    if (dbType == "PostgreSQL") return postgresPage_;
-    return otherPage_;
+TLogonPage* TDBLogonForm::PageOfType(const std::string& dbType) const {
+    const auto& kinds = LogonPageKinds();
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i].Serves(dbType)) return typePages_[i];
+    return typePages_.back();
 }
+
+TLogonPage* TDBLogonForm::CurrentTypePage() const { return static_cast<TLogonPage*>(pages_->currentWidget()); }
 
 void TDBLogonForm::InitControls() {
     if (!logon_) return;
@@ -335,15 +199,14 @@ void TDBLogonForm::InitControls() {
     TDBLogonOption& options = logon_->LogonOption();
     std::string type = options.DBType();
     dbType_->setCurrentText(Q(type));
-    QWidget* page = PageOfType(type);
+    TLogonPage* page = PageOfType(type);
     // The stack takes the size of the page shown, not of the largest one.
     for (int i = 0; i < pages_->count(); ++i)
         pages_->widget(i)->setSizePolicy(i == pages_->indexOf(page) ? QSizePolicy::Preferred : QSizePolicy::Ignored,
                                          i == pages_->indexOf(page) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     pages_->setCurrentWidget(page);
-    bool file = page == sqlitePage_;
-    savePassword_->setVisible(!file);
-    ssh_->setVisible(!file);
+    savePassword_->setVisible(page->HasServerLogon());
+    ssh_->setVisible(page->HasServerLogon());
     recent_->clear();
     for (const auto& entry : options.RegistryEntries()) recent_->addItem(Q(entry));
     if (recent_->count() > 0) {
@@ -353,22 +216,12 @@ void TDBLogonForm::InitControls() {
         ShowOptions(options);
     }
     filling_ = false;
-    ProtocolChanged();
     fields_->updateGeometry();
     SizeToContent(this);
     if (isVisible()) FitOnScreen(this);
     // The keyboard starts where typing is still needed.
-    QWidget* first = connect_;
-    if (page == db2Page_) {
-        if (username_->text().isEmpty()) first = username_;
-        else if (password_->text().isEmpty()) first = password_;
-    } else if (page == sqlitePage_) {
-        if (sqliteFile_->text().isEmpty()) first = sqliteFile_;
-    } else if (page == postgresPage_) {
-        if (pgDatabase_->text().isEmpty()) first = pgHost_;
-    } else if (otherDatabase_->text().isEmpty()) {
-        first = otherUser_;
-    }
+    QWidget* first = page->FirstEmptyField();
+    if (!first) first = connect_;
     first->setFocus();
 }
 
@@ -388,12 +241,6 @@ void TDBLogonForm::RecentChosen(int index) {
     TDBLogonOption& options = logon_->LogonOption();
     options.LoadFromRegistry(S(recent_->itemText(index)));
     ShowOptions(options);
-    ProtocolChanged();
-}
-
-void TDBLogonForm::ProtocolChanged() {
-    bool tcp = tcpip_->isChecked() && tcpip_->text().contains("TCP");
-    for (QWidget* w : std::initializer_list<QWidget*>{hostLabel_, hostname_, portLabel_, port_}) w->setVisible(tcp);
 }
 
 void TDBLogonForm::ShowOptions(TDBLogonOption& options) {
@@ -404,39 +251,7 @@ void TDBLogonForm::ShowOptions(TDBLogonOption& options) {
     sshUser_->setText(Q(options.SSH().SSHUserName));
     sshPassword_->setText(Q(options.SSH().SSHPassword));
     sshSavePassword_->setChecked(options.SSH().SSHSavePassword);
-    if (auto* db2 = dynamic_cast<TDB2DBLogonOption*>(&options)) {
-        username_->setText(Q(db2->UserName));
-        password_->setText(Q(db2->Password));
-        database_->setCurrentText(Q(db2->Database));
-        // A stored protocol that matches neither button leaves TCPIP chosen.
-        standard_->setChecked(db2->Protocol == "Standard");
-        tcpip_->setChecked(db2->Protocol != "Standard");
-        hostname_->setText(Q(db2->HostName));
-        port_->setValue(QString::fromStdString(db2->Port).toInt());
-        bool unicode = false;
-        TSettingsStore::TextToBool(db2->UseUnicode, unicode);
-        useUnicode_->setChecked(unicode);
-    } else if (auto* lite = dynamic_cast<TSqliteDBLogonOption*>(&options)) {
-        sqliteFile_->setText(Q(lite->Database));
-        odbcDriver_->setText(Q(lite->OdbcDriver));
-    } else if (auto* pg = dynamic_cast<TPostgresDBLogonOption*>(&options)) {
-        pgHost_->setText(Q(pg->HostName));
-        pgPort_->setValue(Q(pg->Port).trimmed().toInt());
-        pgDatabase_->setText(Q(pg->Database));
-        pgUser_->setText(Q(pg->UserName));
-        pgPassword_->setText(Q(pg->Password));
-        bool ok = false;
-        int seconds = Q(pg->LockTimeout).trimmed().toInt(&ok);
-        pgLockTimeout_->setValue(ok ? seconds : QString(TPostgresDBLogonOption::kDefaultLockTimeout).toInt());
-        pgOdbcDriver_->setText(Q(pg->OdbcDriver));
-    } else {
-        auto pairs = ParamPairs(options.ToParams());
-        otherUser_->setText(Q(pairs["username"]));
-        otherPassword_->setText(Q(options.Password));
-        otherDatabase_->setText(Q(pairs.count("database") ? pairs["database"] : pairs["server"]));
-        otherHost_->setText(Q(pairs["hostname"]));
-        otherPort_->setText(Q(pairs["port"]));
-    }
+    CurrentTypePage()->ShowOptions(options);
 }
 
 void TDBLogonForm::ReadOptions(TDBLogonOption& options) {
@@ -447,37 +262,7 @@ void TDBLogonForm::ReadOptions(TDBLogonOption& options) {
     options.SSH().SSHUserName = Trim(S(sshUser_->text()));
     options.SSH().SSHPassword = S(sshPassword_->text());
     options.SSH().SSHSavePassword = sshSavePassword_->isChecked();
-    if (auto* db2 = dynamic_cast<TDB2DBLogonOption*>(&options)) {
-        db2->UserName = Trim(S(username_->text()));
-        db2->Password = Trim(S(password_->text()));
-        db2->Database = Trim(S(database_->currentText()));
-        db2->HostName = Trim(S(hostname_->text()));
-        db2->Protocol = tcpip_->isChecked() ? S(tcpip_->text()) : S(standard_->text());
-        db2->Port = std::to_string(port_->value());
-        db2->UseUnicode = useUnicode_->isChecked() ? "True" : "False";
-    } else if (auto* lite = dynamic_cast<TSqliteDBLogonOption*>(&options)) {
-        lite->Database = Trim(S(sqliteFile_->text()));
-        lite->OdbcDriver = Trim(S(odbcDriver_->text()));
-    } else if (auto* pg = dynamic_cast<TPostgresDBLogonOption*>(&options)) {
-        pg->HostName = Trim(S(pgHost_->text()));
-        pg->Port = pgPort_->value() > 0 ? std::to_string(pgPort_->value()) : std::string();
-        pg->Database = Trim(S(pgDatabase_->text()));
-        pg->UserName = Trim(S(pgUser_->text()));
-        pg->Password = S(pgPassword_->text());
-        pg->LockTimeout = std::to_string(pgLockTimeout_->value());
-        pg->OdbcDriver = Trim(S(pgOdbcDriver_->text()));
-        // A password typed into a connection text moves to the password field.
-        pg->LoadFromParams({"database=" + pg->Database, "hostname=" + pg->HostName, "port=" + pg->Port,
-                            "username=" + pg->UserName, "locktimeout=" + pg->LockTimeout,
-                            "odbcdriver=" + pg->OdbcDriver});
-        if (!pgPassword_->text().isEmpty()) pg->Password = S(pgPassword_->text());
-    } else {
-        std::string database = Trim(S(otherDatabase_->text()));
-        options.LoadFromParams({"username=" + Trim(S(otherUser_->text())), "password=" + S(otherPassword_->text()),
-                                "server=" + database, "database=" + database,
-                                "hostname=" + Trim(S(otherHost_->text())), "port=" + Trim(S(otherPort_->text()))});
-        options.SavePassword = savePassword_->isChecked();
-    }
+    CurrentTypePage()->ReadOptions(options);
 }
 
 bool TDBLogonForm::Fail(QWidget* field, const QString& message) {
@@ -487,22 +272,8 @@ bool TDBLogonForm::Fail(QWidget* field, const QString& message) {
 }
 
 bool TDBLogonForm::CheckInput() {
-    QWidget* page = pages_->currentWidget();
-    if (page == db2Page_) {
-        // Tested as typed, not trimmed.
-        bool tcp = tcpip_->isChecked() && tcpip_->text().contains("TCP");
-        if (tcp && hostname_->text().isEmpty()) return Fail(hostname_, "Please input Hostname.");
-        if (tcp && port_->text().isEmpty()) return Fail(port_, "Please input Port.");
-        if (database_->currentText().isEmpty()) return Fail(database_, "Please input Database.");
-        if (username_->text().isEmpty()) return Fail(username_, "Please input Username.");
-        if (password_->text().isEmpty()) return Fail(password_, "Please input edtPassword.");
-    } else if (page == sqlitePage_) {
-        if (sqliteFile_->text().trimmed().isEmpty()) return Fail(sqliteFile_, "Please input Database.");
-    } else if (page == postgresPage_) {
-        if (pgDatabase_->text().trimmed().isEmpty()) return Fail(pgDatabase_, "Please input Database.");
-    } else if (otherDatabase_->text().isEmpty()) {
-        return Fail(otherDatabase_, "Please input Database.");
-    }
+    if (!CurrentTypePage()->CheckInput([this](QWidget* field, const QString& message) { return Fail(field, message); }))
+        return false;
     if (ssh_->isVisible() && ssh_->isChecked() && sshHost_->text().trimmed().isEmpty())
         return Fail(sshHost_, "Please input SSH Host.");
     return true;

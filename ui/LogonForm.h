@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "db/LogonDialog.h"
 
@@ -22,6 +23,7 @@ class QStackedWidget;
 namespace lw {
 
 class TFittingScrollArea;
+class TLogonPage;
 
 class TDBLogon;
 class TDBLogonOption;
@@ -60,11 +62,12 @@ private:
     void BuildControls();
     void TypeChosen(const QString& type);
     void RecentChosen(int index);
-    void ProtocolChanged();
     void ConnectFinished(bool ok, const QString& error);
     void SetStatus(const QString& text, const QColor& color);
     bool Fail(QWidget* field, const QString& message);
-    QWidget* PageOfType(const std::string& dbType) const;
+    // The page of the type's kind (LogonPageKinds), and the page shown.
+    TLogonPage* PageOfType(const std::string& dbType) const;
+    TLogonPage* CurrentTypePage() const;
 
     TDBLogon* logon_ = nullptr;
     TFormUseMode mode_ = TFormUseMode::fumSingleLogon;
@@ -74,39 +77,7 @@ private:
     QComboBox* dbType_;
     QComboBox* recent_;
     QStackedWidget* pages_;
-    QWidget* db2Page_;
-    QWidget* sqlitePage_;
-    QWidget* postgresPage_;
-    QWidget* otherPage_;
-    // DB2
-    QLineEdit* username_;
-    QLineEdit* password_;
-    QComboBox* database_;
-    QRadioButton* tcpip_;
-    QRadioButton* standard_;
-    QLabel* hostLabel_;
-    QLineEdit* hostname_;
-    QLabel* portLabel_;
-    QSpinBox* port_;
-    QCheckBox* useUnicode_;
-    QLabel* cliLink_;
-    // SQLite
-    QLineEdit* sqliteFile_;
-    QLineEdit* odbcDriver_;
-    // PostgreSQL
-    QLineEdit* pgHost_;
-    QSpinBox* pgPort_;
-    QLineEdit* pgDatabase_;
-    QLineEdit* pgUser_;
-    QLineEdit* pgPassword_;
-    QSpinBox* pgLockTimeout_;
-    QLineEdit* pgOdbcDriver_;
-    // other types, through their parameters
-    QLineEdit* otherUser_;
-    QLineEdit* otherPassword_;
-    QLineEdit* otherDatabase_;
-    QLineEdit* otherHost_;
-    QLineEdit* otherPort_;
+    std::vector<TLogonPage*> typePages_;  // owned by pages_
     // shared
     QCheckBox* savePassword_;
     QGroupBox* ssh_;

@@ -37,6 +37,21 @@ bool TQtPrompter::Confirm(const std::string& question) {
     return yes;
 }
 
+TSaveAnswer TQtPrompter::AskSave(const std::string& question) {
+    TSaveAnswer answer = TSaveAnswer::Cancel;
+    OnGuiThread([&] {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), Q(question),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, ActiveParent());
+        box.setObjectName("SaveQuestion");
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        int r = box.exec();
+        answer = r == QMessageBox::Save ? TSaveAnswer::Save : r == QMessageBox::Discard ? TSaveAnswer::Discard
+                                                                                        : TSaveAnswer::Cancel;
+    });
+    return answer;
+}
+
 void TQtPrompter::ShowMessage(const std::string& text) {
     OnGuiThread([&] { QMessageBox::information(ActiveParent(), QApplication::applicationName(), QLines(text)); });
 }

@@ -15,6 +15,8 @@ class TQtPrompter : public QObject, public TPrompter {
 public:
     explicit TQtPrompter(QObject* parent = nullptr);
     bool Confirm(const std::string& question) override;
+    // Save / Discard / Cancel, Save the default; Escape cancels.
+    TSaveAnswer AskSave(const std::string& question) override;
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void ShowErrorReport(const std::string& report) override;

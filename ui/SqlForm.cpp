@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -38,6 +39,7 @@
 #include "db/DefinedValuesParser.h"
 #include "engine/FieldType.h"
 #include "sessions/DesktopHost.h"
+#include "ui/Icons.h"
 #include "ui/SqlMessageForm.h"
 #include "ui/SqlResultModel.h"
 #include "ui/SqlWorker.h"
@@ -56,11 +58,8 @@ bool IsBytesField(int type) {
     return t == ftVarBytes || t == ftBytes || t == ftBlob;
 }
 
-QAction* AddTool(QToolBar* bar, const QString& name, const QString& caption, const QString& hint, const char* icon,
-                 QStyle::StandardPixmap fallback) {
-    QIcon i = QIcon::fromTheme(icon);
-    if (i.isNull()) i = bar->style()->standardIcon(fallback);
-    auto* a = bar->addAction(i, caption);
+QAction* AddTool(QToolBar* bar, const QString& name, const QString& caption, const QString& hint, const char* icon) {
+    auto* a = bar->addAction(ThemeIcon(icon), caption);
     a->setObjectName(name);
     a->setToolTip(hint);
     a->setStatusTip(hint);
@@ -121,16 +120,16 @@ void TSqlForm::BuildControls() {
     tools->setObjectName("SqlToolBar");
     tools->setOrientation(Qt::Vertical);
     tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    auto* open = AddTool(tools, "btnOpenSql", "Open Sql File", "Open Sql File", "document-open", QStyle::SP_DialogOpenButton);
+    auto* open = AddTool(tools, "btnOpenSql", "Open Sql File", "Open Sql File", "document-open");
     open->setShortcut(QKeySequence::Open);
-    auto* save = AddTool(tools, "btnSaveSql", "Save Sql", "Save Sql", "document-save", QStyle::SP_DialogSaveButton);
+    auto* save = AddTool(tools, "btnSaveSql", "Save Sql", "Save Sql", "document-save");
     save->setShortcut(QKeySequence::Save);
-    auto* clear = AddTool(tools, "btnClear", "Clear", "Clear Text", "edit-clear", QStyle::SP_DialogResetButton);
-    runAction_ = AddTool(tools, "btnRun", "Run", "Execute", "media-playback-start", QStyle::SP_MediaPlay);
+    auto* clear = AddTool(tools, "btnClear", "Clear", "Clear Text", "edit-clear");
+    runAction_ = AddTool(tools, "btnRun", "Run", "Execute", "media-playback-start");
     runAction_->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
     runAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    stopAction_ = AddTool(tools, "btnStop", "Stop Execute", "Stop Execute", "process-stop", QStyle::SP_MediaStop);
-    wrapAction_ = AddTool(tools, "btnWordWrap", "Word Wrap", "Word Wrap", "format-justify-left", QStyle::SP_FileDialogDetailedView);
+    stopAction_ = AddTool(tools, "btnStop", "Stop Execute", "Stop Execute", "process-stop");
+    wrapAction_ = AddTool(tools, "btnWordWrap", "Word Wrap", "Word Wrap", "format-justify-left");
     wrapAction_->setCheckable(true);
     for (QAction* a : {open, save}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addActions({open, save, runAction_});
@@ -194,18 +193,29 @@ void TSqlForm::BuildControls() {
         int column = std::max(grid_->currentIndex().column(), 0);
         grid_->setCurrentIndex(model_->index(row, column));
     };
-    AddTool(navigator, "navFirst", "First", "First record", "go-first", QStyle::SP_MediaSkipBackward);
+    AddTool(navigator, "navFirst", "First", "First record", "go-first");
     navigator->actions().back()->connect(navigator->actions().back(), &QAction::triggered, this, [go] { go(0); });
-    auto* prior = AddTool(navigator, "navPrior", "Prior", "Prior record", "go-previous", QStyle::SP_ArrowBack);
+    auto* prior = AddTool(navigator, "navPrior", "Prior", "Prior record", "go-previous");
     connect(prior, &QAction::triggered, this, [this, go] { go(grid_->currentIndex().row() - 1); });
-    auto* next = AddTool(navigator, "navNext", "Next", "Next record", "go-next", QStyle::SP_ArrowForward);
+    auto* next = AddTool(navigator, "navNext", "Next", "Next record", "go-next");
     connect(next, &QAction::triggered, this, [this, go] {
         int row = grid_->currentIndex().row() + 1;
         if (row >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
         go(row);
     });
-    auto* last = AddTool(navigator, "navLast", "Last", "Last record fetched", "go-last", QStyle::SP_MediaSkipForward);
+    auto* last = AddTool(navigator, "navLast", "Last", "Last record fetched", "go-last");
     connect(last, &QAction::triggered, this, [this, go] { go(model_->rowCount() - 1); });
+    navigator->addSeparator();
+    commitAction_ = AddTool(navigator, "btnCommit", "Commit", "Write the changed cells to the database",
+                            "document-save");
+    rollbackAction_ = AddTool(navigator, "btnRollback", "Rollback", "Drop the changed cells", "edit-undo");
+    navigator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (QAction* a : navigator->actions())
+        if (a != commitAction_ && a != rollbackAction_)
+            if (auto* b = qobject_cast<QToolButton*>(navigator->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(commitAction_, &QAction::triggered, this, &TSqlForm::CommitEdits);
+    connect(rollbackAction_, &QAction::triggered, this, &TSqlForm::RollbackEdits);
+    connect(model_, &TSqlResultModel::editsChanged, this, &TSqlForm::UpdateActions);
     resultLayout->addWidget(navigator);
     resultLayout->addWidget(grid_, 1);
 
@@ -228,10 +238,12 @@ void TSqlForm::BuildControls() {
             if (ok) grid_->setFont(f);
         });
         menu.addAction("Copy", this, &TSqlForm::CopyResult);
-        menu.addAction("Paste", this, [this] {
-            QModelIndex i = grid_->currentIndex();
-            if (i.isValid()) model_->SetCell(i.row(), i.column(), QApplication::clipboard()->text());
-        });
+        menu.addAction("Paste", this, &TSqlForm::PasteCell);
+        if (model_->IsEditable())
+            menu.addAction("Set to NULL", this, [this] {
+                QModelIndex i = grid_->currentIndex();
+                if (i.isValid()) model_->SetCellNull(i.row(), i.column());
+            });
         menu.exec(grid_->viewport()->mapToGlobal(at));
     });
     auto* copy = new QAction("Copy", grid_);
@@ -239,6 +251,11 @@ void TSqlForm::BuildControls() {
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &TSqlForm::CopyResult);
     grid_->addAction(copy);
+    auto* paste = new QAction("Paste", grid_);
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WidgetShortcut);
+    connect(paste, &QAction::triggered, this, &TSqlForm::PasteCell);
+    grid_->addAction(paste);
 
     info_ = new QPlainTextEdit(bottom_);
     info_->setObjectName("InfoMemo");
@@ -258,6 +275,10 @@ void TSqlForm::BuildControls() {
     statusText_ = new QLabel(status_);
     statusText_->setObjectName("StatusText");
     status_->addWidget(statusText_, 1);
+    // Whether the grid's cells can be changed, and why not.
+    editState_ = new QLabel(status_);
+    editState_->setObjectName("EditState");
+    status_->addPermanentWidget(editState_);
     outer->addWidget(status_);
 
     connect(open, &QAction::triggered, this, &TSqlForm::OpenSqlFile);
@@ -285,12 +306,78 @@ void TSqlForm::StartWorker() {
     connect(worker_, &TSqlWorker::Progress, this, &TSqlForm::OnProgress);
     connect(worker_, &TSqlWorker::Failed, this, &TSqlForm::OnFailed);
     connect(worker_, &TSqlWorker::Finished, this, &TSqlForm::OnFinished);
+    connect(worker_, &TSqlWorker::Editable, this,
+            [this](int run, const QString& table, const QStringList& keys, const QList<int>& indexes) {
+                if (run != run_) return;
+                model_->SetEditable(table, keys, indexes);
+                grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed);
+                editState_->setText("Editable: " + table + " (Commit writes the changes)");
+            });
+    connect(worker_, &TSqlWorker::ReadOnly, this, [this](int run, const QString& reason) {
+        if (run != run_) return;
+        model_->SetReadOnly(reason);
+        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        editState_->setText(reason);
+    });
+    connect(worker_, &TSqlWorker::EditsApplied, this, &TSqlForm::OnEditsApplied);
     thread_->start();
 }
 
 void TSqlForm::UpdateActions() {
     runAction_->setEnabled(!running_);
     stopAction_->setEnabled(running_);
+    const bool edits = model_->HasEdits() && !running_ && !committing_;
+    commitAction_->setEnabled(edits);
+    rollbackAction_->setEnabled(edits);
+}
+
+void TSqlForm::PasteCell() {
+    QModelIndex i = grid_->currentIndex();
+    if (!i.isValid()) return;
+    if (!model_->IsEditable()) {
+        statusText_->setText(model_->ReadOnlyReason());
+        return;
+    }
+    model_->SetCell(i.row(), i.column(), QApplication::clipboard()->text());
+}
+
+void TSqlForm::CommitEdits() {
+    if (!model_->HasEdits() || !worker_ || running_ || committing_) return;
+    committing_ = true;
+    UpdateActions();
+    statusText_->setText("Writing " + QString::number(model_->EditedRowCount()) + " row(s)...");
+    QPointer<TSqlWorker> worker(worker_);
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker, table = model_->EditTable(), keys = model_->KeyExpressions(), edits = model_->Edits()] {
+            if (worker) worker->ApplyEdits(table, keys, edits);
+        },
+        Qt::QueuedConnection);
+}
+
+void TSqlForm::RollbackEdits() {
+    model_->DiscardEdits();
+    statusText_->setText("Changes dropped.");
+}
+
+void TSqlForm::OnEditsApplied(bool ok, const QString& message) {
+    committing_ = false;
+    if (ok) {
+        model_->AcceptEdits();
+        statusText_->setText(message);
+    } else {
+        // Nothing was written: the changes stay, to be corrected or dropped.
+        statusText_->setText("Nothing written: " + message);
+        Prompter().ShowError(message.toStdString());
+    }
+    UpdateActions();
+    emit editsWritten(ok);
+}
+
+bool TSqlForm::MayDropEdits() {
+    if (!model_->HasEdits()) return true;
+    return Prompter().Confirm("The grid has changes not written to the database. Drop them?");
 }
 
 void TSqlForm::LoadFile(const QString& fileName) {
@@ -353,7 +440,8 @@ void TSqlForm::AppendInfo(const QString& text, bool error) {
 QString TSqlForm::ElapsedSeconds() const { return QString::number(elapsedMs_ / 1000.0, 'g', 15); }
 
 void TSqlForm::Run() {
-    if (running_) return;
+    if (running_ || committing_) return;
+    if (!MayDropEdits()) return;
     QString text;
     if (editor_->hasSelectedText()) {
         int l1, c1, l2, c2;
@@ -368,6 +456,8 @@ void TSqlForm::Run() {
     failed_ = false;
     columnsShown_ = false;
     recordCount_ = -1;
+    editState_->clear();
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     elapsedMs_ = 0;
     statusText_->clear();
     ShowInfo(kExecuting, false);
@@ -632,6 +722,10 @@ void TSqlForm::YieldKeysToWindow() {
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {
+    if (committing_ || !MayDropEdits()) {
+        event->ignore();
+        return;
+    }
     Stop();
     if (worker_) QMetaObject::invokeMethod(worker_, &TSqlWorker::CloseCursor, Qt::QueuedConnection);
     event->accept();

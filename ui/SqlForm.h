@@ -1,10 +1,13 @@
 // The SQL window: an SQL editor, a vertical toolbar (open, save, clear, run,
 // stop, word wrap), below a splitter either the result grid or the
-// information memo, and a status line. A text starting with "select" or
-// "pragma" opens a result grid that fetches rows as it scrolls; anything
-// else runs as a script and reports the affected rows. DEFINE lines give
-// values to "&&name" placeholders; other placeholders are asked for. The
-// database work runs on the window's own worker thread; Stop cancels it.
+// information memo, and a status line. One statement that returns rows
+// opens a result grid that fetches rows as it scrolls; anything else runs as
+// a script and reports the affected rows. The rows of a select of one table
+// with a key (its primary key, or SQLite's rowid) can be edited in the grid;
+// "Commit" writes the changed cells in one transaction, "Rollback" drops
+// them. DEFINE lines give values to "&&name" placeholders; other
+// placeholders are asked for. The database work runs on the window's own
+// worker thread, under the connection's lock; Stop cancels it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -53,6 +56,14 @@ public:
     void Stop();
     bool IsRunning() const { return running_; }
 
+    // Writes the grid's changed cells in one transaction / drops them.
+    void CommitEdits();
+    void RollbackEdits();
+    // Pastes the clipboard into the current cell of an editable result;
+    // a read-only one says why in the status line.
+    void PasteCell();
+    bool IsCommitting() const { return committing_; }
+
     // What the grid's "Copy" puts on the clipboard for the current selection
     // mode; column and all modes read the whole result first.
     void CopyResult();
@@ -65,6 +76,8 @@ signals:
     void fileNameChanged(const QString& fileName);
     // A run created, dropped, altered or renamed database objects.
     void objectsChanged();
+    // A Commit of the grid's changes ended (written or not).
+    void editsWritten(bool ok);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +104,9 @@ private:
     void OnFinished(int run, bool query, qint64 affected, bool stopped);
     void UpdateStatus();
     void UpdateActions();
+    void OnEditsApplied(bool ok, const QString& message);
+    // True when there are no unwritten changes or the user drops them.
+    bool MayDropEdits();
 
     TDesktopHost& host_;
     TSqlMruList mru_;
@@ -105,6 +121,10 @@ private:
     QAction* runAction_ = nullptr;
     QAction* stopAction_ = nullptr;
     QAction* wrapAction_ = nullptr;
+    QAction* commitAction_ = nullptr;
+    QAction* rollbackAction_ = nullptr;
+    QLabel* editState_ = nullptr;
+    bool committing_ = false;
     QWidget* textViewer_ = nullptr;
     TSqlResultModel* model_ = nullptr;
     TDBGridSelectOptions selection_;

@@ -9,6 +9,8 @@
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
 #include "db/DBScript.h"
+#include "db/DBMetaData.h"
+#include "base/RttiUtil.h"
 #include "db/ConnectionLock.h"
 #include "ui/DBAccess.h"
 
@@ -46,30 +48,106 @@ void TSqlWorker::CloseCursor() {
     cursorRun_ = -1;
 }
 
+void TSqlWorker::OpenEditable(int run, const std::string& text) {
+    // Which table the rows come from, and the key that finds each one again.
+    std::optional<TSingleTableSelect> select = ParseSingleTableSelect(text);
+    std::vector<std::string> key;
+    QString reason;
+    if (select) {
+        try {
+            key = TDBMetaData(*connection_).GetPrimaryKey(select->Schema, select->Name);
+        } catch (const std::exception& e) {
+            reason = "Read-only: " + QString::fromStdString(e.what());
+            select.reset();
+        }
+    }
+    hiddenRowid_ = false;
+    bool isView = false;
+    if (select && key.empty()) {
+        // A view's rows are not written through its rowid.
+        try {
+            for (const auto& view : TDBMetaData(*connection_).GetTables(select->Schema, "VIEW"))
+                isView = isView || SameText(view, select->Name);
+        } catch (const std::exception&) {
+        }
+    }
+    if (select && key.empty() && !isView && LowerCase(NormalizeDBType(dbType_)) == "sqlite") {
+        // A table without a primary key: its rows are found by their rowid,
+        // read along in a column of its own that the grid does not show.
+        // Views and tables without rowid refuse it and stay read-only.
+        try {
+            cursor_ = std::make_unique<TDBQuery>(connection_);
+            cursor_->SetSQL("select _rowid_," + select->AfterSelect);
+            cursor_->Execute();
+            hiddenRowid_ = cursor_->FieldCount() > 1;
+            if (!hiddenRowid_) cursor_.reset();
+        } catch (const std::exception&) {
+            cursor_.reset();
+        }
+    }
+    if (!cursor_) {
+        cursor_ = std::make_unique<TDBQuery>(connection_);
+        cursor_->SetSQL(text);
+        // The statement itself tells whether it returns rows (WITH, VALUES,
+        // EXPLAIN, PRAGMA...), not its first word.
+        affected_ = cursor_->Execute();
+    }
+    if (cursor_->FieldCount() == 0) return;
+    const size_t first = hiddenRowid_ ? 1 : 0;
+    QStringList names;
+    QList<int> types;
+    for (size_t i = first; i < cursor_->FieldCount(); ++i) {
+        names << QString::fromStdString(cursor_->Field(i).FieldName());
+        types << static_cast<int>(cursor_->Field(i).DataType());
+    }
+    cursorRun_ = run;
+    emit Columns(run, names, types);
+
+    const QString table = select ? QString::fromStdString(select->Table) : QString();
+    if (hiddenRowid_) {
+        emit Editable(run, table, {"_rowid_"}, {static_cast<int>(names.size())});
+        return;
+    }
+    if (!select) {
+        emit ReadOnly(run, reason.isEmpty() ? "Read-only: only a select of plain columns from one table can be edited."
+                                            : reason);
+        return;
+    }
+    if (key.empty()) {
+        emit ReadOnly(run, "Read-only: " + table + " has no primary key.");
+        return;
+    }
+    QStringList expressions;
+    QList<int> indexes;
+    QStringList missing;
+    for (const auto& k : key) {
+        int at = -1;
+        for (int c = 0; c < names.size() && at < 0; ++c)
+            if (names[c].compare(QString::fromStdString(k), Qt::CaseInsensitive) == 0) at = c;
+        if (at < 0) missing << QString::fromStdString(k);
+        expressions << QString::fromStdString(QuotedColumnName(k));
+        indexes << at;
+    }
+    if (!missing.isEmpty()) {
+        emit ReadOnly(run, "Read-only: the result lacks the key of " + table + " (" + missing.join(", ") + ").");
+        return;
+    }
+    emit Editable(run, table, expressions, indexes);
+}
+
 void TSqlWorker::RunQuery(int run, const QString& sql, bool count, int firstBatch) {
     CloseCursor();
     cancel_.Reset();
     const std::string text = WithoutTrailingSemicolons(sql.toStdString());
     try {
         TConnectionLock lock(connection_, "SQL window");
-        cursor_ = std::make_unique<TDBQuery>(connection_);
-        cursor_->SetSQL(text);
-        // The statement itself tells whether it returns rows (WITH, VALUES,
-        // EXPLAIN, PRAGMA...), not its first word.
-        const int64_t affected = cursor_->Execute();
+        affected_ = 0;
+        OpenEditable(run, text);
         if (cursor_->FieldCount() == 0) {
             cursor_.reset();
-            emit Finished(run, false, affected, false);
+            emit Finished(run, false, affected_, false);
             return;
         }
-        cursorRun_ = run;
-        QStringList names;
-        QList<int> types;
-        for (size_t i = 0; i < cursor_->FieldCount(); ++i) {
-            names << QString::fromStdString(cursor_->Field(i).FieldName());
-            types << static_cast<int>(cursor_->Field(i).DataType());
-        }
-        emit Columns(run, names, types);
     } catch (const std::exception& e) {
         cursor_.reset();
         cursorRun_ = -1;
@@ -114,7 +192,10 @@ void TSqlWorker::SendBatch(int run, int rows) {
         while (!cursor_->Eof() && batch.size() < rows && !cancel_.Cancelled()) {
             QVariantList row;
             row.reserve(static_cast<qsizetype>(cursor_->FieldCount()));
-            for (size_t i = 0; i < cursor_->FieldCount(); ++i) {
+            // A hidden rowid goes after the visible values.
+            const size_t first = hiddenRowid_ ? 1 : 0;
+            for (size_t n = 0; n < cursor_->FieldCount(); ++n) {
+                const size_t i = (n + first) % cursor_->FieldCount();
                 const TDBField& f = cursor_->Field(i);
                 if (f.IsNull()) row << QVariant();
                 else if (IsBinary(f.DataType())) row << QByteArray::fromStdString(f.AsString());
@@ -129,6 +210,29 @@ void TSqlWorker::SendBatch(int run, int rows) {
     }
     emit Rows(run, batch, atEnd);
     if (atEnd) CloseCursor();
+}
+
+void TSqlWorker::ApplyEdits(const QString& table, const QStringList& keyExpressions, const std::vector<TRowEdit>& edits) {
+    std::vector<std::string> keys;
+    for (const auto& k : keyExpressions) keys.push_back(k.toStdString());
+    try {
+        TConnectionLock lock(connection_, "SQL window");
+        // Other databases keep one result open per connection at a time:
+        // the rest of the result is not read after the edits are written.
+        if (cursor_ && LowerCase(NormalizeDBType(dbType_)) != "sqlite") {
+            try {
+                cursor_->Close();
+            } catch (const std::exception&) {
+            }
+            cursor_.reset();
+            cursorRun_ = -1;
+        }
+        ApplyRowEdits(*connection_, table.toStdString(), keys, edits);
+    } catch (const std::exception& e) {
+        emit EditsApplied(false, QString::fromStdString(e.what()));
+        return;
+    }
+    emit EditsApplied(true, QString::number(edits.size()) + " row(s) written to " + table + ".");
 }
 
 void TSqlWorker::RunScript(int run, const QString& sql) {

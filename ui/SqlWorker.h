@@ -14,6 +14,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "db/RowEditor.h"
 
 namespace lw {
 
@@ -38,6 +41,11 @@ public slots:
     void RunScript(int run, const QString& sql);
     void CloseCursor();
 
+public:
+    // Writes the edits of the result's rows in one transaction (see
+    // ApplyRowEdits); EditsApplied reports the outcome.
+    void ApplyEdits(const QString& table, const QStringList& keyExpressions, const std::vector<TRowEdit>& edits);
+
 signals:
     void Columns(int run, const QStringList& names, const QList<int>& types);
     void Rows(int run, const QList<QVariantList>& rows, bool atEnd);
@@ -47,14 +55,23 @@ signals:
     // end: its character offsets there (-1 when the error is not a statement's).
     void Failed(int run, const QString& message, int line, qint64 start, qint64 end);
     void Finished(int run, bool query, qint64 affected, bool stopped);
+    // After Columns: the rows can be edited (the table and each key value's
+    // place in a row) or not (the reason, for the status line).
+    void Editable(int run, const QString& table, const QStringList& keyExpressions, const QList<int>& keyIndexes);
+    void ReadOnly(int run, const QString& reason);
+    void EditsApplied(bool ok, const QString& message);
 
 private:
     void SendBatch(int run, int rows);
+    // Opens the cursor on the select and says whether its rows can be edited.
+    void OpenEditable(int run, const std::string& text);
 
     TDBConnection* connection_;
     std::string dbType_;
     std::unique_ptr<TDBQuery> cursor_;
     int cursorRun_ = -1;
+    bool hiddenRowid_ = false;
+    int64_t affected_ = 0;  // the cursor's first column is SQLite's rowid, kept out of sight
     TCancelToken cancel_;
 };
 

@@ -38,6 +38,10 @@ TTaskListDlg::TTaskListDlg(QWidget* parent, const QString& batchFile) : QDialog(
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setAlternatingRowColors(true);
+    // A command is one line: a long one loses its middle ("...") rather than
+    // breaking inside a file name; the whole line is its tool tip.
+    grid_->setWordWrap(false);
+    grid_->setTextElideMode(Qt::ElideMiddle);
     layout->addWidget(grid_, 1);
     // Scheduling a batch file.
     auto* form = new QFormLayout;
@@ -78,7 +82,7 @@ TTaskListDlg::TTaskListDlg(QWidget* parent, const QString& batchFile) : QDialog(
     connect(grid_, &QTableWidget::itemSelectionChanged, this,
             [this] { remove_->setEnabled(!grid_->selectedItems().isEmpty()); });
     layout->addWidget(buttons);
-    resize(760, 360);
+    resize(900, 360);
     RestoreGeometry(this);
     Reload();
 }
@@ -103,7 +107,9 @@ void TTaskListDlg::Fill() {
         int row = grid_->rowCount();
         grid_->insertRow(row);
         grid_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(task.Schedule)));
-        grid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(task.Command)));
+        auto* command = new QTableWidgetItem(QString::fromStdString(task.Command));
+        command->setToolTip(command->text());
+        grid_->setItem(row, 1, command);
     }
     remove_->setEnabled(false);
 }

@@ -157,6 +157,16 @@ int TFolderChoiceOptions::IndexOfItem(const std::string& name) const {
     return -1;
 }
 
+std::string TFolderChoiceOptions::Description() const {
+    if (DataFolder.empty()) return {};
+    std::string mask = Filter.empty() ? std::string("*.*") : Filter;
+    std::string text = "the " + mask + " files of " + DataFolder;
+    if (Recursive) text += " (and its subfolders)";
+    int count = ItemCount();
+    text += ", " + std::to_string(count) + (count == 1 ? " file" : " files");
+    return text;
+}
+
 std::string TFolderChoiceOptions::ItemTitle(const std::string& path) const {
     return ChangeFileExt(WithoutLeadingSeparators(RelativeName(path)), "");
 }

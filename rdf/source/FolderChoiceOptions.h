@@ -26,6 +26,9 @@ public:
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // Folder, filter, subfolder and file-name column switches.
     bool IsEqual(const TDataConvertModel& other) const override;
+    // What the choice imports, in words: "the *.nt files of /data/in (and
+    // its subfolders), 12 files"; shown in the session's description.
+    std::string Description() const override;
     // Scans the data folder; an empty data folder has no items.
     void Refresh() override;
     // The path after the data folder, leading separators removed; other paths as they are.

@@ -382,7 +382,7 @@ TEST(SessionCommandLineOutputer, ItemEndingWithAnExceptionStillCountsWhatItWrote
     status.Start();
     status.ConvertedRows = 7;
     outputer.Output("Convert Failed");
-    outputer.Output("ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
+    outputer.Output("Converting the rows stopped with an error:");
     outputer.Output("the reader broke");
     outputer.OnItemFailed("the reader broke");
     EXPECT_EQ(outputer.Records(), 7);

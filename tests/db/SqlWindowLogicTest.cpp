@@ -11,6 +11,7 @@
 #include "db/DBQuery.h"
 #include "db/DBScript.h"
 #include "db/DefinedValuesParser.h"
+#include "db/RowEditor.h"
 #include "db/TableCreateHelper.h"
 #include "db/TableCreator.h"
 #include "tests/db/DbTestUtil.h"
@@ -210,6 +211,41 @@ TEST(CreateTableChecks, ProposedFieldsAreCleanedAndMadeUnique) {
     EXPECT_EQ(info.NotNull.Value("ID"), "0");
     EXPECT_EQ(info.Defaults.Value("ID"), "0");
     EXPECT_EQ(info.IndexKinds.Value("IX"), "NON_UNIQUE");
+}
+
+// Which selects read plain columns of one table, so that the SQL window's
+// grid can write its rows back.
+TEST(EditableSelect, OnlyPlainColumnsOfOneTable) {
+    struct Case {
+        const char* sql;
+        const char* table;  // nullptr: not editable
+        const char* schema;
+        const char* name;
+    } cases[] = {
+        {"select * from people", "people", "", "people"},
+        {"-- all\nSELECT id, name FROM people p WHERE id > 1 ORDER BY name;", "people", "", "people"},
+        {"select \"Id\", \"a \"\"b\"\"\" from \"My Schema\".\"My Table\" limit 5",
+         "\"My Schema\".\"My Table\"", "My Schema", "My Table"},
+        {"select p.id, p.name from app.people as p", "app.people", "app", "people"},
+        {"select * from people where id in (select id from other)", "people", "", "people"},
+        {"select count(*) from people", nullptr, nullptr, nullptr},
+        {"select distinct name from people", nullptr, nullptr, nullptr},
+        {"select name as n, id from people", nullptr, nullptr, nullptr},
+        {"select * from a, b", nullptr, nullptr, nullptr},
+        {"select * from a join b on a.id = b.id", nullptr, nullptr, nullptr},
+        {"select * from a where x = 1 union select * from b", nullptr, nullptr, nullptr},
+        {"select name from people group by name", nullptr, nullptr, nullptr},
+        {"with t as (select 1) select * from t", nullptr, nullptr, nullptr},
+        {"select * from a; select * from b", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto select = ParseSingleTableSelect(c.sql);
+        ASSERT_EQ(select.has_value(), c.table != nullptr) << c.sql;
+        if (!select) continue;
+        EXPECT_EQ(select->Table, c.table) << c.sql;
+        EXPECT_EQ(select->Schema, c.schema) << c.sql;
+        EXPECT_EQ(select->Name, c.name) << c.sql;
+    }
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(SessionRun, RecordWindowAndTheSkipRowsCheck) {
             EXPECT_EQ(executor.TotalConverted(), c.written);
         } else {
             EXPECT_EQ(lines[1], "Convert Failed");
-            EXPECT_EQ(lines[2], "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
+            EXPECT_EQ(lines[2], "Converting the rows stopped with an error:");
             EXPECT_EQ(lines[3], c.error);
         }
     }
@@ -286,7 +286,7 @@ TEST_F(BatchRun, AFailingItemIsReportedAndTheOthersShareOneWriter) {
         "Start Convert",
         "From Memory: " + dir.File("item0.mem"), "To File: " + dir.File("out.csv"), "2 records    Elapsed: 00:00:00",
         "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",
-        "Convert Failed", "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception",
+        "Convert Failed", "Setting up item 2 failed:",
         "Can not find file: " + dir.File("item1.mem"),
         "From Memory: " + dir.File("item2.mem"), "To File: " + dir.File("out.csv"), "2 records    Elapsed: 00:00:00",
         "Rows: 2 inserted, 0 updated, 0 not matched, 0 refused.",

@@ -134,22 +134,38 @@ TEST_F(CreateTableDialog, SqlViewAndViewOnlyMode) {
     EXPECT_TRUE(prompter.Messages.empty());
 }
 
-TEST(CreateTableDialogOnDatabase, ARefusedCreateKeepsTheWindowOpenAndReportsTheDatabaseError) {
-    test::TempHome home;
-    TRecordingPrompter prompter;
-    TTestHost host(Backend::Native, home.Path("r.db"));
-    host.Exec("create table taken (a integer)");
-    auto creator = TDBObjectFactory::CreateTableCreator(host.DestFactory().GetDBType());
-    creator->SetExecutor(host.DestFactory().GetSqlExecutor());
-    TCreateTableDlg dlg(host);
-    dlg.Setup(*host.DestFactory().GetDBDictionary(), *creator, "taken", {{"a", "INTEGER"}}, "");
-    dlg.show();
-    dlg.findChild<QPushButton*>("btnOK")->click();
-    ASSERT_EQ(host.Errors.size(), 1u);
-    EXPECT_NE(host.Errors[0].find("already exists"), std::string::npos) << host.Errors[0];
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_FALSE(dlg.Result());
-    EXPECT_EQ(dlg.EnteredTableName(), "taken");
+// A CREATE TABLE the database refuses is no defect of the program: the
+// database's own words (or, for a database that takes no writes, a plain
+// sentence) in an error box, never the error-report window; the window stays
+// open for corrections.
+TEST(CreateTableDialogOnDatabase, ARefusedCreateKeepsTheWindowOpenAndSaysWhy) {
+    struct Case {
+        const char* setup;
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {"create table taken (a integer)", "taken", "already exists"},
+        {"pragma query_only = on", "fresh", "The database is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        test::TempHome home;
+        TRecordingPrompter prompter;
+        TTestHost host(Backend::Native, home.Path("r.db"));
+        host.Exec(c.setup);
+        auto creator = TDBObjectFactory::CreateTableCreator(host.DestFactory().GetDBType());
+        creator->SetExecutor(host.DestFactory().GetSqlExecutor());
+        TCreateTableDlg dlg(host);
+        dlg.Setup(*host.DestFactory().GetDBDictionary(), *creator, c.table, {{"a", "INTEGER"}}, "");
+        dlg.show();
+        dlg.findChild<QPushButton*>("btnOK")->click();
+        EXPECT_TRUE(host.Errors.empty()) << host.Errors.front();
+        ASSERT_EQ(prompter.Messages.size(), 1u);
+        EXPECT_NE(prompter.Messages[0].find(c.message), std::string::npos) << prompter.Messages[0];
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(dlg.Result());
+        EXPECT_EQ(dlg.EnteredTableName(), c.table);
+    }
 }
 
 }  // namespace

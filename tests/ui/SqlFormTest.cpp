@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "base/SettingsStore.h"
+#include "db/DBQuery.h"
 #include "sessions/SqlMruList.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/SqlForm.h"
@@ -252,6 +253,122 @@ TEST_P(SqlFormOn, StopEndsALongScriptWithinASecond) {
     EXPECT_FALSE(info->toPlainText().contains("failing statement")) << info->toPlainText().toStdString();
     RunAndWait("select count(*) from big");
     EXPECT_EQ(form->ResultModel().CellText(0, 0), "200000");
+}
+
+// The rows of a select of one keyed table are edited in the grid and
+// written in one transaction; Rollback drops the changes; Paste is an edit
+// too; a commit that cannot find every row writes nothing.
+TEST_P(SqlFormOn, EditsRowsOfAKeyedTableAndCommitsThemTogether) {
+    host->Exec("create table notes (body text, tag text);"
+               "insert into notes values ('first', 'a');insert into notes values ('second', 'b')");
+    auto& model = form->ResultModel();
+    auto* commit = form->findChild<QAction*>("btnCommit");
+    auto* rollback = form->findChild<QAction*>("btnRollback");
+    auto* state = form->findChild<QLabel*>("EditState");
+    ASSERT_TRUE(commit && rollback && state);
+    auto commitAndWait = [&] {
+        QSignalSpy written(form.get(), &TSqlForm::editsWritten);
+        commit->trigger();
+        EXPECT_TRUE(WaitFor([&] { return written.count() > 0; }, 20000));
+        return written.count() > 0 && written.front().front().toBool();
+    };
+    auto names = [&] {
+        TDBQuery q(host->DestFactory().Connection());
+        q.SetSQL("select name from people order by id");
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next()) out << QString::fromStdString(q.Field(0).AsString());
+        return out;
+    };
+
+    RunAndWait("select * from people order by id");
+    ASSERT_TRUE(ShowsGrid());
+    ASSERT_TRUE(model.IsEditable()) << model.ReadOnlyReason().toStdString();
+    EXPECT_TRUE(state->text().startsWith("Editable: people")) << state->text().toStdString();
+    EXPECT_FALSE(commit->isEnabled());
+    // Typing into a cell, then Rollback: nothing reaches the table.
+    ASSERT_TRUE(model.setData(model.index(0, 1), "ann", Qt::EditRole));
+    EXPECT_TRUE(commit->isEnabled());
+    rollback->trigger();
+    EXPECT_EQ(model.index(0, 1).data().toString(), "alice");
+    EXPECT_FALSE(model.HasEdits());
+    // Two cells of two rows, one of them pasted, written by one Commit.
+    model.setData(model.index(0, 1), "ann", Qt::EditRole);
+    QApplication::clipboard()->setText("bert");
+    grid->setCurrentIndex(model.index(1, 1));
+    form->PasteCell();
+    ASSERT_TRUE(commitAndWait()) << Status().toStdString();
+    EXPECT_EQ(names(), (QStringList{"ann", "bert"}));
+    EXPECT_FALSE(model.HasEdits());
+    EXPECT_EQ(model.index(1, 1).data().toString(), "bert");
+
+    // A row deleted behind the grid's back: the commit fails and the other
+    // row's change is not written either.
+    model.setData(model.index(0, 1), "anna", Qt::EditRole);
+    model.setData(model.index(1, 1), "berta", Qt::EditRole);
+    host->Exec("delete from people where id = 2");
+    EXPECT_FALSE(commitAndWait());
+    ASSERT_FALSE(prompter.Messages.empty());
+    EXPECT_NE(prompter.Messages.back().find("Row 2 was not found in people"), std::string::npos)
+        << prompter.Messages.back();
+    EXPECT_EQ(names(), (QStringList{"ann"}));
+    EXPECT_TRUE(model.HasEdits());  // kept, to be corrected or dropped
+    rollback->trigger();
+
+    // A table without a primary key is edited by its rowid, kept out of sight.
+    RunAndWait("select tag, body from notes where tag = 'b'");
+    ASSERT_TRUE(model.IsEditable()) << model.ReadOnlyReason().toStdString();
+    EXPECT_EQ(model.columnCount(), 2);
+    model.setData(model.index(0, 1), "changed", Qt::EditRole);
+    ASSERT_TRUE(commitAndWait()) << Status().toStdString();
+    EXPECT_EQ(host->Count("select count(*) from notes where body = 'changed' and tag = 'b'"), 1);
+    EXPECT_EQ(host->Count("select count(*) from notes where body = 'first'"), 1);
+}
+
+TEST_P(SqlFormOn, OtherResultsStayReadOnlyAndSayWhy) {
+    host->Exec("create view people_view as select * from people");
+    struct Case {
+        const char* sql;
+        const char* reason;
+    } cases[] = {
+        {"select count(*) from people", "Read-only: only a select of plain columns from one table can be edited."},
+        {"select p.name, q.name from people p join people q on p.id = q.id",
+         "Read-only: only a select of plain columns from one table can be edited."},
+        {"select upper(name) from people", "Read-only: only a select of plain columns from one table can be edited."},
+        {"select name from people", "Read-only: the result lacks the key of people (id)."},
+        {"select * from people_view", "Read-only: people_view has no primary key."},
+    };
+    auto& model = form->ResultModel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        RunAndWait(c.sql);
+        ASSERT_TRUE(ShowsGrid()) << info->toPlainText().toStdString();
+        EXPECT_FALSE(model.IsEditable());
+        EXPECT_EQ(form->findChild<QLabel*>("EditState")->text().toStdString(), c.reason);
+        EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+        // Paste changes nothing and says why.
+        const QString before = model.index(0, 0).data().toString();
+        QApplication::clipboard()->setText("pasted");
+        grid->setCurrentIndex(model.index(0, 0));
+        form->PasteCell();
+        EXPECT_EQ(model.index(0, 0).data().toString(), before);
+        EXPECT_EQ(Status().toStdString(), c.reason);
+    }
+}
+
+TEST_P(SqlFormOn, TheRecordNavigatorMovesTheCurrentRow) {
+    RunAndWait("select * from people order by id");
+    ASSERT_TRUE(ShowsGrid());
+    auto go = [&](const char* name) {
+        form->findChild<QAction*>(name)->trigger();
+        return grid->currentIndex().row();
+    };
+    EXPECT_EQ(go("navLast"), 1);
+    EXPECT_EQ(go("navPrior"), 0);
+    EXPECT_EQ(go("navPrior"), 0);
+    EXPECT_EQ(go("navNext"), 1);
+    EXPECT_EQ(go("navNext"), 1);
+    EXPECT_EQ(go("navFirst"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlFormOn, testing::Values(Backend::Native, Backend::Odbc), test::BackendName);

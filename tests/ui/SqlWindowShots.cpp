@@ -27,6 +27,7 @@
 #include "ui/CreateTableDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/SqlForm.h"
+#include "ui/SqlResultModel.h"
 #include "ui/SqlMessageForm.h"
 #include "ui/Geometry.h"
 #include "ui/Screenshots.h"
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
                       " order by pages desc");
     while (!done) Settle(50);
     Save(&sql, out + "/sql-window.png");
+    // A changed cell, marked until Commit writes it.
+    sql.ResultModel().setData(sql.ResultModel().index(0, 5), "19.5", Qt::EditRole);
+    Settle(50);
+    Save(&sql, out + "/sql-window-edit.png");
+    sql.RollbackEdits();
 
     // A script with an error: the failing statement is selected and its position shown.
     done = false;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -147,11 +148,18 @@ public:
         Questions.push_back(question);
         return Answer;
     }
+    // Save / Discard / Cancel: SaveAnswer when set, else as Confirm answers.
+    TSaveAnswer AskSave(const std::string& question) override {
+        if (!SaveAnswer) return TPrompter::AskSave(question);
+        Questions.push_back(question);
+        return *SaveAnswer;
+    }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void ShowError(const std::string& text) override { Messages.push_back(text); }
     bool CanAsk() const override { return true; }
     std::vector<std::string> Questions, Messages;
     bool Answer = true;
+    std::optional<TSaveAnswer> SaveAnswer;
 };
 
 // Answers modal windows in the order given: each step waits for a modal

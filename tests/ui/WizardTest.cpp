@@ -109,8 +109,13 @@ protected:
     // Saves through the save window into file.
     void SaveAs(TImportWizard& wizard, const std::string& file) {
         uitest::TModalDriver driver;
-        driver.Expect("SaveSessionDlg", [file](QWidget* dlg) {
-            dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+        driver.Expect("SaveSessionDlg", [this, file](QWidget* dlg) {
+            auto* name = dlg->findChild<QLineEdit*>("edtFileName");
+            // The proposed name is selected: typing replaces it.
+            EXPECT_EQ(name->selectedText(), name->text());
+            QTest::keyClicks(name, QString::fromStdString(file));
+            EXPECT_EQ(name->text().toStdString(), file);
+            saveLabel = dlg->findChild<QLabel*>("lblSession")->text().remove(QChar(0x200B)).toStdString();
             dlg->findChild<QPushButton*>("btnOK")->click();
         });
         Click(&wizard, "btnSaveSession");
@@ -142,6 +147,7 @@ protected:
 
     test::TempDir dir;
     std::string db;
+    std::string saveLabel;  // the save window's label, the last time it showed
     std::unique_ptr<TWizardHost> host;
     uitest::TRecordingPrompter prompter;
 };
@@ -183,6 +189,8 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->item(r, TCreateTableDlg::kFieldName)->text().contains("born", Qt::CaseInsensitive)) {
                 auto* type = static_cast<QComboBox*>(grid->cellWidget(r, TCreateTableDlg::kDataType));
+                // Proposed from the sample's yyyy-mm-dd values.
+                EXPECT_EQ(type->currentText(), "DATE");
                 type->setCurrentIndex(type->findText("date", Qt::MatchFixedString));
             }
         dlg->findChild<QPushButton*>("btnOK")->click();
@@ -222,6 +230,9 @@ TEST_F(Wizard, OneToOneRelationalIntoANewTableThenTheSavedSessionReplaysTheSame)
     std::string rif = dir.File("people.rif");
     SaveAs(wizard, rif);
     ASSERT_TRUE(fs::exists(rif));
+    // Saved again under another name: the proposal is replaced, not appended to.
+    SaveAs(wizard, dir.File("people-copy.rif"));
+    EXPECT_TRUE(fs::exists(dir.File("people-copy.rif")));
     std::string saved = Read(rif);
     EXPECT_NE(saved.find("RdfClassType=foaf:Person"), std::string::npos) << saved;
     EXPECT_NE(saved.find(";" + chosen), std::string::npos) << saved;
@@ -287,6 +298,9 @@ TEST_F(Wizard, NToOneFolderInSpoModeThenTheSavedSessionReplaysTheSame) {
     std::string rin = dir.File("folder.rin");
     SaveAs(wizard, rin);
     ASSERT_TRUE(fs::exists(rin));
+    // The save window says in words what the session imports.
+    EXPECT_NE(saveLabel.find("From : the *.nt files of " + dir.File("in") + ", 2 files"), std::string::npos)
+        << saveLabel;
     ExpectTargetLogon(rin);
     EXPECT_EQ(TIniFile(rin).ReadString("Load", "FileNameAsColumn"), "1");
     EXPECT_EQ(TIniFile(rin).ReadString("Load", "WithoutExt"), "1");
@@ -532,13 +546,14 @@ TEST_F(Wizard, StepListsTitlesAndTheFirstPageWithoutBack) {
         QStringList keys;
         QStringList captions;
         const char* firstPage;
+        const char* focus;
     } cases[] = {
         {"RdfToTable", "File", {"Source", "Target", "Summary", "Convert"},
-         {"Open Source", "Set Target", "Summary", "Convert Data"}, "SourcePage"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"}, "SourcePage", "edtDataFile"},
         {"RdfToTable", "Url", {"Url", "Source", "Target", "Summary", "Convert"},
-         {"Open Url", "Config Source", "Set Target", "Summary", "Convert Data"}, "UrlPage"},
+         {"Open Url", "Config Source", "Set Target", "Summary", "Convert Data"}, "UrlPage", "edtUrl"},
         {"RdfSetToTable", "File", {"Open Source", "Source Config", "Target", "Summary", "Convert"},
-         {"Open Source Set", "Config Source", "Set Target", "Summary", "Convert Data"}, "FolderPage"},
+         {"Open Source Set", "Config Source", "Set Target", "Summary", "Convert Data"}, "FolderPage", "edtDataFolder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.origin);
@@ -556,6 +571,9 @@ TEST_F(Wizard, StepListsTitlesAndTheFirstPageWithoutBack) {
         EXPECT_EQ(pages.front()->objectName(), c.firstPage);
         EXPECT_EQ(wizard.CurrentStep(), 0);
         EXPECT_EQ(steps->currentRow(), 0);
+        // The keyboard starts in the first page's file, address or folder field.
+        ASSERT_TRUE(wizard.focusWidget());
+        EXPECT_EQ(wizard.focusWidget()->objectName(), c.focus);
         EXPECT_FALSE(Get<QPushButton>(&wizard, "btnBack")->isVisible());
     }
 }
@@ -608,16 +626,30 @@ TEST_F(Wizard, SummaryPageRowChoiceAndAnUnusableLogFile) {
     EXPECT_EQ(wizard.Session().RowsSelect().LoadRows, 0);
     EXPECT_EQ(wizard.Session().RowsSelect().SkipRows, 2);
 
-    // A log file that cannot be created is refused when it is chosen.
+    // The log file is typed or chosen; a name that cannot be created is
+    // refused when typed, kept for correcting, and no run starts without it.
+    auto* log = Get<QLineEdit>(&wizard, "edtLogFile");
+    EXPECT_FALSE(log->isReadOnly());
     std::string plain = dir.File("plain");
     Write(plain, "x");
-    auto* log = Get<QLineEdit>(&wizard, "edtLogFile");
     log->setText(QString::fromStdString(plain + "/run.log"));
+    emit log->editingFinished();
     ASSERT_FALSE(prompter.Messages.empty());
     EXPECT_EQ(prompter.Messages.back().rfind("Can not create log file \"" + plain + "/run.log\": ", 0), 0u)
         << prompter.Messages.back();
     EXPECT_NE(prompter.Messages.back().find(", please select another file."), std::string::npos);
-    EXPECT_TRUE(log->text().isEmpty());
+    EXPECT_EQ(log->text().toStdString(), plain + "/run.log");
+    const size_t shown = prompter.Messages.size();
+    wizard.Wizard().Run();
+    EXPECT_FALSE(wizard.IsConverting());
+    EXPECT_EQ(wizard.CurrentStep(), 0);
+    EXPECT_EQ(prompter.Messages.size(), shown + 1);
+    // A log chosen again keeps what earlier runs wrote into it.
+    std::string earlier = dir.File("earlier.log");
+    Write(earlier, "an earlier run\n");
+    log->setText(QString::fromStdString(earlier));
+    emit log->editingFinished();
+    EXPECT_EQ(Read(earlier), "an earlier run\n");
 }
 
 TEST(WizardFramework, MissingOrMistypedControlsAndUnboundSubControllersRaiseTheirTexts) {
@@ -677,19 +709,58 @@ TEST(WizardFramework, SuspendedEventsDoNotReachTheChangeCallback) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(Wizard, CancelOnTheTargetPageEndsWithoutAQuestion) {
+// Closing a wizard whose target is set, from any page (Escape here): the
+// question offers Save, Discard and Cancel; Cancel and a cancelled save
+// window return to the wizard as it was.
+TEST_F(Wizard, ClosingAChangedWizardAsksSaveDiscardOrCancel) {
     std::string ttl = dir.File("people.ttl");
     Write(ttl, kPeople);
-    TImportWizard wizard(*host, "RdfToTable", "File");
-    wizard.show();
-    wizard.PresetSourceFile(QString::fromStdString(ttl));
-    test::WaitUntil([&] { return wizard.SourceLoaded(); });
-    Click(&wizard, "btnNext");
-    ASSERT_EQ(wizard.CurrentStep(), 1);
-    Get<QComboBox>(&wizard, "cbbLoadType")->setCurrentText("Replace");
-    Click(&wizard, "btnCancel");
-    EXPECT_FALSE(wizard.isVisible());
-    EXPECT_TRUE(prompter.Questions.empty()) << prompter.Questions.front();
+    host->Exec("create table spo (subject varchar(200), predicate varchar(200), object varchar(200))");
+    struct Case {
+        TSaveAnswer answer;
+        const char* saveWindow;  // "" none, "ok" or "cancel"
+        bool closes;
+    } cases[] = {
+        {TSaveAnswer::Cancel, "", false},
+        {TSaveAnswer::Save, "cancel", false},
+        {TSaveAnswer::Save, "ok", true},
+        {TSaveAnswer::Discard, "", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        TImportWizard wizard(*host, "RdfToTable", "File");
+        wizard.show();
+        wizard.PresetSourceFile(QString::fromStdString(ttl));
+        test::WaitUntil([&] { return wizard.SourceLoaded(); });
+        Click(&wizard, "btnNext");
+        ASSERT_EQ(wizard.CurrentStep(), 1);
+        auto* table = Get<QComboBox>(&wizard, "cbbDestTable");
+        table->setCurrentIndex(table->findText("spo"));
+        prompter.Questions.clear();
+        prompter.SaveAnswer = c.answer;
+        std::string file = dir.File("closing" + std::to_string(n++) + ".rif");
+        uitest::TModalDriver driver;
+        if (*c.saveWindow)
+            driver.Expect("SaveSessionDlg", [&](QWidget* dlg) {
+                dlg->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+                dlg->findChild<QPushButton*>(std::string(c.saveWindow) == "ok" ? "btnOK" : "btnCancel")->click();
+            });
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+        EXPECT_TRUE(driver.Done());
+        ASSERT_EQ(prompter.Questions.size(), 1u);
+        EXPECT_EQ(prompter.Questions[0].rfind("Save changed session now?\r\n", 0), 0u) << prompter.Questions[0];
+        EXPECT_EQ(wizard.isVisible(), !c.closes);
+        EXPECT_EQ(fs::exists(file), std::string(c.saveWindow) == "ok");
+        if (!c.closes) {
+            // Still on the target page, with the table chosen.
+            EXPECT_EQ(wizard.CurrentStep(), 1);
+            EXPECT_EQ(table->currentText(), "spo");
+            prompter.SaveAnswer = TSaveAnswer::Discard;
+            wizard.close();
+        }
+    }
+    prompter.SaveAnswer.reset();
 }
 
 // A run that fails outright (the table went away after it was chosen)
@@ -716,7 +787,7 @@ TEST_F(Wizard, AFailedRunReportsTheFailureOnThePageAndInTheLog) {
     std::string notify = Get<QLabel>(&wizard, "lblNotify")->text().toStdString();
     std::string output = Get<QPlainTextEdit>(&wizard, "memOutput")->toPlainText().toStdString();
     std::string logText = Read(log);
-    EXPECT_EQ(errors, "Errors: 0, failed") << output;
+    EXPECT_EQ(errors, "Failed") << output;
     EXPECT_EQ(notify, "Error, please see log.    no such table: spo") << output;
     const std::string summary = "Convert Failed: " + ttl + " DataMode: S-P-O (no such table: spo)";
     EXPECT_NE(output.find(summary), std::string::npos) << output;
@@ -799,6 +870,26 @@ TEST(FieldMapRules, AutoMapAndChecks) {
     EXPECT_EQ(ProposedDownloadName("https://h/exports/people.ttl?version=3", "/d", "rdf"), "/d/people.ttl");
     EXPECT_EQ(ProposedDownloadName("https://h/exports/graphs.trig", "/d", "rdf"), "/d/graphs.trig");
     EXPECT_EQ(ProposedDownloadName("https://h/books.php?id=1", "/d", "rdf"), "/d/books.php.rdf");
+
+    // New tables' column types, from the sample values.
+    struct TypeCase {
+        std::vector<std::string> values;
+        const char* type;
+    } types[] = {
+        {{"1990-01-02", "", "2001-07-15"}, "ftDate"},
+        {{"02.01.1990", "31.12.1985"}, "ftDate"},
+        {{"1990-01-02T10:30:00", "1990-01-02 08:00:00.5+02:00"}, "ftTimeStamp"},
+        {{"1990-01-02", "1990-01-02T10:30"}, "ftTimeStamp"},
+        {{"12", "-3", "0"}, "ftInteger"},
+        {{"12", "9876543210"}, "ftLargeint"},
+        {{"12", "12.5", "1e3"}, "ftFloat"},
+        {{"true", "no", "Yes"}, "ftBoolean"},
+        {{"1", "0"}, "ftInteger"},
+        {{"12", "twelve"}, "ftString"},
+        {{"1990-01-02", "not a date"}, "ftString"},
+        {{"", " "}, "ftString"},
+    };
+    for (const auto& t : types) EXPECT_EQ(ProposeFieldType(t.values), t.type) << t.values.front();
 }
 
 }  // namespace

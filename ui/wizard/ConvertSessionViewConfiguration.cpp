@@ -54,14 +54,30 @@ bool TConvertSessionSaveLoadAgent::SaveAs(QWidget* parent) {
 
 bool TConvertSessionSaveLoadAgent::CanClose(QWidget* parent) {
     try {
+        // A page not yet complete keeps what it could copy; the question
+        // still comes, so that the work done so far is not lost unasked.
         mapper_.SaveAll();
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("Closing with an incomplete page: " + std::string(e.what()));
+    }
+    TSaveAnswer answer = TSaveAnswer::Discard;
+    try {
         TSessionManager manager(session_.Factory());
-        if (!manager.AskSave(session_)) return true;
+        answer = manager.AskSaveOrCancel(session_);
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("TConvertSessionSaveLoadAgent.CanClose: " + std::string(e.what()));
+        return true;
+    }
+    if (answer == TSaveAnswer::Discard) return true;
+    if (answer == TSaveAnswer::Cancel) return false;
+    // Saving: a page that does not validate, or a save window cancelled,
+    // keeps the wizard open.
+    try {
         if (!mapper_.ValidateAll()) return false;
-        SaveAs(parent);
-        return true;
-    } catch (const std::exception&) {
-        return true;
+        return SaveAs(parent);
+    } catch (const std::exception& e) {
+        Prompter().ShowError(e.what());
+        return false;
     }
 }
 
@@ -71,7 +87,7 @@ bool TConvertSessionSaveLoadAgent::Save(QWidget* parent) {
         mapper_.SaveAll();
         return SaveAs(parent);
     } catch (const std::exception& e) {
-        Prompter().ShowMessage(e.what());
+        Prompter().ShowError(e.what());
         return false;
     }
 }

@@ -43,9 +43,10 @@ class TConvertSessionSaveLoadAgent {
 public:
     TConvertSessionSaveLoadAgent(TDesktopHost& host, TConvertSession& session, TConvertSessionFormMapper& mapper)
         : host_(host), session_(session), mapper_(mapper) {}
-    // The views go into the models; then, when the session changed and the
-    // user wants it saved ("Save changed session now?"), every controller
-    // must validate and the save window runs. An exception allows closing.
+    // The views go into the models; then, when the session changed, asks
+    // "Save changed session now?" with Save / Discard / Cancel. Save needs
+    // every controller valid and the save window confirmed; Cancel, a page
+    // that does not validate or a cancelled save window keep the wizard open.
     bool CanClose(QWidget* parent);
     // "Save Session": when every controller validates, the views go into the
     // models and the save window runs; true when the file exists.

@@ -93,7 +93,7 @@ void TConvertWizard::Build() {
             try {
                 config_->DestController().ShowDestination(frame_.Window());
             } catch (const std::exception& e) {
-                Prompter().ShowMessage(e.what());
+                Prompter().ShowError(e.what());
             }
         });
     if (auto* close = PageButton(convert_, "btnClose"))
@@ -199,11 +199,13 @@ void TConvertWizard::LeaveRunning() {
 
 void TConvertWizard::Run() {
     if (IsConverting()) return;
+    // The run writes the log the user chose, or does not start.
+    if (!config_->MiscController().CheckValid()) return;
     ShowPage(convert_);
     try {
         config_->FormMapper().SaveAll();
     } catch (const std::exception& e) {
-        Prompter().ShowMessage(e.what());
+        Prompter().ShowError(e.what());
         return;
     }
     EnterRunning();

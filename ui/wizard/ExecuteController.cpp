@@ -169,7 +169,7 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
             return;
         }
     } catch (const std::exception& e) {
-        Prompter().ShowMessage(e.what());
+        Prompter().ShowError(e.what());
         done(false);
         return;
     }
@@ -223,12 +223,13 @@ void TConvertSessionExecuteController::RunConvert(std::function<void(bool ok)> d
 
 void TConvertSessionExecuteController::ShowFailure(TConvertExecuteUIPackage& p, const TRunOutcome& outcome,
                                                    const std::string& error) {
-    QString errors = "Errors: " + QString::number(outcome.errors);
-    if (stopped_) {
-        if (p.lblErrors) p.lblErrors->setText(errors + ", stopped");
-        return;
-    }
-    if (p.lblErrors) p.lblErrors->setText(errors + ", failed");
+    // A run that ends early says so; a count of refused rows only when there are any.
+    const QString ending = stopped_ ? "Stopped" : "Failed";
+    const QString text = outcome.errors > 0
+                             ? "Errors: " + QString::number(outcome.errors) + ", " + ending.toLower()
+                             : ending;
+    if (p.lblErrors) p.lblErrors->setText(text);
+    if (stopped_) return;
     std::string why = !outputer_->Failure().empty() ? outputer_->Failure() : error;
     p.lblNotify->setText(QString::fromStdString("Error, please see log." + (why.empty() ? "" : "    " + why)));
 }

@@ -1,8 +1,10 @@
 #include "ui/wizard/FieldMapRules.h"
 
 #include "base/StrUtil.h"
+#include "values/BooleanText.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace lw {
 namespace {
@@ -92,6 +94,39 @@ std::string ProposedDownloadName(const std::string& url, const std::string& fold
     std::string dir = folder;
     if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir + base + dotExt;
+}
+
+std::string ProposeFieldType(const std::vector<std::string>& values) {
+    static const std::regex date(R"(\d{4}-\d{2}-\d{2}|\d{2}\.\d{2}\.\d{4})");
+    // A date alone fits a timestamp too, when other values have a time.
+    static const std::regex stamp(
+        R"((\d{4}-\d{2}-\d{2}|\d{2}\.\d{2}\.\d{4})([T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?)?)");
+    static const std::regex integer(R"([+-]?\d{1,18})");
+    static const std::regex decimal(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    bool isDate = true, isStamp = true, isInteger = true, isLarge = false, isDecimal = true, isBoolean = true;
+    int seen = 0;
+    for (const auto& raw : values) {
+        const std::string v = Trimmed(raw);
+        if (v.empty()) continue;
+        ++seen;
+        isDate = isDate && std::regex_match(v, date);
+        isStamp = isStamp && std::regex_match(v, stamp);
+        const bool whole = std::regex_match(v, integer);
+        isInteger = isInteger && whole;
+        if (whole) {
+            const long long n = std::stoll(v);
+            isLarge = isLarge || n > 2147483647LL || n < -2147483648LL;
+        }
+        isDecimal = isDecimal && std::regex_match(v, decimal);
+        isBoolean = isBoolean && ParseBooleanText(v).has_value();
+    }
+    if (seen == 0) return "ftString";
+    if (isDate) return "ftDate";
+    if (isStamp) return "ftTimeStamp";
+    if (isInteger) return isLarge ? "ftLargeint" : "ftInteger";
+    if (isDecimal) return "ftFloat";
+    if (isBoolean) return "ftBoolean";
+    return "ftString";
 }
 
 }  // namespace lw

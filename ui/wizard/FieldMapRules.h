@@ -35,6 +35,14 @@ TFieldMapProblem CheckFieldMap(const std::vector<TFieldMapRow>& rows, const std:
 // type", "select update key"; empty when valid.
 std::string CheckTargetTable(const std::string& table, const std::string& loadType, const std::string& updateKey);
 
+// The field type name ("ftDate", "ftTimeStamp", "ftInteger", "ftLargeint",
+// "ftFloat", "ftBoolean" or "ftString") a new table's column is offered for
+// a source column's sample values: the narrowest type every non-empty value
+// fits. Dates are "yyyy-mm-dd" or "dd.mm.yyyy", a time after them
+// ("T" or a blank, "hh:mm[:ss[.fff]]", a zone) makes a timestamp; "1" and "0"
+// are integers, words such as "true" and "no" booleans. No value: "ftString".
+std::string ProposeFieldType(const std::vector<std::string>& values);
+
 // The download page's proposed "Save To" name for an address: the text after
 // the last "/", cut before "?", "a" when empty, its extension removed, then
 // folder + name + "." + extension. A name ending in an RDF file extension

@@ -74,6 +74,12 @@ TImportWizard::TImportWizard(TDesktopHost& host, const QString& kind, const QStr
     TConvertTypeOptions type = TConvertTypeOptions::FromKind(S(kind));
     if (origin == "Url" && !nTo1) type.SourceStoreType = "Url";
     wizard_ = TConvertWizard::Make(host, type, *this);
+    // The keyboard starts in the first page's file, folder or address field.
+    for (const char* name : {"edtUrl", "edtDataFolder", "edtDataFile"})
+        if (auto* field = CurrentPage()->findChild<QWidget*>(name)) {
+            field->setFocus();
+            break;
+        }
 }
 
 TImportWizard::~TImportWizard() {
@@ -123,7 +129,7 @@ void TImportWizard::GoNext() {
     try {
         page->OnNext();
     } catch (const std::exception& e) {
-        Prompter().ShowMessage(e.what());
+        Prompter().ShowError(e.what());
     }
 }
 
@@ -152,13 +158,9 @@ void TImportWizard::PresetSourceFile(const QString& fileName) {
 
 void TImportWizard::closeEvent(QCloseEvent* event) {
     if (!closingAll_) {
-        if (wizard_->IsConverting()) {
-            event->ignore();
-            return;
-        }
-        // Closing the convert page offers to save the session; cancelling
-        // any other page ends the wizard without a question.
-        if (CurrentPage() == wizard_->ConvertPage() && !wizard_->MayClose()) {
+        // Closing on any page (Cancel, Escape, the close box) asks whether a
+        // changed session is to be saved; Cancel there returns to the wizard.
+        if (!wizard_->MayClose()) {
             event->ignore();
             return;
         }
@@ -194,7 +196,7 @@ void RegisterImportWizards() {
             else if (!request.SourceFile.isEmpty())
                 wizard->PresetSourceFile(request.SourceFile);
         } catch (const std::exception& e) {
-            Prompter().ShowMessage(e.what());
+            Prompter().ShowError(e.what());
             return;
         }
         wizard->Wizard().RunNew();

@@ -1,8 +1,11 @@
 #include "ui/wizard/OpenUrlPage.h"
 
+#include "text/FileFacts.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -78,6 +81,7 @@ void TOpenUrlUIPackage::Bind(QObject* owner) {
     lblDownloadPercent = Find<QLabel>(owner, "lblDownloadPercent");
     lblDownloadMessage = Find<QLabel>(owner, "lblDownloadMessage");
     lblDownloadNotify = Find<QLabel>(owner, "lblDownloadNotify");
+    memDownloaded = FindOptional<QPlainTextEdit>(owner, "memDownloaded");
 }
 
 TOpenUrlView::TOpenUrlView(TOpenUrlUIPackage& package, const std::string& sourceType) : p_(package) {
@@ -129,12 +133,16 @@ void TOpenUrlView::Download() {
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     auto conn = std::make_shared<QMetaObject::Connection>();
     *conn = QObject::connect(runner_, &TTaskRunner::finished, p_.pbDownload,
-                             [this, conn, download](bool ok, const QString& error, bool) {
+                             [this, conn, download, file](bool ok, const QString& error, bool) {
                                  QObject::disconnect(*conn);
                                  p_.btnSaveFile->setEnabled(true);
                                  p_.btnStopSave->setEnabled(false);
                                  complete_ = ok && !download->Downloader.IsStopped();
                                  if (!ok) p_.lblDownloadNotify->setText(error);
+                                 // What came down, before the source page reads it.
+                                 if (p_.memDownloaded)
+                                     p_.memDownloaded->setPlainText(
+                                         complete_ ? QString::fromStdString(FileExcerpt(file, 40)) : QString());
                              });
     runner_->Start([download, url, file](TTaskContext&) { download->Downloader.Download(url, file); });
 }

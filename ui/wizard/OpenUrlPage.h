@@ -11,6 +11,7 @@
 #include "ui/wizard/DataConvertController.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -31,6 +32,7 @@ public:
     QLabel* lblDownloadPercent = nullptr;
     QLabel* lblDownloadMessage = nullptr;
     QLabel* lblDownloadNotify = nullptr;
+    QPlainTextEdit* memDownloaded = nullptr;  // optional: the downloaded file's first lines
 };
 
 class TOpenUrlView : public TDataConvertView {

@@ -193,6 +193,10 @@ void TRdfSourceView::LoadFile() {
     QString name = p_.edtDataFile ? p_.edtDataFile->text().trimmed() : parsedFile_;
     if (name.isEmpty()) return;
     if (!QFileInfo::exists(name)) {
+        // Nothing of the file shown before stays on the page (its text or its parse error).
+        ClearPage();
+        parseError_.clear();
+        p_.edtFileData->clear();
         Warn(S("Rdf File: \"" + name + "\" not exists."), p_.edtDataFile);
         return;
     }

@@ -37,12 +37,17 @@ TSaveChoice TQtSessionSaveDialog::Execute(TSaveDialogRequest& request) {
     dlg.setWindowTitle(Q(request.Caption));
     dlg.resize(640, 150);
     auto* layout = new QVBoxLayout(&dlg);
-    auto* label = new QLabel(Q(request.Label), &dlg);
+    // A long path wraps after a "/" rather than overflowing the window.
+    auto* label = new QLabel(Q(request.Label).replace("/", QStringLiteral("/\u200B")), &dlg);
+    label->setObjectName("lblSession");
     label->setWordWrap(true);
     layout->addWidget(label);
     auto* row = new QHBoxLayout;
     auto* name = new QLineEdit(Q(request.FileName), &dlg);
     name->setObjectName("edtFileName");
+    // Typing replaces the proposed name.
+    name->selectAll();
+    name->setFocus();
     auto* browse = Button("...", "btnBrowse", &dlg);
     row->addWidget(name, 1);
     row->addWidget(browse);
@@ -179,7 +184,7 @@ bool TBatchFileDlg::CreateBatchFile() {
         }
         options.Create();
     } catch (const std::exception& e) {
-        Prompter().ShowMessage(e.what());
+        Prompter().ShowError(e.what());
         return false;
     }
     crontab_->setPlainText(Q(options.CrontabLine()));

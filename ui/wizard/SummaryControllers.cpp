@@ -81,33 +81,45 @@ QString TConvertMiscView::DefaultLogFile() {
 }
 
 TConvertMiscView::TConvertMiscView(TConvertMiscUIPackage& package) : p_(package) {
-    p_.edtLogFile->setReadOnly(true);
+    p_.edtLogFile->setReadOnly(false);
     p_.edtLogFile->setText(DefaultLogFile());
-    QObject::connect(p_.edtLogFile, &QLineEdit::textChanged, p_.edtLogFile, [this](const QString& text) {
-        if (!text.trimmed().isEmpty()) TestLogFile(text.trimmed());
-        Changed();
+    p_.edtLogFile->setToolTip("The run's log; empty: no log file");
+    // The name is tried once it is typed (or chosen), not at every keystroke.
+    QObject::connect(p_.edtLogFile, &QLineEdit::editingFinished, p_.edtLogFile, [this] {
+        QString text = p_.edtLogFile->text().trimmed();
+        if (!text.isEmpty() && text != tested_) TestLogFile(text);
     });
+    QObject::connect(p_.edtLogFile, &QLineEdit::textChanged, p_.edtLogFile, [this] { Changed(); });
     QObject::connect(p_.edtErrorsToAllow, &QSpinBox::valueChanged, p_.edtErrorsToAllow, [this] { Changed(); });
     RegisterEvent(p_.edtLogFile, "OnChange");
     RegisterEvent(p_.edtErrorsToAllow, "OnChange");
     if (p_.btnBrowseLogFile)
         QObject::connect(p_.btnBrowseLogFile, &QPushButton::clicked, p_.btnBrowseLogFile, [this] {
             QString f = QFileDialog::getSaveFileName(p_.edtLogFile->window(), "Log File", p_.edtLogFile->text(),
-                                                     "Log files (*.log);;All files (*)");
-            if (!f.isEmpty()) p_.edtLogFile->setText(f);
+                                                     "Log files (*.log);;All files (*)", nullptr,
+                                                     QFileDialog::DontConfirmOverwrite);
+            if (f.isEmpty()) return;
+            p_.edtLogFile->setText(f);
+            TestLogFile(f);
         });
 }
 
 bool TConvertMiscView::TestLogFile(const QString& file) {
+    tested_ = file;
     std::string name = S(file);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (out << "\n" && out.flush()) return true;
+    // Appending: a log chosen again keeps what earlier runs wrote into it.
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    if (out && out.flush()) return true;
     std::string reason = std::strerror(errno);
     Warn("Can not create log file \"" + name + "\": " + reason + ", please select another file.", p_.edtLogFile);
-    QSignalBlocker block(p_.edtLogFile);
-    p_.edtLogFile->clear();
+    p_.edtLogFile->selectAll();
     return false;
+}
+
+bool TConvertMiscView::Validate() {
+    QString text = p_.edtLogFile->text().trimmed();
+    return text.isEmpty() || TestLogFile(text);
 }
 
 void TConvertMiscController::InitUI() {

@@ -35,12 +35,16 @@ public:
     explicit TConvertMiscView(TConvertMiscUIPackage& package);
     // "<application data>/Loamwick/" + yyyymmdd + ".log".
     static QString DefaultLogFile();
-    // Creates (or empties) the file at once; a failure shows "Can not create
-    // log file ..." and clears the name.
+    // Opens the file for appending (creating it and its folder when
+    // missing, never emptying it); a failure shows "Can not create log file
+    // ..." and keeps the name, so the user corrects what they typed.
     bool TestLogFile(const QString& file);
+    // The log file the user chose can be written (an empty name: no log).
+    bool Validate() override;
 
 private:
     TConvertMiscUIPackage& p_;
+    QString tested_;  // the name tried last
 };
 
 class TConvertMiscController : public TDataConvertController {

@@ -253,7 +253,14 @@ void TDestTableView::CreateNewTable() {
         TNameTypeList fields;
         std::string offered = "rdf_data";
         if (source_) {
-            for (const auto& c : source_->ColumnNames) fields.push_back({c, "ftString"});
+            // Each column's type is proposed from its sample values; the
+            // window lets the user change every one.
+            for (size_t i = 0; i < source_->ColumnNames.size(); ++i) {
+                std::vector<std::string> values;
+                for (const auto& row : source_->SampleRows)
+                    if (i < row.size()) values.push_back(row[i]);
+                fields.push_back({source_->ColumnNames[i], ProposeFieldType(values)});
+            }
             if (!source_->OfferedTableName.empty()) offered = source_->OfferedTableName;
         }
         TDestTableCreator creator(host_.DestFactory(),

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -348,6 +349,14 @@ TWizardDlg* CreateOpenUrlDlg() {
     form->addRow(bar);
     form->addRow(Named(new QLabel, "lblDownloadMessage"));
     form->addRow(NotifyLabel("lblDownloadNotify"));
+    // The rest of the page shows the first lines of the file downloaded.
+    form->addRow(new QLabel("First lines of the downloaded file:"));
+    auto* excerpt = Named(new QPlainTextEdit, "memDownloaded");
+    excerpt->setReadOnly(true);
+    excerpt->setLineWrapMode(QPlainTextEdit::NoWrap);
+    excerpt->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    excerpt->setPlaceholderText("Nothing downloaded yet.");
+    form->addRow(excerpt);
     return page;
 }
 
