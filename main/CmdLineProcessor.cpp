@@ -505,7 +505,7 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
         }
         handler.Workers = n;
     }
-    TDBConnection* destination = destFactory_ ? destFactory_->Connection() : nullptr;
+    const TDBConnection* destination = destFactory_ ? &destFactory_->Settings() : nullptr;
     handler.SingleWriter = !destination || (!destination->UsesOdbc() && destination->ProviderName() == "SQLite");
     handler.NewWorker = [this, sessionPath] {
         // Logged on as the run was, on a connection of its own; the session's
@@ -514,7 +514,7 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
         worker->DBObjects = std::make_unique<TDBObjectFactory>("DB2");
         if (!LogonSide(worker->DBObjects.get(), {"TargetDB"}, "A worker can not log on to the Target DB."))
             throw Error("A worker can not log on to the Target DB.");
-        worker->ConvertObjects = std::make_unique<TDBConvertObjectFactory>(worker->DBObjects->Connection());
+        worker->ConvertObjects = std::make_unique<TDBConvertObjectFactory>(worker->DBObjects->UnlockedConnection());
         TScopedDestFactories published(worker->DBObjects.get(), worker->ConvertObjects.get());
         worker->Session = sessionFactory_->LoadSession(sessionPath);
         return worker;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WithSeparator(const std::string& folder) {
+std::string ClaimFolderWithSeparator(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
@@ -97,7 +97,7 @@ std::error_code MoveWithoutOverwriting(const std::string& file, const std::strin
     return std::make_error_code(std::errc::file_exists);
 }
 
-TFolderClaims::TFolderClaims(std::string folder) : folder_(WithSeparator(std::move(folder))) {}
+TFolderClaims::TFolderClaims(std::string folder) : folder_(ClaimFolderWithSeparator(std::move(folder))) {}
 
 std::string TFolderClaims::OwnerName() { return HostName() + "-" + std::to_string(::getpid()); }
 
@@ -123,7 +123,7 @@ void TFolderClaims::Return(const std::string& claimedPath, const std::string& na
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     std::string moved;
-    ec = MoveWithoutOverwriting(claimedPath, WithSeparator(target.parent_path().string()),
+    ec = MoveWithoutOverwriting(claimedPath, ClaimFolderWithSeparator(target.parent_path().string()),
                                 target.filename().string(), moved);
     if (ec) throw IoError("Cannot return \"" + claimedPath + "\" to \"" + folder_ + name + "\": " + ec.message());
     if (moved != target.string())

@@ -22,7 +22,7 @@ namespace lw {
 namespace {
 
 
-QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+QPushButton* DialogButton(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
@@ -48,15 +48,15 @@ TSaveChoice TQtSessionSaveDialog::Execute(TSaveDialogRequest& request) {
     // Typing replaces the proposed name.
     name->selectAll();
     name->setFocus();
-    auto* browse = Button("...", "btnBrowse", &dlg);
+    auto* browse = DialogButton("...", "btnBrowse", &dlg);
     row->addWidget(name, 1);
     row->addWidget(browse);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
-    auto* ok = Button("OK", "btnOK", &dlg);
+    auto* ok = DialogButton("OK", "btnOK", &dlg);
     ok->setDefault(true);
-    auto* batch = Button("Save && Make Batch File", "btnSaveAndBatch", &dlg);
-    auto* cancel = Button("Cancel", "btnCancel", &dlg);
+    auto* batch = DialogButton("Save && Make Batch File", "btnSaveAndBatch", &dlg);
+    auto* cancel = DialogButton("Cancel", "btnCancel", &dlg);
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(batch);
@@ -84,7 +84,7 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     auto* sessionRow = new QHBoxLayout;
     session_ = new QLineEdit(sessionFile, this);
     session_->setObjectName("edtSessionFile");
-    auto* browse = Button("...", "btnBrowseSession", this);
+    auto* browse = DialogButton("...", "btnBrowseSession", this);
     sessionRow->addWidget(session_, 1);
     sessionRow->addWidget(browse);
     form->addRow("Session File", sessionRow);
@@ -131,10 +131,10 @@ TBatchFileDlg::TBatchFileDlg(TDesktopHost& host, const QString& sessionFile, QWi
     layout->addWidget(result_);
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    auto* create = Button("Create", "btnCreate", this);
+    auto* create = DialogButton("Create", "btnCreate", this);
     create->setDefault(true);
-    auto* schedule = Button("Create && Schedule Task", "btnCreateAndSchedule", this);
-    auto* close = Button("Close", "btnClose", this);
+    auto* schedule = DialogButton("Create && Schedule Task", "btnCreateAndSchedule", this);
+    auto* close = DialogButton("Close", "btnClose", this);
     buttons->addStretch(1);
     buttons->addWidget(create);
     buttons->addWidget(schedule);
