@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include "ui/DBObjectView.h"
 #include "ui/LogonForm.h"
 #include "ui/SqlForm.h"
+#include "ui/SqlResultModel.h"
 #include "ui/TaskRunner.h"
 
 namespace lw {
@@ -349,6 +351,21 @@ TEST_F(PostgresLogon, TakesThePasswordFromPgpassAndBrowsesAndQueriesTheDatabase)
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "alice");
     EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "bob");
+    // Without the primary key the grid is read-only; with it, a changed cell
+    // is written by Commit.
+    auto& model = sql.ResultModel();
+    EXPECT_FALSE(model.IsEditable());
+    EXPECT_EQ(sql.findChild<QLabel*>("EditState")->text(), "Read-only: the result lacks the key of people (id).");
+    sql.SetTextAndRun("select * from people order by id");
+    test::WaitUntil([&] { return done.count() > 1 && model.rowCount() == 2; }, 30000);
+    ASSERT_TRUE(model.IsEditable()) << model.ReadOnlyReason().toStdString();
+    ASSERT_TRUE(model.setData(model.index(1, 1), "bobby", Qt::EditRole));
+    QSignalSpy written(&sql, &TSqlForm::editsWritten);
+    sql.findChild<QAction*>("btnCommit")->trigger();
+    test::WaitUntil([&] { return written.count() > 0; }, 30000);
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_TRUE(written.front().front().toBool()) << (prompter.errors.empty() ? "" : prompter.errors.back());
+    EXPECT_EQ(server.Psql("select name from people order by id"), "alice\nbobby\n");
 }
 
 }  // namespace

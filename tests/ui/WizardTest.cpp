@@ -39,6 +39,7 @@
 #include "ui/wizard/ConvertUIPackages.h"
 #include "ui/wizard/FieldMapRules.h"
 #include "ui/wizard/ImportWizard.h"
+#include "ui/wizard/RdfSourceController.h"
 #include "tests/ui/WizardTestHost.h"
 
 namespace lw {
@@ -761,6 +762,29 @@ TEST_F(Wizard, ClosingAChangedWizardAsksSaveDiscardOrCancel) {
         }
     }
     prompter.SaveAnswer.reset();
+}
+
+// The source page's text box belongs to the file named now: a missing file
+// clears what the previous file (here its parse error) left there.
+TEST_F(Wizard, AMissingFileClearsThePreviousFilesParseError) {
+    std::string bad = dir.File("bad.jsonld");
+    Write(bad, "{\"@id\": ");
+    TImportWizard wizard(*host, "RdfToTable", "File");
+    wizard.show();
+    auto* file = Get<QLineEdit>(&wizard, "edtDataFile");
+    auto* text = Get<QPlainTextEdit>(&wizard, "edtFileData");
+    auto* view = wizard.Wizard().Configuration().RdfSourceController().SourceView();
+    file->setText(QString::fromStdString(bad));
+    emit file->editingFinished();
+    test::WaitUntil([&] { return !view->IsParsing(); });
+    ASSERT_FALSE(wizard.SourceLoaded());
+    EXPECT_FALSE(text->toPlainText().isEmpty());
+    std::string missing = dir.File("missing.ttl");
+    file->setText(QString::fromStdString(missing));
+    emit file->editingFinished();
+    ASSERT_FALSE(prompter.Messages.empty());
+    EXPECT_EQ(prompter.Messages.back(), "Rdf File: \"" + missing + "\" not exists.");
+    EXPECT_TRUE(text->toPlainText().isEmpty()) << text->toPlainText().toStdString();
 }
 
 // A run that fails outright (the table went away after it was chosen)

@@ -84,6 +84,10 @@ TImportWizard::TImportWizard(TDesktopHost& host, const QString& kind, const QStr
 
 TImportWizard::~TImportWizard() {
     // The controllers and their workers end while the pages still exist.
+    // From here on no control speaks to them: hiding the window moves the
+    // focus, and a field losing it ("editingFinished") would reach a view
+    // that is gone.
+    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
     wizard_.reset();
 }
 
