@@ -692,7 +692,7 @@ public:
     }
 
     std::vector<TIndexMeta> Indexes(const std::string& schema, const std::string& table) override {
-        std::string sch = UnescapedOrNull(schema), tab = table;
+        std::string sch = schema, tab = table;
         auto stmt = NewStatement();
         stmt->RunCatalog(
             [&](SQLHSTMT s) {
@@ -717,7 +717,7 @@ public:
     }
 
     std::vector<std::string> PrimaryKey(const std::string& schema, const std::string& table) override {
-        std::string sch = UnescapedOrNull(schema), tab = table;
+        std::string sch = schema, tab = table;
         auto stmt = NewStatement();
         stmt->RunCatalog(
             [&](SQLHSTMT s) { return SQLPrimaryKeys(s, nullptr, 0, Arg(sch), Len(sch), (SQLCHAR*)tab.c_str(), SQL_NTS); },
@@ -761,7 +761,6 @@ private:
         }
         return out;
     }
-    static std::string UnescapedOrNull(const std::string& name) { return name; }
     static SQLCHAR* Arg(const std::string& s) { return s.empty() ? nullptr : (SQLCHAR*)s.c_str(); }
     static SQLSMALLINT Len(const std::string& s) { return s.empty() ? 0 : SQL_NTS; }
     static bool SchemaMatches(const std::optional<std::string>& got, const std::string& wanted) {

@@ -55,7 +55,6 @@ public:
     int64_t UpdatedRows() const { return updatedRows_; }
     int64_t NotMatchedRows() const { return notMatchedRows_; }
 
-    const std::string& FailedRowsText() const { return failedRowsText_; }
     int CommitCount() const { return commitCount_; }
     // Prepared and not yet finished.
     bool Active() const { return active_; }
@@ -70,7 +69,6 @@ protected:
     std::vector<std::string> fieldNames_;
     TSqlCreator* creator_ = nullptr;
     int64_t currentRow_ = 0;
-    std::string failedRowsText_;
     bool active_ = false;
     int64_t writtenRows_ = 0;
     int64_t committedRows_ = 0;

@@ -461,8 +461,6 @@ void TUniDBWriter::WriteChildRows(TDataReader& reader) {
     }
 }
 
-std::string TUniDBWriter::BadRowText() const { return executor_ ? executor_->FailedRowsText() : std::string(); }
-
 std::string TUniDBWriter::WriterDesc() const { return "To Table: " + (table_ ? creator_->GetTableName() : std::string()); }
 
 void TDB2Writer::BeforeClearTable() {

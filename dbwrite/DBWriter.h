@@ -86,12 +86,6 @@ public:
     // replace the values of each written subject, "Append" adds. SQLite and
     // PostgreSQL only.
     void WriteChildRows(TDataReader& reader) override;
-    // Neither the one-by-one executor nor the array executor renders a row:
-    // a refused row is the converter's current record or a rejected row.
-    bool HasBadRowText() const override {
-        return !executorName_.empty() && executorName_ != "one_by_one" && executorName_ != "array";
-    }
-    std::string BadRowText() const override;
     // "To Table: " + the qualified table name.
     std::string WriterDesc() const override;
 
@@ -210,10 +204,6 @@ private:
 // each refused statement alone.
 class TPostgresWriter : public TUniDBWriter {
     LW_CLASS(TPostgresWriter)
-public:
-    // Refused rows come back as rejected rows with their own values.
-    bool HasBadRowText() const override { return false; }
-
 protected:
     void ChooseExecutor() override;
     std::unique_ptr<TDBWriteExecutor> CreateExecutor() override;

@@ -53,9 +53,6 @@ public:
     // After the reader's rows: writes the values of its child columns (see
     // TDataReader::ChildColumns) into child tables beside the destination.
     virtual void WriteChildRows(TDataReader& /*reader*/) {}
-    // The writer can render the failed record itself (BadRowText).
-    virtual bool HasBadRowText() const { return false; }
-    virtual std::string BadRowText() const { return {}; }
     // Rows refused since the last call (each one a bad row); taken once.
     virtual std::vector<TRejectedRow> TakeRejectedRows() { return {}; }
     // How many more rows may be refused before the run stops at the error

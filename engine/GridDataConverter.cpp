@@ -380,10 +380,7 @@ void TGridDataConverter::WriteError(const std::string& message) {
         }
     }
     const std::string description = WriteErrorDescription(reader_->RowPositionText(), values);
-    if (writer_->HasBadRowText())
-        badFile_->WriteText(writer_->BadRowText());
-    else
-        badFile_->WriteCurrentRecord();
+    badFile_->WriteCurrentRecord();
     RecordFailure(description, message);
 }
 

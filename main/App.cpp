@@ -189,30 +189,30 @@ int TConvertApp::Run() {
     return status;
 }
 
-TDBConvertApp& TDBConvertApp::Instance() {
-    auto* app = dynamic_cast<TDBConvertApp*>(instance_);
+TDestDBApp& TDestDBApp::Instance() {
+    auto* app = dynamic_cast<TDestDBApp*>(instance_);
     if (!app) throw Error("TDBConvertApp not create.");
     return *app;
 }
 
-void TDBConvertApp::InitSourceDBType() {
+void TDestDBApp::InitSourceDBType() {
     std::string name = ConversionName();
     size_t to = name.find("To");
     SourceDBType = DBTypeFromConversionPrefix(to == std::string::npos ? name : name.substr(0, to));
 }
 
-void TDBConvertApp::InitDestDBType() {
+void TDestDBApp::InitDestDBType() {
     std::string name = ConversionName();
     size_t to = name.find("To");
     DestDBType = DBTypeFromConversionPrefix(to == std::string::npos ? "" : name.substr(to + 2));
 }
 
-TDBConvertApp::TDBConvertApp(std::vector<std::string> args, const std::string& exePath)
+TDestDBApp::TDestDBApp(std::vector<std::string> args, const std::string& exePath)
     : TConvertApp(std::move(args), exePath) {}
 
-TDBConvertApp::~TDBConvertApp() { FreeDBObjects(); }
+TDestDBApp::~TDestDBApp() { FreeDBObjects(); }
 
-void TDBConvertApp::CreateDBObjects() {
+void TDestDBApp::CreateDBObjects() {
     InitSourceDBType();
     InitDestDBType();
     if (!SourceDBType.empty()) sourceFactory_ = std::make_unique<TDBObjectFactory>(SourceDBType);
@@ -223,7 +223,7 @@ void TDBConvertApp::CreateDBObjects() {
     TDestFactories::Publish(dest, destConvert_.get());
 }
 
-void TDBConvertApp::FreeDBObjects() {
+void TDestDBApp::FreeDBObjects() {
     TDestFactories::Publish(nullptr, nullptr);
     destConvert_.reset();
     sourceConvert_.reset();
@@ -231,14 +231,14 @@ void TDBConvertApp::FreeDBObjects() {
     sourceFactory_.reset();
 }
 
-int TDBConvertApp::RunCommandLine() {
+int TDestDBApp::RunCommandLine() {
     return RunCommandLineArgs(args_, AppName, [this](const std::vector<std::string>& params) {
         TDBObjectFactory* dest = IsSameDB() ? sourceFactory_.get() : destFactory_.get();
         return RunSessionCommandLine(params, dest, destConvert_.get(), sessionFactory_.get());
     });
 }
 
-std::string TDBConvertApp::GetSystemInfo() const {
+std::string TDestDBApp::GetSystemInfo() const {
     std::string info = TApp::GetSystemInfo();
     if (sourceFactory_ && sourceFactory_->Settings().Connected())
         info += "\r\nSource DB Version: " + ServerVersion(*sourceFactory_->Use("system information"));

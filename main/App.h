@@ -1,6 +1,8 @@
 // The application object chain: TApp (process, logging, branch choice),
-// TConvertApp (sessions), TDBConvertApp (database factories), TLoamframe
-// (RDF sources), TLoamwick (the product; the singleton the entry creates).
+// TConvertApp (sessions), TDestDBApp (the destination database's factories;
+// its typed accessor keeps the message "TDBConvertApp not create."),
+// TLoamframe (RDF sources), TLoamwick (the product; the singleton the entry
+// creates).
 // Exactly one object exists per process.
 #pragma once
 
@@ -76,14 +78,14 @@ protected:
     std::unique_ptr<TConvertSessionObjectFactory> sessionFactory_;
 };
 
-class TDBConvertApp : public TConvertApp {
+class TDestDBApp : public TConvertApp {
 public:
     // Raises "TDBConvertApp not create." when there is no object.
-    static TDBConvertApp& Instance();
+    static TDestDBApp& Instance();
     int RunCommandLine() override;
     std::string GetSystemInfo() const override;
 
-    ~TDBConvertApp() override;
+    ~TDestDBApp() override;
 
     std::string SourceDBType;
     std::string DestDBType;
@@ -95,7 +97,7 @@ public:
     TDBConvertObjectFactory* DestConvertFactory() const { return destConvert_.get(); }
 
 protected:
-    TDBConvertApp(std::vector<std::string> args, const std::string& exePath);
+    TDestDBApp(std::vector<std::string> args, const std::string& exePath);
     void CreateDBObjects() override;
     void FreeDBObjects() override;
     virtual void InitSourceDBType();
@@ -111,12 +113,12 @@ private:
     std::unique_ptr<TDBConvertObjectFactory> destConvert_;
 };
 
-class TLoamframe : public TDBConvertApp {
+class TLoamframe : public TDestDBApp {
 public:
     int RunGUI() override;
 
 protected:
-    using TDBConvertApp::TDBConvertApp;
+    using TDestDBApp::TDestDBApp;
     void CreateSessionObjectFactory() override;
     void InitSourceDBType() override;  // empty: the source is RDF files
     void InitDestDBType() override;    // "DB2"

@@ -324,15 +324,10 @@ bool TConvertSessionCmdHandler::RunWorkers(TConvertSession& session, TConvertSes
 
 // ---------------------------------------------------------- database processor
 
-TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceFactory, TDBObjectFactory* destFactory,
-                                                       TDBConvertObjectFactory* sourceConvert,
+TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* destFactory,
                                                        TDBConvertObjectFactory* destConvert,
                                                        TConvertSessionObjectFactory* sessionFactory)
-    : sourceFactory_(sourceFactory),
-      destFactory_(destFactory),
-      sourceConvert_(sourceConvert),
-      destConvert_(destConvert),
-      sessionFactory_(sessionFactory) {}
+    : destFactory_(destFactory), destConvert_(destConvert), sessionFactory_(sessionFactory) {}
 
 bool TDBConvertCmdLineProcessor::Process() {
     sessionPath_ = Param("session");
@@ -397,19 +392,9 @@ bool TDBConvertCmdLineProcessor::LogonSide(TDBObjectFactory* factory, const std:
 }
 
 bool TDBConvertCmdLineProcessor::Logon() {
-    if (!sourceFactory_ && !destFactory_) return true;
+    if (!destFactory_) return true;
     try {
-        if (sourceFactory_) {
-            std::vector<std::string> sections = {"SourceDB"};
-            if (destFactory_ == sourceFactory_) sections.push_back("TargetDB");
-            if (!LogonSide(sourceFactory_, sections, "Can not logon Source DB, no cmd params, no ini values."))
-                return false;
-        }
-        if (destFactory_ && destFactory_ != sourceFactory_) {
-            if (!LogonSide(destFactory_, {"TargetDB"}, "Can not logon Target DB, no cmd params, no ini values."))
-                return false;
-        }
-        return true;
+        return LogonSide(destFactory_, {"TargetDB"}, "Can not logon Target DB, no cmd params, no ini values.");
     } catch (const std::exception& e) {
         Fail(e.what());
         return false;
@@ -558,13 +543,8 @@ bool TDBConvertCmdLineProcessor::RefuseLogFileOverSources(TConvertSession& sessi
 }
 
 void TDBConvertCmdLineProcessor::RunSql(const std::string& target) {
-    TDBObjectFactory* factory = nullptr;
-    if (target == "source")
-        factory = sourceFactory_;
-    else if (target == "dest")
-        factory = destFactory_;
-    else
-        factory = sourceFactory_ ? sourceFactory_ : destFactory_;
+    // source_sql names a source database, which a run from files never has.
+    TDBObjectFactory* factory = target == "source" ? nullptr : destFactory_;
     if (!factory) {
         Fail("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
         return;
@@ -591,7 +571,7 @@ int RunSessionCommandLine(const std::vector<std::string>& args, TDBObjectFactory
     TRunContext::ResetStop();
     TStopOnSignals stopOnSignals;
     TScopedDestFactories published(destFactory, destConvert);
-    TDBConvertCmdLineProcessor processor(nullptr, destFactory, nullptr, destConvert, sessionFactory);
+    TDBConvertCmdLineProcessor processor(destFactory, destConvert, sessionFactory);
     processor.Execute(args);
     return processor.ExitStatus();
 }

@@ -165,10 +165,9 @@ private:
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 public:
-    // The factories are the application's (not owned); the source side is
-    // absent in this product.
-    TDBConvertCmdLineProcessor(TDBObjectFactory* sourceFactory, TDBObjectFactory* destFactory,
-                               TDBConvertObjectFactory* sourceConvert, TDBConvertObjectFactory* destConvert,
+    // The factories are the application's (not owned): the destination's;
+    // the sources are files, never a database.
+    TDBConvertCmdLineProcessor(TDBObjectFactory* destFactory, TDBConvertObjectFactory* destConvert,
                                TConvertSessionObjectFactory* sessionFactory);
 
 protected:
@@ -195,9 +194,7 @@ private:
     bool SessionHasSection(const std::string& section) const;
     bool LogonSide(TDBObjectFactory* factory, const std::vector<std::string>& sections, const std::string& missingText);
 
-    TDBObjectFactory* sourceFactory_;
     TDBObjectFactory* destFactory_;
-    TDBConvertObjectFactory* sourceConvert_;
     TDBConvertObjectFactory* destConvert_;
     TConvertSessionObjectFactory* sessionFactory_;
     std::string sessionPath_;

@@ -188,7 +188,7 @@ void TMDIPager::ChildActivated(QMdiSubWindow* child) {
 }
 
 TDBConvertFormManager::TDBConvertFormManager(TDesktopHost& host, TMDIPager& pager, QWidget& parentWindow)
-    : TConvertFormManager(pager), host_(host), parentWindow_(parentWindow) {}
+    : TMDIFormManager(pager), host_(host), parentWindow_(parentWindow) {}
 
 QWidget* TDBConvertFormManager::NewSqlWindow(const QString& caption) {
     auto* form = new TSqlWindow(host_, nullptr);

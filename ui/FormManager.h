@@ -94,12 +94,7 @@ protected:
     TMDIPager& pager_;
 };
 
-class TConvertFormManager : public TMDIFormManager {
-public:
-    using TMDIFormManager::TMDIFormManager;
-};
-
-class TDBConvertFormManager : public TConvertFormManager {
+class TDBConvertFormManager : public TMDIFormManager {
 public:
     TDBConvertFormManager(TDesktopHost& host, TMDIPager& pager, QWidget& parentWindow);
 

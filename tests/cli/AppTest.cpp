@@ -33,7 +33,7 @@ TEST(App, OneObjectPerProcessAndTypedAccessorsAfterItIsGone) {
         const char* message;
     } cases[] = {{[] { TApp::Instance(); }, "TApp not create."},
                  {[] { TConvertApp::Instance(); }, "TConvertApp not create."},
-                 {[] { TDBConvertApp::Instance(); }, "TDBConvertApp not create."}};
+                 {[] { TDestDBApp::Instance(); }, "TDBConvertApp not create."}};
     for (auto& c : cases) {
         try {
             c.call();

@@ -351,7 +351,7 @@ TEST_F(SessionCommandLineTest, UnusableParameters) {
 // Captures the logon parameters instead of logging on.
 class ParamsProbe : public TDBConvertCmdLineProcessor {
 public:
-    ParamsProbe() : TDBConvertCmdLineProcessor(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+    ParamsProbe() : TDBConvertCmdLineProcessor(nullptr, nullptr, nullptr) {}
     std::vector<std::string> Seen;
 
 protected:

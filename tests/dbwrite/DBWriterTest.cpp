@@ -110,7 +110,6 @@ TEST_P(DBWriterTest, FactoryGivesTheWriterOfTheConnectionsType) {
     auto writer = NewWriter();
     EXPECT_STREQ(writer->ClassName(), "TSqliteWriter");
     EXPECT_EQ(writer->WriterDesc(), "To Table: \"people\"");
-    EXPECT_FALSE(writer->HasBadRowText());
 }
 
 TEST_P(DBWriterTest, AppendBindsEachTypeWithItsNullRules) {
