@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <cstdio>
 
 #include "base/Error.h"
@@ -118,6 +119,7 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
     OutputLine("Start Convert");
     int sequential = 0;
     int held = -1;  // the claimed item in hand, not yet released
+    std::future<void> ahead;  // the next item, read while this one is written
     try {
         for (int i; !token_->Cancelled() && !TRunContext::StopRequested() && (i = NextIndex(sequential)) >= 0;) {
             std::string name;
@@ -140,6 +142,7 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
                 held = i;
             }
             ++tally_.Attempted;
+            if (ahead.valid()) ahead.wait();
             try {
                 session_->ConfigOne(i);
                 if (ItemsCommitAlone) session_->DestSet().DestOptions().InBatch = false;
@@ -158,6 +161,8 @@ void TConvertSessionExecutor::RunItems(std::vector<std::string>& convertedFiles)
                 if (!ItemsCommitAlone && RunRolledBack()) break;
                 continue;
             }
+            if (ReadAhead && !claims_ && !NextItemName && i + 1 < itemCount_)
+                ahead = std::async(std::launch::async, [this, next = i + 1] { session_->SourceSet().ReadAhead(next); });
             if (session_->IsItemEnabled()) {
                 try {
                     converter_.Execute();

@@ -79,6 +79,9 @@ public:
     // Stale claims of the source set go back before the run (once per
     // session: off for the workers that share a run).
     bool ReturnStaleClaims = true;
+    // One writer, two readers: while an item is written the next one is
+    // read on another thread (a run in order, without claims).
+    bool ReadAhead = false;
     // The closing lines (totals, the items that failed) after the items;
     // the workers of a session leave them to whoever adds their tallies up.
     bool WriteSummary = true;

@@ -64,6 +64,10 @@ bool TFileReader::FieldIsNull(int index) const {
 
 int TFileReader::FieldCount() const { return static_cast<int>(columnNames_.size()) + (addFileNameColumn_ ? 1 : 0); }
 
+std::string TFileReader::AtHome(const std::string& text) const {
+    return homeName_.empty() || fileName_.empty() ? text : ReplaceAll(text, fileName_, homeName_);
+}
+
 std::string TFileReader::SourceDesc() const { return "From File: " + (homeName_.empty() ? fileName_ : homeName_); }
 
 std::string TFileReader::BadFileName() const {

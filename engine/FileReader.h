@@ -23,6 +23,10 @@ public:
     // from a shared folder): the source description and the bad-row file
     // take this name. Empty: the file name.
     void SetHomeName(const std::string& name) { homeName_ = name; }
+    // The name the file goes by: the home name when set, else the file name.
+    const std::string& HomeName() const { return homeName_.empty() ? fileName_ : homeName_; }
+    // The text with the file name it was read under replaced by HomeName().
+    std::string AtHome(const std::string& text) const;
     int64_t LineCount() const { return lineCount_; }
 
     void SetAddFileNameColumn(bool value) { addFileNameColumn_ = value; }

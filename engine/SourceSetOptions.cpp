@@ -52,9 +52,19 @@ void TNItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::strin
         withSourceKeys = text.find("MapColumns=") != std::string::npos;
     }
     if (withSourceKeys) sourceOptions_->LoadFromFile(file, section);
-    if (choice_->ItemCount() > 0) {
-        choice_->SelectItem(*sourceOptions_, choice_->SampleItemIndex());
-        sourceOptions_->LoadSample();
+    for (int attempt = 0; choice_->ItemCount() > 0; ++attempt) {
+        const int sample = choice_->SampleItemIndex();
+        choice_->SelectItem(*sourceOptions_, sample);
+        try {
+            sourceOptions_->LoadSample();
+            break;
+        } catch (const std::exception&) {
+            // Another loader that shares the folder took the sample file
+            // since it was listed: the folder is listed again.
+            const std::string gone = choice_->ItemFile(sample);
+            if (gone.empty() || FileExists(gone) || attempt == 100) throw;
+            choice_->Refresh();
+        }
     }
 }
 

@@ -48,6 +48,9 @@ public:
     virtual void ReleaseItem(int /*index*/, bool /*converted*/) {}
     // After a run: what the run's claims left behind is tidied.
     virtual void EndClaims() {}
+    // Reads item i ahead of its turn, on any thread, so that selecting it
+    // later finds it read; a failure is left for its turn to report.
+    virtual void ReadAhead(int /*index*/) const {}
 };
 
 class TSourceSetOptions : public TDataConvertModel {
@@ -66,6 +69,8 @@ public:
     virtual bool ClaimItem(int /*index*/) { return true; }
     virtual void ReleaseItem(int /*index*/, bool /*converted*/) {}
     virtual void EndClaims() {}
+    // The choice's ReadAhead.
+    virtual void ReadAhead(int /*index*/) const {}
     virtual void SelectItem(int index) = 0;
     virtual int ItemCount() const = 0;
     // How logs name item i; empty when unknown.
@@ -118,6 +123,7 @@ public:
     bool ClaimItem(int index) override { return choice_->ClaimItem(index); }
     void ReleaseItem(int index, bool converted) override { choice_->ReleaseItem(index, converted); }
     void EndClaims() override { choice_->EndClaims(); }
+    void ReadAhead(int index) const override { choice_->ReadAhead(index); }
     // The choice puts item i into the source options (for N To N without
     // MapColumns the selection is cleared); then LoadSample.
     void SelectItem(int index) override;

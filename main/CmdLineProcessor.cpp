@@ -253,10 +253,12 @@ bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, co
         throw Error("Workers=" + std::to_string(asked) +
                     " loads the files of a folder into a table with \"Append\", \"Update\" or \"Upsert\"; this session "
                     "runs as one unit (\"Replace\", Atomic or an SQL file): give workers=1.");
+    bool readAhead = false;
     if (workers > 1 && (SingleWriter || !NewWorker)) {
         outputer.Output("Workers=" + std::to_string(asked) +
-                        ": the destination takes one writer at a time, so the files load one after another.");
+                        ": the destination takes one writer at a time: the next file is read while one is written.");
         workers = 1;
+        readAhead = true;
     }
     if (workers > 1 && session->ItemCount() < 2) workers = 1;
     std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
@@ -264,6 +266,7 @@ bool TConvertSessionCmdHandler::Run(std::unique_ptr<TConvertSession> session, co
     executor->SetConvertOutputer(&outputer);
     // Files that several loaders share move on as soon as their rows are committed.
     executor->ItemsCommitAlone = itemsAlone && folder && (workers > 1 || session->SourceSet().ClaimsItems());
+    executor->ReadAhead = readAhead;
     bool ran = workers > 1 ? RunWorkers(*session, *executor, outputer, workers, itemsAlone, logFile) : executor->Execute();
     // Files another loader claimed are its items, not this run's.
     Items = session->ItemCount() - (workers > 1 ? skipped_ : executor->Tally().Skipped);

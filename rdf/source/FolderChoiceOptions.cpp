@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/Paths.h"
 #include "base/StrUtil.h"
+#include "rdf/RdfFileStruct.h"
 #include "rdf/source/FolderClaims.h"
 
 namespace lw {
@@ -128,6 +129,16 @@ void TFolderChoiceOptions::ReleaseItem(int index, bool converted) {
         MoveConvertedFiles({claimed});
     else
         TFolderClaims(DataFolder).Return(claimed, ItemName(index));
+}
+
+void TFolderChoiceOptions::ReadAhead(int index) const {
+    const std::string file = ItemFile(index);
+    if (file.empty()) return;
+    try {
+        TRdfFileStructCache::GetParsedFile(file);
+    } catch (const std::exception&) {
+        // Reported when the file's turn comes.
+    }
 }
 
 void TFolderChoiceOptions::EndClaims() {

@@ -51,6 +51,9 @@ public:
     bool ClaimItem(int index) override;
     void ReleaseItem(int index, bool converted) override;
     void EndClaims() override;
+    // Parses the i-th file into the parsed-file cache (what reading it
+    // for its turn then finds).
+    void ReadAhead(int index) const override;
     // The i-th file's name within the data folder.
     std::string ItemName(int index) const override;
     // The i-th file's full path (where it lives, claimed or not).

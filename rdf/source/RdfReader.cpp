@@ -13,14 +13,23 @@ void TRdfReader::Open() {
     LogFileDetailOnce();
     // The reader's own view of the shared parsed file, kept while the file
     // stays the same (what it worked out for the sample serves the run).
-    auto file = TRdfFileStructCache::GetParsedFile(FileName());
+    std::shared_ptr<const TRdfParsedFile> file;
+    try {
+        file = TRdfFileStructCache::GetParsedFile(FileName());
+    } catch (const ParseError& e) {
+        // A file read from elsewhere (a claim) is named where it lives.
+        if (HomeName() == FileName()) throw;
+        ParseError atHome(AtHome(e.what()), AtHome(e.File), e.Line, e.Column);
+        atHome.StopsRun = e.StopsRun;
+        throw atHome;
+    }
     if (!FileStruct || FileStruct->File != file) FileStruct = std::make_shared<TRdfFileStruct>(std::move(file));
     FileStruct->SetDataMode(RdfDataMode);
     if (RdfDataMode == TRdfDataMode::Relational) {
         FileStruct->SetRdfClassType(RdfClassType);
         // A class the file lacks would import nothing, and seem to succeed.
         FileStruct->CompleteClassTypes();
-        const std::string unknown = UnknownClassTypeMessage(FileStruct->ClassTypes, RdfClassType, FileName());
+        const std::string unknown = UnknownClassTypeMessage(FileStruct->ClassTypes, RdfClassType, HomeName());
         if (!unknown.empty()) throw Error(unknown);
         columnNames_ = FileStruct->ColumnCaptions;
     } else {
@@ -124,7 +133,7 @@ std::vector<TSkippedInput> TRdfReader::TakeSkippedInput() {
     for (TRdfSkippedStatement& s : skipped->Take(skipped_)) {
         TSkippedInput input;
         input.Position = ExtractFileName(FileName()) + " line " + std::to_string(s.Line);
-        input.Message = std::move(s.Message);
+        input.Message = AtHome(s.Message);
         input.Text = std::move(s.Text);
         out.push_back(std::move(input));
     }

@@ -300,7 +300,7 @@ TEST_F(SessionCommandLineTest, WorkersWhereTheyCannotWork) {
         {"LoadType=0\n", "workers=two", "workers=two: give the number of files to load at once", 1, "old|old\n"},
         {"LoadType=0\nAtomic=1\n", "workers=2", "this session runs as one unit", 1, "old|old\n"},
         {"LoadType=0\nWorkers=3\n", "",
-         "Workers=3: the destination takes one writer at a time, so the files load one after another.", 0,
+         "Workers=3: the destination takes one writer at a time: the next file is read while one is written.", 0,
          "http://x/1|one\nhttp://x/2|two\nold|old\n"},
     };
     for (const Case& c : cases) {

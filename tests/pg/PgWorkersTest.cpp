@@ -142,13 +142,14 @@ TEST_F(PgWorkersTest, SigtermStopsEveryWorkerAndTheLogCountsExactlyWhatIsCommitt
     // Files of several COPY batches, each committed: a stop leaves part of a file.
     constexpr int kFiles = 4, kTriples = 120000;
     for (int f = 0; f < kFiles; ++f) PutFile(f, kTriples);
-    SlowInserts("0.3");
+    // Once a batch is committed, every later statement keeps the server busy
+    // for a minute: both workers end up inside a statement, each in its own file.
+    SlowInserts("60");
+    ASSERT_EQ(server_.Psql("create or replace function slow() returns trigger language plpgsql as $$ begin "
+                           "if (select count(*) from spo) > 60000 then perform pg_sleep(60); end if; "
+                           "return null; end $$"),
+              "");
     pid_t run = Spawn(Folder("Workers=2\n"), log_);
-    // Workers are inside statements, each in a file of its own.
-    ASSERT_TRUE(WaitFor("select count(*) >= 2 from pg_stat_activity where application_name = 'loamwick' and "
-                        "wait_event = 'PgSleep'",
-                        "t\n"));
-    ASSERT_TRUE(WaitFor("select count(*) > 0 from spo", "t\n"));
     ASSERT_TRUE(WaitFor("select count(*) >= 2 from pg_stat_activity where application_name = 'loamwick' and "
                         "wait_event = 'PgSleep'",
                         "t\n"));
