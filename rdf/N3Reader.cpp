@@ -19,7 +19,7 @@ namespace {
 
 const std::string kRdfTurtleNs(kRdfNs);
 const std::string kXsd(kXsdNs);
-const std::string kRdfLangString = kRdfTurtleNs + "langString";
+const std::string kTurtleLangString = kRdfTurtleNs + "langString";
 const std::string kRdfDirLangString = kRdfTurtleNs + "dirLangString";
 const std::string kReifies(kRdfReifies);
 const std::string kLogImplies = "http://www.w3.org/2000/10/swap/log#implies";
@@ -559,7 +559,7 @@ struct TN3Reader::Impl {
                 t.written = dt.written;
             }
             // These two are given by a language tag, never as a datatype.
-            if (!n3 && (t.datatype == kRdfLangString || t.datatype == kRdfDirLangString)) {
+            if (!n3 && (t.datatype == kTurtleLangString || t.datatype == kRdfDirLangString)) {
                 in.FailAt(line, col, "datatype <" + t.datatype + "> without a language tag");
             }
         }

@@ -8,7 +8,7 @@ namespace lw {
 
 namespace {
 
-std::string Dequote(std::string text, char quote) {
+std::string DequoteNumber(std::string text, char quote) {
     if (text.size() < 2 || text.front() != quote || text.back() != quote) return text;
     std::string inner;
     for (size_t i = 1; i + 1 < text.size(); ++i) {
@@ -156,8 +156,8 @@ std::string TNumberFormatParser::ConvertNumber(std::string_view value, TNumberFo
     if (db && !decimalSeparator_.empty() && decimalSeparator_ != " " && !commaLocale && decimalSeparator_ != ".")
         text = ReplaceAll(std::move(text), ".", decimalSeparator_);
     text = Trim(text);
-    text = Dequote(std::move(text), '\'');
-    text = Dequote(std::move(text), '"');
+    text = DequoteNumber(std::move(text), '\'');
+    text = DequoteNumber(std::move(text), '"');
     return Trim(text);
 }
 
