@@ -22,16 +22,17 @@ void TDBTableStruct::FillStruct() {
     SelectedFields.clear();
     FieldTypes.clear();
     TDBDictionary* dictionary = factory_->GetDBDictionary();
+    TConnectionUse use = factory_->Use("table structure");
     DBTypes = dictionary->GetDBFieldTypes(Schema, Table);
     log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + Table);
     std::string sql = dictionary->GetSelectSql(Schema, Table) + " where 1=0";
-    TDBQuery q(factory_->Connection());
+    TDBQuery q(use.Get());
     q.SetSQL(sql);
     try {
         q.Open();
     } catch (const DatabaseError& e) {
         if (e.SqlState != "55P03") throw;
-        throw DatabaseError(LockTimeoutMessage(*factory_->Connection(), dictionary->GetQualifiedName(Schema, Table),
+        throw DatabaseError(LockTimeoutMessage(*use, dictionary->GetQualifiedName(Schema, Table),
                                                e.what()),
                             e.SqlState, e.NativeCode);
     }
