@@ -16,6 +16,16 @@ TSAN_BUILD ?= build-tsan
 # The tests of the parts that run on several threads: the parsed-file cache
 # and its readers, the engine, the database layer and the desktop.
 TSAN_TESTS ?= rdf_tests rdfsource_tests engine_tests db_tests dbwrite_tests ui_tests wizard_tests
+# Left out of the ThreadSanitizer run: one-thread writer tests through the
+# ODBC driver that take minutes there (the plain and ASan runs keep them), and
+# a first-rows time bound that the slower build cannot meet.
+TSAN_SKIP  ?= DBWriterTest\..*/OdbcSqlite|AMillionRowSelectShowsItsFirstRows
+# Qt and the ODBC drivers are not built with ThreadSanitizer: their own
+# allocations and locks are invisible to it, so only calls from our code are
+# checked (ignore_noninstrumented_modules). Tests start helper servers by
+# fork and exec from a threaded process (die_after_fork=0).
+TSAN_OPTIONS_ALL = halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 \
+  suppressions=$(CURDIR)/cmake/tsan-suppressions.txt
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
@@ -57,9 +67,9 @@ test-asan: deps
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOAMWICK_TSAN=ON $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target loamwick $(TSAN_TESTS)
-	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan-suppressions.txt" \
+	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200 \
-	  -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
+	  -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$' -E '$(TSAN_SKIP)'
 
 # Each fuzz target runs FUZZ_SECONDS on its corpus (seeded from examples/ and
 # the test data) under AddressSanitizer; fuzz/regressions/ holds every input

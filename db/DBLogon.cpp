@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/Prompter.h"
 #include "base/StrUtil.h"
+#include "db/ConnectionLock.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/DBQuery.h"
@@ -138,6 +139,8 @@ std::vector<std::string> LogonDBTypes() {
 }
 
 void TDBLogon::Logoff() {
+    // Not while another party talks to the connection: it closes once free.
+    TConnectionLock lock(connection_.get(), "logoff");
     connection_->Disconnect();
     if (tunnel_) tunnel_->Close();
 }

@@ -40,7 +40,9 @@ void TRowPrefetcher::Run() {
     if (!block.empty() && !Push(block)) return;
     std::lock_guard<std::mutex> lock(mutex_);
     done_ = true;
-    error_ = error;
+    // Moved, not copied: the worker keeps no share of the failure once the
+    // reader may have it (the share count lives in the C++ runtime).
+    error_ = std::move(error);
     changed_.notify_all();
 }
 

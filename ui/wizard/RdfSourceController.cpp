@@ -265,6 +265,9 @@ bool TRdfSourceView::WaitLoaded() {
 void TRdfSourceView::ApplyDataMode() {
     if (!fileStruct_) return;
     try {
+        // The worker may be reading this view (the class list of a big file,
+        // a class's rows): the mode changes once it is done.
+        if (parser_->IsRunning()) parser_->WaitFinished(kForever);
         bool relational = p_.rbRelational->isChecked();
         fileStruct_->SetDataMode(relational ? TRdfDataMode::Relational : TRdfDataMode::SPO);
         if (p_.lblRdfClassType) p_.lblRdfClassType->setVisible(relational);
