@@ -1409,6 +1409,11 @@ void TN3Reader::OpenText(std::string text, const std::string& name) {
     if (impl_->givenBase.empty()) impl_->base = FileIri(name);
 }
 
+void TN3Reader::OpenText(std::string text, const std::string& name, int64_t firstLine) {
+    OpenText(std::move(text), name);
+    impl_->in.SetFirstLine(firstLine);
+}
+
 void TN3Reader::SetBase(const std::string& iri) {
     impl_->givenBase = iri;
     impl_->base = iri;

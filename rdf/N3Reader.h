@@ -67,6 +67,9 @@ public:
     void OpenFile(const std::string& fileName);
     // Reads text from memory; name is used in messages.
     void OpenText(std::string text, const std::string& name);
+    // Reads a piece of the file `name` that begins at line firstLine (lines
+    // in messages count from there).
+    void OpenText(std::string text, const std::string& name, int64_t firstLine);
     void SetBase(const std::string& iri);
     // Bad statements go to the handler instead of ending the read (see above).
     void SetSkipHandler(TRdfSkipHandler handler);

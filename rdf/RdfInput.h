@@ -63,6 +63,8 @@ public:
     void OpenFile(const std::string& fileName);
     void OpenText(std::string text, const std::string& name);
     void SetAnsiFallback(bool on) { ansiFallback_ = on; }
+    // The number of the line the text begins with (a piece of a larger file).
+    void SetFirstLine(int64_t line) { line_ = line; }
     bool Compressed() const { return source_.Compressed(); }
     void Rewind();
     const std::string& Name() const { return source_.Name(); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/Error.h"
+#include "rdf/ParallelLineCount.h"
 #include "rdf/RdfText.h"
 #include "text/InputStream.h"
 #include "text/LineCounter.h"
@@ -174,10 +175,16 @@ int64_t TStatementLoader::CountRows() {
         reader.ReadAll();
         return rows.RowsWritten();
     }
-    TN3Reader reader(SyntaxOf(format_), rows);
-    if (!BaseIri.empty()) reader.SetBase(BaseIri);
     // This pass reads the whole file: its skipped statements are the file's.
     Skipped.Clear();
+    if (format_ == "ntriples" || format_ == "nquads") {
+        // One statement a line: the file's blocks are counted on every core.
+        if (auto count = TParallelLineCount::Count(FileName, SyntaxOf(format_), BaseIri, Skipped,
+                                                   TParallelLineCount::DefaultWorkers()))
+            return *count;
+    }
+    TN3Reader reader(SyntaxOf(format_), rows);
+    if (!BaseIri.empty()) reader.SetBase(BaseIri);
     reader.SetSkipHandler([this](const TRdfSkippedStatement& skipped) { Skipped.Add(skipped); });
     reader.OpenFile(FileName);
     bool more = true;
