@@ -273,7 +273,8 @@ TEST_P(SqlFormOn, EditsRowsOfAKeyedTableAndCommitsThemTogether) {
         return written.count() > 0 && written.front().front().toBool();
     };
     auto names = [&] {
-        TDBQuery q(host->DestFactory().Connection());
+        TConnectionUse use = host->DestFactory().Use("test");
+        TDBQuery q(use.Get());
         q.SetSQL("select name from people order by id");
         q.Open();
         QStringList out;
