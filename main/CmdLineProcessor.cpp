@@ -509,9 +509,10 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionPath, bool
     };
     bool ok = false;
     try {
-        // The run holds the destination connection, as the wizard's run does.
-        std::optional<TConnectionUse> use;
-        if (destFactory_) use.emplace(destFactory_->UnlockedConnection(), "import");
+        // The run's writer takes the destination connection's lock each time
+        // it talks; the run does not hold it throughout, because with
+        // Workers the other workers read the table's structure through it
+        // while the run waits for them.
         ok = handler.Run(std::move(session), LogFile());
     } catch (...) {
         MarkFailed();
