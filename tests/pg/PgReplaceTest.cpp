@@ -34,9 +34,7 @@ protected:
 
     void SetUp() override {
         if (!server_.Why().empty()) GTEST_SKIP() << server_.Why();
-        test::WriteBytes(dir_.File("home/.pgpass"),
-                         "127.0.0.1:" + std::to_string(server_.Port()) + ":*:lwtest:" + server_.Password() + "\n");
-        fs::permissions(dir_.File("home/.pgpass"), fs::perms::owner_read | fs::perms::owner_write);
+        server_.WritePgPass(dir_.File("home/.pgpass"));
         std::string nt;
         nt.reserve(kTriples * 50);
         for (int i = 0; i < kTriples; ++i)

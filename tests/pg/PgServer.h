@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,6 +58,13 @@ public:
     const std::string& Why() const { return why_; }
     int Port() const { return port_; }
     const std::string& Password() const { return password_; }
+    // Writes libpq's password file (owner-only) that lets "lwtest" log on
+    // over TCP without the password in the connection text.
+    void WritePgPass(const std::string& file) const {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << "127.0.0.1:" << port_ << ":*:lwtest:" << password_ << "\n";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
     const std::string& Dir() const { return dir_; }
     // A libpq connection text over TCP, without the password.
     std::string ConnInfo(const std::string& db = "postgres") const {

@@ -51,9 +51,7 @@ protected:
     void SetUp() override {
         if (!server_.Why().empty()) GTEST_SKIP() << server_.Why();
         // The password comes from libpq's own file in the (temporary) home.
-        test::WriteBytes(dir_.File("home/.pgpass"),
-                         "127.0.0.1:" + std::to_string(server_.Port()) + ":*:lwtest:" + server_.Password() + "\n");
-        fs::permissions(dir_.File("home/.pgpass"), fs::perms::owner_read | fs::perms::owner_write);
+        server_.WritePgPass(dir_.File("home/.pgpass"));
         test::WriteBytes(dir_.File("people.ttl"), kPeople);
         ASSERT_EQ(server_.Psql("create table person (id integer primary key, name text, born date, score real, "
                                "member boolean, subject text)"),

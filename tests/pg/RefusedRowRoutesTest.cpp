@@ -86,9 +86,7 @@ protected:
     void SetUp() override {
         if (!server_.Why().empty()) GTEST_SKIP() << server_.Why();
         if (!fs::exists(test::kSqliteOdbcDriver)) GTEST_SKIP() << "no SQLite ODBC driver (Debian libsqliteodbc)";
-        test::WriteBytes(dir_.File("home/.pgpass"),
-                         "127.0.0.1:" + std::to_string(server_.Port()) + ":*:lwtest:" + server_.Password() + "\n");
-        fs::permissions(dir_.File("home/.pgpass"), fs::perms::owner_read | fs::perms::owner_write);
+        server_.WritePgPass(dir_.File("home/.pgpass"));
         test::WriteBytes(dir_.File("rows.nt"), kRows);
     }
 
