@@ -52,8 +52,8 @@ std::unique_ptr<TTripleTable> TRdfParsedFile::NewTable(bool wholeFile) const {
     return table;
 }
 
-std::unique_ptr<TRdfLoader> TRdfParsedFile::OpenLoader(TTripleTable& table, TPrefixList& prefixes,
-                                                       TClassTypeList& classTypes, bool wholeFile) const {
+std::unique_ptr<TRdfLoader> TRdfParsedFile::NewLoader(TTripleTable& table, TPrefixList& prefixes,
+                                                      TClassTypeList& classTypes, bool wholeFile) const {
     auto loader = CreateRdfLoader(format_);
     loader->FileName = fileName_;
     loader->BaseIri = baseIri_;
@@ -61,6 +61,12 @@ std::unique_ptr<TRdfLoader> TRdfParsedFile::OpenLoader(TTripleTable& table, TPre
     loader->ClassTypes = &classTypes;
     loader->Table = &table;
     loader->WholeFile = wholeFile;
+    return loader;
+}
+
+std::unique_ptr<TRdfLoader> TRdfParsedFile::OpenLoader(TTripleTable& table, TPrefixList& prefixes,
+                                                       TClassTypeList& classTypes, bool wholeFile) const {
+    auto loader = NewLoader(table, prefixes, classTypes, wholeFile);
     loader->Open();
     loader->Load();
     return loader;
@@ -75,15 +81,9 @@ int64_t TRdfParsedFile::CountRows() const {
     TTripleTable table;
     TPrefixList prefixes;
     TClassTypeList classTypes;
-    auto loader = CreateRdfLoader(format_);
+    auto loader = NewLoader(table, prefixes, classTypes, false);
     auto* statements = dynamic_cast<TStatementLoader*>(loader.get());
     if (!statements) return -1;
-    loader->FileName = fileName_;
-    loader->BaseIri = baseIri_;
-    loader->Prefixes = &prefixes;
-    loader->ClassTypes = &classTypes;
-    loader->Table = &table;
-    loader->WholeFile = false;
     statements->Open();
     return statements->CountRows();
 }

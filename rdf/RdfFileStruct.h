@@ -92,6 +92,9 @@ public:
     // The exact number of "S-P-O" rows, from a pass that fills no table;
     // -1 when the format's loader cannot count that way.
     int64_t CountRows() const;
+    // A loader of the file's format set up to read it into table, not yet opened.
+    std::unique_ptr<TRdfLoader> NewLoader(TTripleTable& table, TPrefixList& prefixes, TClassTypeList& classTypes,
+                                          bool wholeFile) const;
     // A loader of this file into a table of the caller's, opened and with
     // its first chunk (everything when wholeFile) loaded.
     std::unique_ptr<TRdfLoader> OpenLoader(TTripleTable& table, TPrefixList& prefixes, TClassTypeList& classTypes,
